@@ -150,7 +150,8 @@ protected:
     TRider* dialogRider = nullptr;
     size_t dialogRows = 0;
     bool idle() {
-      return TMainThread::waitFor([this] { return !helper->csRiderDS().flowRunning(); }, 120s);
+      return TMainThread::waitFor([this] { return !(cloud && cloud->building()) && !helper->csRiderDS().flowRunning(); },
+                                  120s);
     }
   };
 
@@ -263,6 +264,47 @@ TEST_F(RiderCloudTest, ARiderIsWrittenOnceAndFoundByItsIdLater) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("allowSync"), "false");
   EXPECT_EQ(rows[0].text("linkedRiderId"), "11,12");
+}
+
+// The texts are built on a worker under the rider lock: a change the main
+// thread makes under the lock after the upload was asked for is in the row,
+// and a row never mixes two states of the rider.
+TEST_F(RiderCloudTest, TheUploadBuildsTheRowFromOneStateOfTheRiderOffTheMainThread) {
+  auto a = install("PC-A");
+  TRider* r = addSyncRider(a->riders, "11");
+  r->riderDetailsList.push_back(std::make_unique<TRiderDetails>());
+  r->riderDetailsList.back()->ftp = 100;
+  r->sendRiderXML = true;
+  const auto change = [r](int n) {
+    TRiderGuard guard(TRiderLock::mutex());
+    r->name = "Rider " + QString::number(n);
+    r->riderDetailsList.back()->ftp = 100 + n;
+  };
+  {
+    // Held while the upload is asked for: the worker waits for it.
+    TRiderGuard guard(TRiderLock::mutex());
+    a->cloud->checkSendRiderXML();
+    EXPECT_FALSE(r->sendRiderXML);
+    change(1);
+  }
+  ASSERT_TRUE(a->idle());
+  auto rows = rowsOf(*a);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(TRiderInfoTexts::parse(rows[0].text("riderInfo")).value("name"), "Rider 1");
+  EXPECT_EQ(TRiderInfoTexts::numberAfter(rows[0].text("riderInfo"), "ftp>"), 101);
+
+  // The main thread keeps changing the rider while the worker builds.
+  for (int round = 0; round < 5; ++round) {
+    r->sendRiderXML = true;
+    a->cloud->checkSendRiderXML();
+    for (int n = 2; n < 200; ++n) change(n);
+    ASSERT_TRUE(a->idle());
+    rows = rowsOf(*a);
+    ASSERT_EQ(rows.size(), 1u);
+    const QString info = rows[0].text("riderInfo");
+    const int ftp = TRiderInfoTexts::numberAfter(info, "ftp>");
+    EXPECT_EQ(TRiderInfoTexts::parse(info).value("name"), "Rider " + QString::number(ftp - 100)) << info.toStdString();
+  }
 }
 
 TEST_F(RiderCloudTest, AFailedInsertKeepsTheRiderMarked) {
