@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 const QString TRiderCloud::kTable = QStringLiteral("SpindoraRider");
 
 TRiderCloud::TRiderCloud(TMyCloudHelper& cloud, TRiderCloudPorts p) : helper(cloud), ports(std::move(p)) {
@@ -91,27 +93,50 @@ bool TRiderCloud::fillFromRider(TRiderInfo& entry) {
 }
 
 void TRiderCloud::buildAndWrite(TRiderInfoList entries, bool syncAfter, bool always) {
-  std::erase_if(builders, [](const std::unique_ptr<TWorkerThread>& w) { return !w->running(); });
-  ++buildsRunning;
+  if (!buildRunning) return startBuild(std::move(entries), syncAfter, always);
+  // A build running now may hand back after one started now would: the
+  // older texts would be written last. These wait for its hand-back.
+  for (auto& entry : entries) {
+    std::erase_if(nextBuild, [&entry](const std::unique_ptr<TRiderInfo>& e) { return e->rider == entry->rider; });
+    nextBuild.push_back(std::move(entry));
+  }
+  nextSyncAfter = nextSyncAfter || syncAfter;
+  nextAlways = nextAlways || always;
+  buildAgain = true;
+}
+
+void TRiderCloud::startBuild(TRiderInfoList entries, bool syncAfter, bool always) {
+  buildRunning = true;
   auto pending = std::make_shared<TRiderInfoList>(std::move(entries));
-  auto done = lifetime_.guard([this, syncAfter, always](const std::shared_ptr<TRiderInfoList>& built) {
-    builtEntries(std::move(*built), syncAfter, always);
-  });
-  builders.push_back(std::make_unique<TWorkerThread>([pending, done] {
-    auto built = std::make_shared<TRiderInfoList>();
+  auto built = std::make_shared<TRiderInfoList>();
+  auto work = [pending, built] {
     for (auto& entry : *pending)
       if (fillFromRider(*entry)) built->push_back(std::move(entry));
-    TMainThread::queue([done, built] { done(built); });
+  };
+  auto handBack = lifetime_.guard([this, built, syncAfter, always] {
+    builtEntries(std::move(*built), syncAfter, always);
+  });
+  if (ports.runBuild) return ports.runBuild(std::move(work), std::move(handBack));
+  std::erase_if(builders, [](const std::unique_ptr<TWorkerThread>& w) { return !w->running(); });
+  builders.push_back(std::make_unique<TWorkerThread>([work, handBack] {
+    work();
+    TMainThread::queue(handBack);
   }));
 }
 
 void TRiderCloud::builtEntries(TRiderInfoList built, bool syncAfter, bool always) {
-  --buildsRunning;
+  buildRunning = false;
   if (closing) return;
   const bool any = !built.empty();
   for (auto& entry : built) riderInfoList.push_back(std::move(entry));
   if (syncAfter) syncRiderInfoAfterWrite = true;
   if (always || (any && !riderInfoList.empty())) processRiderInfo();
+  if (!buildAgain) return;
+  // The riders' state now is at least as new as when these were asked for.
+  buildAgain = false;
+  TRiderInfoList next = std::move(nextBuild);
+  nextBuild.clear();
+  startBuild(std::move(next), std::exchange(nextSyncAfter, false), std::exchange(nextAlways, false));
 }
 
 void TRiderCloud::checkSendRiderXML() {

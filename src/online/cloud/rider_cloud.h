@@ -74,6 +74,9 @@ struct TRiderCloudPorts {
   std::function<QString()> knownEmail;  // getKnownEmailAddress
   QString computerName, hwInfo, versionNr;
   std::function<QDateTime()> now;
+  // Runs one build of rider-info texts: work off the main thread, then
+  // handBack on the main thread. Empty: a worker thread of this object.
+  std::function<void(std::function<void()> work, std::function<void()> handBack)> runBuild;
 };
 
 class TRiderCloud {
@@ -116,7 +119,7 @@ public:
 
   int queued() const { return int(riderInfoList.size()); }
   // Riders whose texts are still being built on a worker.
-  bool building() const { return buildsRunning > 0; }
+  bool building() const { return buildRunning || buildAgain; }
   // The rows of the last query (the dialog's AInfo).
   const std::vector<TCloudRow>& rows() const { return lastRows; }
   bool hasRows() const { return !lastRows.empty(); }
@@ -143,8 +146,11 @@ private:
   // Worker: the rider's texts and ids under TRiderLock; false without a riderID.
   static bool fillFromRider(TRiderInfo& entry);
   // Builds the entries on a worker, queues them on the main thread and starts
-  // the writes (always, or only when something is queued).
+  // the writes (always, or only when something is queued). One build at a
+  // time: entries asked for meanwhile wait for the hand-back, so they are
+  // built from a newer state of the riders and queued behind the older one.
   void buildAndWrite(TRiderInfoList entries, bool syncAfter, bool always);
+  void startBuild(TRiderInfoList entries, bool syncAfter, bool always);
   void builtEntries(TRiderInfoList built, bool syncAfter, bool always);
   TCloudValues rowValues(const TRiderInfo& entry, bool withLinks) const;
   TCloudDataStore& ds() { return helper.csRiderDS(); }
@@ -157,7 +163,12 @@ private:
   std::unique_ptr<TRiderInfo> pendingWrite;
   std::vector<TCloudRow> lastRows;
   QString deleteRiderID;
-  int buildsRunning = 0;
+  bool buildRunning = false;
+  // The next build, asked for while one runs (one entry per rider, the latest).
+  TRiderInfoList nextBuild;
+  bool nextSyncAfter = false;
+  bool nextAlways = false;
+  bool buildAgain = false;
   bool closing = false;
   // Joined in the destructor, before any other member goes.
   std::vector<std::unique_ptr<TWorkerThread>> builders;

@@ -158,7 +158,8 @@ protected:
   RiderCloudTest() { TRiderClock::set([] { return kSyncNow; }); }
   ~RiderCloudTest() override { TRiderClock::set({}); }
 
-  std::unique_ptr<TInstall> install(const QString& computer) {
+  using TRunBuild = std::function<void(std::function<void()> work, std::function<void()> handBack)>;
+  std::unique_ptr<TInstall> install(const QString& computer, TRunBuild runBuild = {}) {
     auto in = std::make_unique<TInstall>();
     const QString file = dir.path() + "/store.sqlite";
     in->helper = std::make_unique<TMyCloudHelper>(
@@ -180,6 +181,7 @@ protected:
     p.hwInfo = "Linux [" + computer + "]";
     p.versionNr = "1.0";
     p.now = [this] { return clock; };
+    p.runBuild = std::move(runBuild);
     in->cloud = std::make_unique<TRiderCloud>(*in->helper, std::move(p));
     return in;
   }
@@ -305,6 +307,70 @@ TEST_F(RiderCloudTest, TheUploadBuildsTheRowFromOneStateOfTheRiderOffTheMainThre
     const int ftp = TRiderInfoTexts::numberAfter(info, "ftp>");
     EXPECT_EQ(TRiderInfoTexts::parse(info).value("name"), "Rider " + QString::number(ftp - 100)) << info.toStdString();
   }
+}
+
+// Two uploads asked for in quick succession: the build that read the older
+// state of the rider may finish after the newer one. The row must still end
+// with the newest texts.
+TEST_F(RiderCloudTest, UploadsAskedForWhileOneIsBuiltEndWithTheNewestTexts) {
+  struct TBuild {
+    std::function<void()> work, handBack;
+  };
+  std::vector<TBuild> started;
+  auto a = install("PC-A", [&started](std::function<void()> work, std::function<void()> handBack) {
+    started.push_back({std::move(work), std::move(handBack)});
+  });
+  TRider* r = addSyncRider(a->riders, "11");
+  r->riderDetailsList.push_back(std::make_unique<TRiderDetails>());
+  const auto setFtp = [r](int ftp) {
+    TRiderGuard guard(TRiderLock::mutex());
+    r->riderDetailsList.back()->ftp = ftp;
+  };
+  const auto upload = [&] {
+    r->sendRiderXML = true;
+    a->cloud->checkSendRiderXML();
+  };
+  const auto writtenFtp = [&] {
+    const auto rows = rowsOf(*a);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? -1 : TRiderInfoTexts::numberAfter(rows[0].text("riderInfo"), "ftp>");
+  };
+  // Runs every build started so far and hands them back newest first; the
+  // ones a hand-back starts follow.
+  const auto finishNewestFirst = [&] {
+    while (!started.empty()) {
+      std::vector<TBuild> now = std::move(started);
+      started.clear();
+      for (auto& b : now) b.work();
+      for (auto it = now.rbegin(); it != now.rend(); ++it) it->handBack();
+    }
+  };
+
+  setFtp(200);
+  upload();
+  ASSERT_EQ(started.size(), 1u);
+  started[0].work();  // reads ftp 200, its hand-back still on its way
+  std::vector<TBuild> first = std::move(started);
+  started.clear();
+  setFtp(250);
+  upload();
+  finishNewestFirst();
+  first[0].handBack();
+  finishNewestFirst();
+  ASSERT_TRUE(a->idle());
+  EXPECT_EQ(writtenFtp(), 250);
+
+  // Three more requests while one build runs: the row ends with the last state.
+  setFtp(300);
+  upload();
+  for (int ftp : {310, 320, 330}) {
+    setFtp(ftp);
+    upload();
+  }
+  finishNewestFirst();
+  ASSERT_TRUE(a->idle());
+  EXPECT_EQ(writtenFtp(), 330);
+  EXPECT_FALSE(a->cloud->building());
 }
 
 TEST_F(RiderCloudTest, AFailedInsertKeepsTheRiderMarked) {
