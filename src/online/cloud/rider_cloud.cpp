@@ -9,13 +9,21 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 const QString TRiderCloud::kTable = QStringLiteral("SpindoraRider");
 
 TRiderCloud::TRiderCloud(TMyCloudHelper& cloud, TRiderCloudPorts p) : helper(cloud), ports(std::move(p)) {
   bindEvents();
 }
 
-TRiderCloud::~TRiderCloud() { helper.csRiderDS().events = {}; }
+TRiderCloud::~TRiderCloud() {
+  // A builder still running only waits for the rider lock; the entries it
+  // hands back are dropped.
+  closing = true;
+  builders.clear();
+  helper.csRiderDS().events = {};
+}
 
 QString TRiderCloud::drawVerificationCode() {
   return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1001), 4, 10, QLatin1Char('0'));
@@ -58,30 +66,81 @@ void TRiderCloud::bindEvents() {
 
 // ---- writes -----------------------------------------------------------------------------
 
-void TRiderCloud::prepareRiderInfo(TRider& rider) {
-  if (rider.riderID.isEmpty()) return;
-  const TFormatSettings& fs = TRiderInfoTexts::formatSettings();
+std::unique_ptr<TRiderInfo> TRiderCloud::entryFor(TRider& rider) const {
   auto entry = std::make_unique<TRiderInfo>();
-  entry->riderInfo = rider.getRiderInfo(fs);
-  entry->workplanInfo = rider.getWorkoutplanInfo(fs);
-  {
-    TRiderGuard guard(TRiderLock::mutex());
-    entry->id = rider.dbID;
-    entry->riderId = rider.riderID;
-    entry->allowSync = TStringUtils::BoolToStr(rider.allowSync);
-    entry->linkedRiderId = rider.syncRider;
-  }
   entry->computerName = ports.computerName;
   entry->email = cloudEmail(ports.knownEmail ? ports.knownEmail() : QString());
   entry->versionNr = ports.versionNr;
   entry->lastUpdate = TStringUtils::myDatetimeToStr(TDateTimeUtils::fromQDateTime(now()), TRiderInfoTexts::formatSettings());
   entry->hwInfo = ports.hwInfo;
   entry->rider = &rider;
-  riderInfoList.push_back(std::move(entry));
+  return entry;
+}
+
+bool TRiderCloud::fillFromRider(TRiderInfo& entry) {
+  const TFormatSettings& fs = TRiderInfoTexts::formatSettings();
+  // One hold for all values, so the row is one state of the rider.
+  TRiderGuard guard(TRiderLock::mutex());
+  const TRider& rider = *entry.rider;
+  if (rider.riderID.isEmpty()) return false;
+  entry.riderInfo = rider.getRiderInfo(fs);
+  entry.workplanInfo = rider.getWorkoutplanInfo(fs);
+  entry.id = rider.dbID;
+  entry.riderId = rider.riderID;
+  entry.allowSync = TStringUtils::BoolToStr(rider.allowSync);
+  entry.linkedRiderId = rider.syncRider;
+  return true;
+}
+
+void TRiderCloud::buildAndWrite(TRiderInfoList entries, bool syncAfter, bool always) {
+  if (!buildRunning) return startBuild(std::move(entries), syncAfter, always);
+  // A build running now may hand back after one started now would: the
+  // older texts would be written last. These wait for its hand-back.
+  for (auto& entry : entries) {
+    std::erase_if(nextBuild, [&entry](const std::unique_ptr<TRiderInfo>& e) { return e->rider == entry->rider; });
+    nextBuild.push_back(std::move(entry));
+  }
+  nextSyncAfter = nextSyncAfter || syncAfter;
+  nextAlways = nextAlways || always;
+  buildAgain = true;
+}
+
+void TRiderCloud::startBuild(TRiderInfoList entries, bool syncAfter, bool always) {
+  buildRunning = true;
+  auto pending = std::make_shared<TRiderInfoList>(std::move(entries));
+  auto built = std::make_shared<TRiderInfoList>();
+  auto work = [pending, built] {
+    for (auto& entry : *pending)
+      if (fillFromRider(*entry)) built->push_back(std::move(entry));
+  };
+  auto handBack = lifetime_.guard([this, built, syncAfter, always] {
+    builtEntries(std::move(*built), syncAfter, always);
+  });
+  if (ports.runBuild) return ports.runBuild(std::move(work), std::move(handBack));
+  std::erase_if(builders, [](const std::unique_ptr<TWorkerThread>& w) { return !w->running(); });
+  builders.push_back(std::make_unique<TWorkerThread>([work, handBack] {
+    work();
+    TMainThread::queue(handBack);
+  }));
+}
+
+void TRiderCloud::builtEntries(TRiderInfoList built, bool syncAfter, bool always) {
+  buildRunning = false;
+  if (closing) return;
+  const bool any = !built.empty();
+  for (auto& entry : built) riderInfoList.push_back(std::move(entry));
+  if (syncAfter) syncRiderInfoAfterWrite = true;
+  if (always || (any && !riderInfoList.empty())) processRiderInfo();
+  if (!buildAgain) return;
+  // The riders' state now is at least as new as when these were asked for.
+  buildAgain = false;
+  TRiderInfoList next = std::move(nextBuild);
+  nextBuild.clear();
+  startBuild(std::move(next), std::exchange(nextSyncAfter, false), std::exchange(nextAlways, false));
 }
 
 void TRiderCloud::checkSendRiderXML() {
-  bool any = false;
+  TRiderInfoList entries;
   for (const auto& rider : ports.riders()) {
     {
       // The Rider tab marks riders from the save's thread.
@@ -91,19 +150,18 @@ void TRiderCloud::checkSendRiderXML() {
       rider->sendRiderXML = false;
     }
     mlog::info("Prepare start write rider info");
-    prepareRiderInfo(*rider);
-    any = true;
+    entries.push_back(entryFor(*rider));
   }
-  if (any && !riderInfoList.empty()) processRiderInfo();
+  if (!entries.empty()) buildAndWrite(std::move(entries), false, false);
 }
 
 void TRiderCloud::sendRiderXML(TRider* rider, bool syncAfter) {
   mlog::info("Start write rider info");
-  if (rider) prepareRiderInfo(*rider);
+  TRiderInfoList entries;
+  if (rider) entries.push_back(entryFor(*rider));
   else
-    for (const auto& r : ports.riders()) prepareRiderInfo(*r);
-  if (syncAfter) syncRiderInfoAfterWrite = true;
-  processRiderInfo();
+    for (const auto& r : ports.riders()) entries.push_back(entryFor(*r));
+  buildAndWrite(std::move(entries), syncAfter, true);
 }
 
 TCloudValues TRiderCloud::rowValues(const TRiderInfo& entry, bool withLinks) const {
@@ -154,7 +212,7 @@ void TRiderCloud::writeQueried(const TCloudResult& r) {
   if (!r.rows.empty()) {
     mlog::info("Update Rider-Info for riderInfoList (" + count + ")");
     front.id = QString::number(r.rows.front().id());
-    if (front.rider) front.rider->dbID = front.id;
+    setDbID(front);
     if (ports.connectionsChanged) ports.connectionsChanged();
     const TCloudValues values = rowValues(front, false);
     pendingWrite = std::move(riderInfoList.front());
@@ -173,7 +231,7 @@ void TRiderCloud::onInsert(const TCloudResult& r) {
     mlog::info("csRiderDSInsert (" + QString::number(riderInfoList.size()) + ")");
     if (!r.rows.empty()) {
       front->id = QString::number(r.rows.front().id());
-      if (front->rider) front->rider->dbID = front->id;
+      setDbID(*front);
     }
     if (ports.connectionsChanged) ports.connectionsChanged();
   } else if (!r.success) {
@@ -204,11 +262,20 @@ void TRiderCloud::onUpdated(const TCloudResult& r) {
     // The row is gone (deleted on another computer): the next upload looks
     // the rider up again instead of updating nothing for ever.
     mlog::info("csRider-Update found no row " + written->id);
-    if (written->rider->dbID == written->id) written->rider->dbID.clear();
+    {
+      TRiderGuard guard(TRiderLock::mutex());
+      if (written->rider->dbID == written->id) written->rider->dbID.clear();
+    }
     markAgain(*written->rider);
   }
   if (state == TCSRiderDSTable::DELETE_RIDER) return;
   processRiderInfo();
+}
+
+void TRiderCloud::setDbID(const TRiderInfo& entry) {
+  if (!entry.rider) return;
+  TRiderGuard guard(TRiderLock::mutex());
+  entry.rider->dbID = entry.id;
 }
 
 void TRiderCloud::markAgain(TRider& rider) {
@@ -295,44 +362,48 @@ void TRiderCloud::syncFailed(const QString& message) {
 void TRiderCloud::applySync(const std::vector<TCloudRow>& rows) {
   TRiderList& riders = ports.riders();
   bool changed = false;
-  // Profiles that no longer allow it leave every local link list first.
-  for (const TCloudRow& row : rows) {
-    const QString id = row.text("riderId");
-    if (row.text("allowSync") != "false" || id.isEmpty()) continue;
-    for (const auto& rider : riders) {
-      QStringList ids = TRiderInfoTexts::linkedIds(rider->syncRider);
-      if (!ids.removeAll(id)) continue;
-      rider->syncRider = ids.join(',');
-      changed = true;
-    }
-  }
   bool updated = false;
-  for (const auto& rider : riders) {
-    for (const auto& totals : rider->achievementList) {
-      totals->meterAdd = 0;
-      totals->durationAdd = 0;
-      totals->workoutsAdd = 0;
-    }
-    QString best = rider->lastSync;
-    const TCloudRow* candidate = nullptr;
+  {
+    // A worker may be building these riders' texts.
+    TRiderGuard guard(TRiderLock::mutex());
+    // Profiles that no longer allow it leave every local link list first.
     for (const TCloudRow& row : rows) {
       const QString id = row.text("riderId");
-      if (id == rider->riderID) {
-        rider->syncRider = row.text("linkedRiderId");
-        continue;
-      }
-      if (!TRiderInfoTexts::linkedIds(rider->syncRider).contains(id)) continue;
-      TRiderInfoTexts::addRiderAchievement(*rider, row.text("riderInfo"));
-      if (row.text("lastUpdate") > best) {
-        candidate = &row;
-        best = row.text("lastUpdate");
+      if (row.text("allowSync") != "false" || id.isEmpty()) continue;
+      for (const auto& rider : riders) {
+        QStringList ids = TRiderInfoTexts::linkedIds(rider->syncRider);
+        if (!ids.removeAll(id)) continue;
+        rider->syncRider = ids.join(',');
+        changed = true;
       }
     }
-    if (!candidate) continue;
-    mlog::info("Sync " + rider->dbID + " with " + QString::number(candidate->id()));
-    TRiderInfoTexts::updateFromRiderInfo(*rider, candidate->text("riderInfo"), best,
-                                         candidate->text("workoutplanInfo"));
-    changed = updated = true;
+    for (const auto& rider : riders) {
+      for (const auto& totals : rider->achievementList) {
+        totals->meterAdd = 0;
+        totals->durationAdd = 0;
+        totals->workoutsAdd = 0;
+      }
+      QString best = rider->lastSync;
+      const TCloudRow* candidate = nullptr;
+      for (const TCloudRow& row : rows) {
+        const QString id = row.text("riderId");
+        if (id == rider->riderID) {
+          rider->syncRider = row.text("linkedRiderId");
+          continue;
+        }
+        if (!TRiderInfoTexts::linkedIds(rider->syncRider).contains(id)) continue;
+        TRiderInfoTexts::addRiderAchievement(*rider, row.text("riderInfo"));
+        if (row.text("lastUpdate") > best) {
+          candidate = &row;
+          best = row.text("lastUpdate");
+        }
+      }
+      if (!candidate) continue;
+      mlog::info("Sync " + rider->dbID + " with " + QString::number(candidate->id()));
+      TRiderInfoTexts::updateFromRiderInfo(*rider, candidate->text("riderInfo"), best,
+                                           candidate->text("workoutplanInfo"));
+      changed = updated = true;
+    }
   }
   if (changed && ports.connectionsChanged) ports.connectionsChanged();
   if (updated && ports.redrawRiders) ports.redrawRiders();

@@ -5,12 +5,16 @@
 // body values, zones, platform settings and plan of the newest linked row
 // and adds the yearly totals of all linked profiles to its own.
 //
-// Everything here runs on the main thread: the rows are built there (under
-// the rider lock) and the requests go through the cloud client's thread; the
-// answers of csRiderDS continue the flows by its state value.
+// Threads: the rider-info texts of queued riders are built on a worker,
+// which takes the riders' values under TRiderLock and hands the finished
+// entries back to the main thread. The queue, the requests (through the
+// cloud client's thread) and the answers of csRiderDS, which continue the
+// flows by its state value, all stay on the main thread; the rider fields the
+// answers and the synchronisation change are changed under TRiderLock too.
 
 #include "foundation/format_settings.h"
 #include "foundation/lifetime.h"
+#include "foundation/main_thread.h"
 #include "online/cloud/my_cloud_helper.h"
 
 #include <QDateTime>
@@ -70,6 +74,9 @@ struct TRiderCloudPorts {
   std::function<QString()> knownEmail;  // getKnownEmailAddress
   QString computerName, hwInfo, versionNr;
   std::function<QDateTime()> now;
+  // Runs one build of rider-info texts: work off the main thread, then
+  // handBack on the main thread. Empty: a worker thread of this object.
+  std::function<void(std::function<void()> work, std::function<void()> handBack)> runBuild;
 };
 
 class TRiderCloud {
@@ -88,7 +95,6 @@ public:
   // Queues the rider (every rider for nullptr) and starts the writes; a
   // synchronisation follows when syncAfter is set.
   void sendRiderXML(TRider* rider, bool syncAfter);
-  void prepareRiderInfo(TRider& rider);
   void processRiderInfo();
   void syncRiderInfo(const QString& email);
   void processDeleteRider(const QString& dbID);
@@ -112,6 +118,8 @@ public:
   }
 
   int queued() const { return int(riderInfoList.size()); }
+  // Riders whose texts are still being built on a worker.
+  bool building() const { return buildRunning || buildAgain; }
   // The rows of the last query (the dialog's AInfo).
   const std::vector<TCloudRow>& rows() const { return lastRows; }
   bool hasRows() const { return !lastRows.empty(); }
@@ -132,6 +140,18 @@ private:
   void writeQueried(const TCloudResult& r);
   void monthlyMark();
   static void markAgain(TRider& rider);
+  static void setDbID(const TRiderInfo& entry);
+  // The entry's installation values (main thread); its texts follow on a worker.
+  std::unique_ptr<TRiderInfo> entryFor(TRider& rider) const;
+  // Worker: the rider's texts and ids under TRiderLock; false without a riderID.
+  static bool fillFromRider(TRiderInfo& entry);
+  // Builds the entries on a worker, queues them on the main thread and starts
+  // the writes (always, or only when something is queued). One build at a
+  // time: entries asked for meanwhile wait for the hand-back, so they are
+  // built from a newer state of the riders and queued behind the older one.
+  void buildAndWrite(TRiderInfoList entries, bool syncAfter, bool always);
+  void startBuild(TRiderInfoList entries, bool syncAfter, bool always);
+  void builtEntries(TRiderInfoList built, bool syncAfter, bool always);
   TCloudValues rowValues(const TRiderInfo& entry, bool withLinks) const;
   TCloudDataStore& ds() { return helper.csRiderDS(); }
   QDateTime now() const { return ports.now ? ports.now() : QDateTime::currentDateTime(); }
@@ -143,6 +163,16 @@ private:
   std::unique_ptr<TRiderInfo> pendingWrite;
   std::vector<TCloudRow> lastRows;
   QString deleteRiderID;
-  // Last: queued flows and answers do nothing once this object is gone.
+  bool buildRunning = false;
+  // The next build, asked for while one runs (one entry per rider, the latest).
+  TRiderInfoList nextBuild;
+  bool nextSyncAfter = false;
+  bool nextAlways = false;
+  bool buildAgain = false;
+  bool closing = false;
+  // Joined in the destructor, before any other member goes.
+  std::vector<std::unique_ptr<TWorkerThread>> builders;
+  // Last: queued flows, built entries and answers do nothing once this
+  // object is gone.
   TLifetime lifetime_;
 };

@@ -3,9 +3,10 @@
 // look): the tick on the preferences
 // page mails rider 1 a code (to the recording transport), Cancel unticks the
 // box and switches the setting off, a wrong code is asked for again, and the
-// right one reads the rider's tokens from the program's cloud store; the
-// Rider tab's save then keeps them in the connections file and writes the
-// riders' logins to the cloud.
+// right one reads the rider's tokens from the program's cloud store; leaving
+// the preferences saves the connections, which keeps the tokens in the
+// connections file and writes the riders' logins to the cloud, and the Rider
+// tab then shows nothing left to save.
 
 #include "contrast_checks.h"
 #include "platform_window_support.h"
@@ -189,10 +190,9 @@ void storeTokensThroughTheWindow(TSpindoraF& window, TRecordingMailTransport& tr
   EXPECT_TRUE(store->isChecked());
   EXPECT_EQ(transport.calls().size(), 2u);
 
-  // The tokens read are the rider's: the Rider tab's save keeps them with
-  // the verified address.
+  // The tokens read are the rider's: the tab change to the Rider tab saves
+  // them with the verified address.
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Profile"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
   const int key = TPlatformTokenCloud::kTokenKey;
   EXPECT_TRUE(waitUntil([&] {
     const QByteArray saved = fileBytes(dataRoot() + "Spindora.spcc");
@@ -204,6 +204,14 @@ void storeTokensThroughTheWindow(TSpindoraF& window, TRecordingMailTransport& tr
   EXPECT_TRUE(waitUntil([] { return logText().contains("Finished Write Platform Tokens"); }, 60000))
       << logText().right(6000).toStdString();
   EXPECT_TRUE(logText().contains("Write Platform Tokens to Cloud"));
+  // Everything read is on the disk: the Save button is off and the status
+  // says so (the save's hand-over to the main thread may still be queued
+  // right after the click, so the page is read once it has settled).
+  auto* save = view.find<QPushButton>("btConnectionsSave");
+  ASSERT_NE(save, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    return save->isVisible() && !save->isEnabled() && view.text("lConnectionsStatus") == "Saved connections.";
+  })) << save->isEnabled() << " " << view.text("lConnectionsStatus").toStdString();
   screenshot(window, "tokens_read");
 }
 

@@ -150,14 +150,16 @@ protected:
     TRider* dialogRider = nullptr;
     size_t dialogRows = 0;
     bool idle() {
-      return TMainThread::waitFor([this] { return !helper->csRiderDS().flowRunning(); }, 120s);
+      return TMainThread::waitFor([this] { return !(cloud && cloud->building()) && !helper->csRiderDS().flowRunning(); },
+                                  120s);
     }
   };
 
   RiderCloudTest() { TRiderClock::set([] { return kSyncNow; }); }
   ~RiderCloudTest() override { TRiderClock::set({}); }
 
-  std::unique_ptr<TInstall> install(const QString& computer) {
+  using TRunBuild = std::function<void(std::function<void()> work, std::function<void()> handBack)>;
+  std::unique_ptr<TInstall> install(const QString& computer, TRunBuild runBuild = {}) {
     auto in = std::make_unique<TInstall>();
     const QString file = dir.path() + "/store.sqlite";
     in->helper = std::make_unique<TMyCloudHelper>(
@@ -179,6 +181,7 @@ protected:
     p.hwInfo = "Linux [" + computer + "]";
     p.versionNr = "1.0";
     p.now = [this] { return clock; };
+    p.runBuild = std::move(runBuild);
     in->cloud = std::make_unique<TRiderCloud>(*in->helper, std::move(p));
     return in;
   }
@@ -263,6 +266,111 @@ TEST_F(RiderCloudTest, ARiderIsWrittenOnceAndFoundByItsIdLater) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text("allowSync"), "false");
   EXPECT_EQ(rows[0].text("linkedRiderId"), "11,12");
+}
+
+// The texts are built on a worker under the rider lock: a change the main
+// thread makes under the lock after the upload was asked for is in the row,
+// and a row never mixes two states of the rider.
+TEST_F(RiderCloudTest, TheUploadBuildsTheRowFromOneStateOfTheRiderOffTheMainThread) {
+  auto a = install("PC-A");
+  TRider* r = addSyncRider(a->riders, "11");
+  r->riderDetailsList.push_back(std::make_unique<TRiderDetails>());
+  r->riderDetailsList.back()->ftp = 100;
+  r->sendRiderXML = true;
+  const auto change = [r](int n) {
+    TRiderGuard guard(TRiderLock::mutex());
+    r->name = "Rider " + QString::number(n);
+    r->riderDetailsList.back()->ftp = 100 + n;
+  };
+  {
+    // Held while the upload is asked for: the worker waits for it.
+    TRiderGuard guard(TRiderLock::mutex());
+    a->cloud->checkSendRiderXML();
+    EXPECT_FALSE(r->sendRiderXML);
+    change(1);
+  }
+  ASSERT_TRUE(a->idle());
+  auto rows = rowsOf(*a);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(TRiderInfoTexts::parse(rows[0].text("riderInfo")).value("name"), "Rider 1");
+  EXPECT_EQ(TRiderInfoTexts::numberAfter(rows[0].text("riderInfo"), "ftp>"), 101);
+
+  // The main thread keeps changing the rider while the worker builds.
+  for (int round = 0; round < 5; ++round) {
+    r->sendRiderXML = true;
+    a->cloud->checkSendRiderXML();
+    for (int n = 2; n < 200; ++n) change(n);
+    ASSERT_TRUE(a->idle());
+    rows = rowsOf(*a);
+    ASSERT_EQ(rows.size(), 1u);
+    const QString info = rows[0].text("riderInfo");
+    const int ftp = TRiderInfoTexts::numberAfter(info, "ftp>");
+    EXPECT_EQ(TRiderInfoTexts::parse(info).value("name"), "Rider " + QString::number(ftp - 100)) << info.toStdString();
+  }
+}
+
+// Two uploads asked for in quick succession: the build that read the older
+// state of the rider may finish after the newer one. The row must still end
+// with the newest texts.
+TEST_F(RiderCloudTest, UploadsAskedForWhileOneIsBuiltEndWithTheNewestTexts) {
+  struct TBuild {
+    std::function<void()> work, handBack;
+  };
+  std::vector<TBuild> started;
+  auto a = install("PC-A", [&started](std::function<void()> work, std::function<void()> handBack) {
+    started.push_back({std::move(work), std::move(handBack)});
+  });
+  TRider* r = addSyncRider(a->riders, "11");
+  r->riderDetailsList.push_back(std::make_unique<TRiderDetails>());
+  const auto setFtp = [r](int ftp) {
+    TRiderGuard guard(TRiderLock::mutex());
+    r->riderDetailsList.back()->ftp = ftp;
+  };
+  const auto upload = [&] {
+    r->sendRiderXML = true;
+    a->cloud->checkSendRiderXML();
+  };
+  const auto writtenFtp = [&] {
+    const auto rows = rowsOf(*a);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? -1 : TRiderInfoTexts::numberAfter(rows[0].text("riderInfo"), "ftp>");
+  };
+  // Runs every build started so far and hands them back newest first; the
+  // ones a hand-back starts follow.
+  const auto finishNewestFirst = [&] {
+    while (!started.empty()) {
+      std::vector<TBuild> now = std::move(started);
+      started.clear();
+      for (auto& b : now) b.work();
+      for (auto it = now.rbegin(); it != now.rend(); ++it) it->handBack();
+    }
+  };
+
+  setFtp(200);
+  upload();
+  ASSERT_EQ(started.size(), 1u);
+  started[0].work();  // reads ftp 200, its hand-back still on its way
+  std::vector<TBuild> first = std::move(started);
+  started.clear();
+  setFtp(250);
+  upload();
+  finishNewestFirst();
+  first[0].handBack();
+  finishNewestFirst();
+  ASSERT_TRUE(a->idle());
+  EXPECT_EQ(writtenFtp(), 250);
+
+  // Three more requests while one build runs: the row ends with the last state.
+  setFtp(300);
+  upload();
+  for (int ftp : {310, 320, 330}) {
+    setFtp(ftp);
+    upload();
+  }
+  finishNewestFirst();
+  ASSERT_TRUE(a->idle());
+  EXPECT_EQ(writtenFtp(), 330);
+  EXPECT_FALSE(a->cloud->building());
 }
 
 TEST_F(RiderCloudTest, AFailedInsertKeepsTheRiderMarked) {
