@@ -21,6 +21,7 @@
 
 #include "ui/logical_geometry.h"
 #include "ui/resize_watch.h"
+#include "ui/tab_control.h"
 
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
@@ -263,6 +264,16 @@ void TMediaWiring::bindPanel() {
   store.setParent("pVideo", "rPlayer");
   store.setPlacedOnly("pVideo");
   d.layout.adapter().bind("pVideo", pVideo_);
+}
+
+QSizeF TMediaWiring::tabPageSize() const {
+  const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
+  const QWidget* shown = d.window.tabControl() ? d.window.tabControl()->currentWidget() : nullptr;
+  const QWidget* page = shown ? shown : page_;
+  if (page && !page->size().isEmpty()) return QSizeF(page->width() / zoom, page->height() / zoom);
+  // A tab control not shown since the window's last resize: its place in
+  // the window's layout.
+  return QSizeF(d.layout.store().width("TabControl"), d.layout.frame().getTabHeight());
 }
 
 void TMediaWiring::placePanel() {

@@ -10,6 +10,7 @@
 
 #include <QRect>
 #include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 #include <functional>
@@ -65,6 +66,9 @@ public:
   TVideoPanel& panel() { return *panel_; }
   QWidget* pVideo() const { return pVideo_; }
   QWidget* playerPage() const { return page_; }
+  // The logical size of the tab control's page on screen, which the player
+  // page gets when it shows (a hidden page keeps an old size).
+  QSizeF tabPageSize() const;
   TSecond* second() const { return second_.get(); }
   qint64 nowMs() const { return d.nowMs(); }
   // Ctrl+F on the main window.

@@ -794,10 +794,7 @@ void TPlayerPageWiring::groupTableShown(bool shown) {
   // table at the width the player page gives it, which the player page's
   // own layout (only while it shows) has not set for this window yet.
   if (shown && layout_) {
-    if (const QWidget* page = d.media.playerPage()) {
-      const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
-      pageSize_ = QSizeF(page->width() / zoom, page->height() / zoom);
-    }
+    pageSize_ = d.media.tabPageSize();
     layout_->sizeGroupSessionGrid();
   }
   relayout();
