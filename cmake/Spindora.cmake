@@ -2,10 +2,14 @@
 # test file needs no edit here: each folder collects its own files.
 
 # Source folders in the order of the system's layout; tests/ mirrors them.
+# The modules the program loads on first use (src/platform/modules) lie
+# here, in the installation's layout: "lib/spindora" beside "bin".
+set(SPINDORA_MODULE_DIR "${PROJECT_BINARY_DIR}/lib/spindora")
+
 set(SPINDORA_FOLDERS
     foundation
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
-    platform/web platform/http platform/audio
+    platform/web platform/http platform/audio platform/modules
     ui
     model/speed model/workout model/workout/import model/rider model/training model/ride
     devices

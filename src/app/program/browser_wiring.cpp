@@ -5,13 +5,14 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_page_ports.h"
 #include "foundation/mlog.h"
-#include "platform/web/browser_view.h"
-#include "platform/web/web_cookie_store.h"
+#include "app/program/web_missing_notice.h"
+#include "platform/modules/web_module.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -46,7 +47,8 @@ TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts) : p(std::move(parts)) 
   ports.createBrowser = [this] { createBrowser(); };
   ports.navigate = [this](const QString& address) {
     if (!view_) throw std::runtime_error("no browser");
-    view_->load(QUrl(address));
+    // Without the web module the notice stays where the page would be.
+    if (view()) view()->load(QUrl(address));
     view_->show();
   };
   ports.fillCombo = [this] { fillBrowserUrlCombo(); };
@@ -70,12 +72,12 @@ TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts) : p(std::move(parts)) 
       mlog::debug("Hided Browser");
     }
   };
-  p.pagePorts.cookiesWanted = [this] { return page_->storeCookies && view_; };
+  p.pagePorts.cookiesWanted = [this] { return page_->storeCookies && view(); };
   p.pagePorts.requestCookies = [this] { requestBrowserCookies(); };
   p.mediaOps.showBrowser = [this] { showTab(); };
   p.config.pagePorts().fillBrowserUrlCombo = [this] { fillBrowserUrlCombo(); };
   p.config.pagePorts().deleteBrowserCookies = [this] {
-    if (view_) view_->cookies().deleteAllCookies();
+    if (view()) view()->cookies().deleteAllCookies();
   };
 }
 
@@ -90,7 +92,7 @@ TBrowserWiring::~TBrowserWiring() {
   if (p.browserPage) p.browserPage->removeEventFilter(watch_.get());
   // At the close the engine answers no more requests: what it reported so
   // far is saved, so a ride's cookies outlive the run.
-  if (view_ && page_->storeCookies) TBrowserCookieFile::write(p.cookieFile, view_->cookies().knownCookies());
+  if (view() && page_->storeCookies) TBrowserCookieFile::write(p.cookieFile, view()->knownCookies());
   delete view_.data();
   delete bar_.data();
 }
@@ -117,21 +119,21 @@ void TBrowserWiring::buildBar() {
   });
   QPushButton* back = browserButton(bar_, "bBrowserBackward", "<", "Back");
   QObject::connect(back, &QPushButton::clicked, back, [this] {
-    if (view_) view_->back();
+    if (view()) view()->back();
   });
   QPushButton* forward = browserButton(bar_, "bBrowserForward", ">", "Forward");
   QObject::connect(forward, &QPushButton::clicked, forward, [this] {
-    if (view_) view_->forward();
+    if (view()) view()->forward();
   });
   QPushButton* stop = browserButton(bar_, "bBrowserStop", "x", "Stop");
   QObject::connect(stop, &QPushButton::clicked, stop, [this] {
-    if (view_) view_->stop();
+    if (view()) view()->stop();
   });
   QPushButton* reload = browserButton(bar_, "bBrowserReload", "R", "Reload");
   QObject::connect(reload, &QPushButton::clicked, reload, [this] {
-    if (!view_) return;
+    if (!view()) return;
     mlog::info("Reload Browser");
-    view_->reload();
+    view()->reload();
   });
   QPushButton* favourite = browserButton(bar_, "bBrowserAddFavorit", "+", "Add favourite");
   QObject::connect(favourite, &QPushButton::clicked, favourite,
@@ -166,10 +168,19 @@ void TBrowserWiring::fillBrowserUrlCombo() {
 void TBrowserWiring::createBrowser() {
   if (view_ || !p.browserPage) return;
   mlog::info("Create FNC-Browser");
-  view_ = new TBrowserView("SpindoraBrowser", p.browserPage);
+  IWebModule* web = webModule();
+  if (!web) {
+    // In the view's place, so the layout and the tab work as with the view.
+    view_ = makeWebMissingNotice(p.browserPage);
+    view_->setObjectName("browserView");
+    placeWidgets();
+    return;
+  }
+  browser_ = web->createBrowserView("SpindoraBrowser", p.browserPage);
+  view_ = browser_->widget();
   view_->setObjectName("browserView");
   placeWidgets();
-  TBrowserCookieFile::read(view_->cookies(), p.cookieFile, QDateTime::currentDateTime());
+  TBrowserCookieFile::read(browser_->cookies(), p.cookieFile, QDateTime::currentDateTime());
   mlog::info("Browser-Initialized");
 }
 
@@ -182,9 +193,9 @@ void TBrowserWiring::showTab() {
 }
 
 void TBrowserWiring::requestBrowserCookies() {
-  if (!view_) return;
+  if (!view()) return;
   const QString file = p.cookieFile;
-  view_->cookies().getCookies(QString(), [file](const QList<QNetworkCookie>& cookies) {
+  view()->cookies().getCookies(QString(), [file](const QList<QNetworkCookie>& cookies) {
     TBrowserCookieFile::write(file, cookies);
   });
 }

@@ -8,7 +8,7 @@
 // filled before it goes.
 
 #include "media/browser_page.h"
-#include "platform/web/browser_view.h"
+#include "platform/modules/web_views.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,7 +41,10 @@ public:
   TBrowserWiring& operator=(const TBrowserWiring&) = delete;
 
   TBrowserPage& page() { return *page_; }
-  TBrowserView* view() const { return view_.data(); }
+  // The web view, nullptr before it is made or without the web module.
+  IBrowserView* view() const { return view_ ? browser_ : nullptr; }
+  // The web view's widget, or the notice that stands in its place.
+  QWidget* viewWidget() const { return view_.data(); }
   QLineEdit* addressEdit() const { return edit_.data(); }
   // Asks the view for its cookies and writes the cookie file.
   void requestBrowserCookies();
@@ -59,6 +62,7 @@ private:
   QPointer<QWidget> bar_;
   QPointer<QLineEdit> edit_;
   QPointer<QComboBox> combo_;
-  QPointer<TBrowserView> view_;
+  QPointer<QWidget> view_;
+  IBrowserView* browser_ = nullptr;  // view_'s interface; lives as long as view_
   std::unique_ptr<QObject> watch_;
 };

@@ -7,7 +7,7 @@
 #include "app/shell/tab_switch.h"
 #include "foundation/mlog.h"
 #include "model/workout/exercise.h"
-#include "platform/web/leaflet_map_view.h"
+#include "platform/modules/web_module.h"
 #include "ui/logical_geometry.h"
 
 #include <QEvent>
@@ -54,7 +54,8 @@ TGpxMapWiring::TGpxMapWiring(TGpxMapWiringParts parts) : p(std::move(parts)) {
   ports.nowMs = p.nowMs;
   ports.showNotice = [this](const QString& text) {
     if (!notice) return;
-    notice->setText(text);
+    // Without the web module a retry cannot help: the notice says why.
+    notice->setText(webMissing && !text.isEmpty() ? webModuleError() : text);
     // The page's layout places the notice in its band above the map.
     if (p.store) p.store->setVisible("lMapError", !text.isEmpty());
     notice->setVisible(!text.isEmpty());
@@ -116,9 +117,14 @@ std::unique_ptr<IMapView> TGpxMapWiring::makeView(TMapKind kind) {
   const QString tiles = configured.isEmpty() ? defaultTileUrl() : configured;
   const QString attribution =
       kind == TMapKind::Google ? QString() : QStringLiteral("&copy; OpenStreetMap contributors");
-  auto view = std::make_unique<TLeafletMapView>(tiles, attribution, p.gpxPage);
-  view->setObjectName("osMapX");
-  view->setGeometry(0, kMapTop, p.gpxPage->width(), std::max(0, p.gpxPage->height() - kMapTop));
+  IWebModule* web = webModule();
+  webMissing = web == nullptr;
+  if (!web) throw std::runtime_error(webModuleError().toStdString());
+  auto view = web->createMapView(tiles, attribution, p.gpxPage);
+  auto* widget = dynamic_cast<QWidget*>(view.get());
+  if (!widget) throw std::runtime_error("the map view is no widget");
+  widget->setObjectName("osMapX");
+  widget->setGeometry(0, kMapTop, p.gpxPage->width(), std::max(0, p.gpxPage->height() - kMapTop));
   return view;
 }
 

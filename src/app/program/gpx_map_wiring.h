@@ -74,6 +74,7 @@ private:
 
   TGpxMapWiringParts p;
   QPointer<QLabel> notice;
+  bool webMissing = false;  // the last map could not be made: no web module
   std::unique_ptr<QObject> resizeWatch;
   std::unique_ptr<TGpxMap> map_;
   std::unique_ptr<TGpxZoomPanel> zoom_;

@@ -6,13 +6,13 @@
 #include "app/group/group_table_controls.h"
 #include "app/group/video_chat_page.h"
 #include "app/shell/url_opener.h"
-#include "platform/web/video_chat_view.h"
 #include "app/history/training_store_window.h"
 #include "app/program/cloud_profiles_wiring.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/program/computer_name.h"
+#include "app/program/web_missing_notice.h"
 #include "app/ride/view/ride_program.h"
 #include "app/shell/tool_timer.h"
 #include "foundation/email_utils.h"
@@ -23,11 +23,13 @@
 #include "model/workout/exercise.h"
 #include "ui/grid_model.h"
 #include "online/group/race/race_event_tables.h"
+#include "platform/modules/web_module.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_view.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -160,20 +162,27 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
   if (tab && c.configList.getBooleanValue("VideoChatEmbedded", true))
     chat.createBrowser = [this, tab]() -> IVideoChatBrowser* {
       struct TEmbeddedVideoChat : IVideoChatBrowser {
-        explicit TEmbeddedVideoChat(TVideoChatView* view) : view(view) {}
+        explicit TEmbeddedVideoChat(IVideoChatView* view) : view(view) {}
         void navigate(const QString& link) override { view->navigateTo(QUrl(link)); }
         void reload() override { view->reload(); }
-        TVideoChatView* view;
+        IVideoChatView* view;
       };
-      auto* view = new TVideoChatView(tab);
+      IWebModule* web = webModule();
+      if (!web) {
+        // The notice stands on the tab; the room opens in the system's browser.
+        if (!tab->findChild<QWidget*>("webModuleMissing")) makeWebMissingNotice(tab)->show();
+        return nullptr;
+      }
+      IVideoChatView* chatView = web->createVideoChatView(tab);
+      QWidget* view = chatView->widget();
       view->setObjectName("videoChat");
       view->setGeometry(tab->rect());
-      QObject::connect(view, &QWebEngineView::loadFinished, view, [this] {
+      chatView->setLoadFinished([this](bool) {
         videoChat_->videoChatDidFinishLoad();
         armVideoChatTick();
       });
       view->show();
-      browser_ = std::make_unique<TEmbeddedVideoChat>(view);
+      browser_ = std::make_unique<TEmbeddedVideoChat>(chatView);
       // The view is ready once made; a link given meanwhile goes now.
       QTimer::singleShot(0, view, [this] { videoChat_->videoChatInitialized(); });
       return browser_.get();

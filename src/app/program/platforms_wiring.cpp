@@ -12,9 +12,11 @@
 #include "model/rider/rider_list.h"
 #include "model/training/training.h"
 #include "online/platforms/hand_over.h"
-#include "platform/web/sign_in_view.h"
+#include "app/program/web_missing_notice.h"
+#include "platform/modules/web_module.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 
 #include <stdexcept>
@@ -75,22 +77,26 @@ void TSignInBrowser::open(const QUrl& url) {
   }
   // Each sign-in on a fresh view: nothing of an earlier one is kept.
   close();
-  view = new TSignInView(page);
+  IWebModule* web = webModule();
+  signIn = web ? web->createSignInView(page) : nullptr;
+  view = signIn ? signIn->widget() : makeWebMissingNotice(page);
   view->setObjectName("browser");
-  view->setPageLoaded([this](const QString& address) {
-    if (loaded) loaded(address);
-  });
+  if (signIn)
+    signIn->setPageLoaded([this](const QString& address) {
+      if (loaded) loaded(address);
+    });
   if (showTab) showTab(true);
   view->setGeometry(page->rect());
   view->show();
   view->raise();
-  view->load(url);
+  if (signIn) signIn->load(url);
 }
 
 void TSignInBrowser::close() {
   if (!view) return;
   // The view may be inside its own load event: it goes once that has returned.
-  view->setPageLoaded({});
+  if (signIn) signIn->setPageLoaded({});
+  signIn = nullptr;
   view->hide();
   view->deleteLater();
   view.clear();

@@ -20,7 +20,7 @@ class TAnswerWiring;
 class TAppContext;
 class TConnectionsPage;
 class TPageController;
-class TSignInView;
+class ISignInView;
 class TSpindoraF;
 class TTrainingSelection;
 class TTrainingStore;
@@ -48,7 +48,8 @@ private:
   std::function<void(bool)> showTab;
   std::function<void(const QString&)> loaded;
   std::function<void()> left;
-  QPointer<TSignInView> view;
+  QPointer<QWidget> view;  // the sign-in view, or the notice in its place
+  ISignInView* signIn = nullptr;  // view's interface; lives as long as view
   QPointer<QObject> pageWatch;
 };
 

@@ -17,12 +17,14 @@ void allowBrowserEngineForRoot() {
 }  // namespace
 
 TBrowserView::TBrowserView(const QString& storageName, QWidget* parent)
-    : QWebEngineView((allowBrowserEngineForRoot(), parent)) {
+    : TWebViewBase((allowBrowserEngineForRoot(), parent)) {
   profile_ = storageName.isEmpty() ? new QWebEngineProfile(this) : new QWebEngineProfile(storageName, this);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   setPage(new QWebEnginePage(profile_, this));
   cookies_ = std::make_unique<TWebEngineCookieStore>(profile_);
 }
+
+QList<QNetworkCookie> TBrowserView::knownCookies() const { return cookies_->knownCookies(); }
 
 TBrowserView::~TBrowserView() {
   cookies_.reset();

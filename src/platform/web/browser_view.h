@@ -6,14 +6,16 @@
 // off-the-record profiles, so no restored cookie reaches a sign-in.
 // Main thread.
 
+#include "platform/web/web_cookie_store.h"
+#include "platform/web/web_view_base.h"
+
 #include <QWebEngineView>
 
 #include <memory>
 
 class QWebEngineProfile;
-class TWebEngineCookieStore;
 
-class TBrowserView : public QWebEngineView {
+class TBrowserView : public TWebViewBase<IBrowserView> {
   Q_OBJECT
 public:
   // storageName: the profile's folder name under the application data;
@@ -21,7 +23,8 @@ public:
   explicit TBrowserView(const QString& storageName, QWidget* parent = nullptr);
   ~TBrowserView() override;
 
-  TWebEngineCookieStore& cookies() { return *cookies_; }
+  TWebEngineCookieStore& cookies() override { return *cookies_; }
+  QList<QNetworkCookie> knownCookies() const override;
 
 private:
   QWebEngineProfile* profile_ = nullptr;

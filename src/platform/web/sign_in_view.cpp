@@ -16,7 +16,7 @@ void allowEngineForRoot() {
 
 }  // namespace
 
-TSignInView::TSignInView(QWidget* parent) : QWebEngineView((allowEngineForRoot(), parent)) {
+TSignInView::TSignInView(QWidget* parent) : TWebViewBase((allowEngineForRoot(), parent)) {
   // A profile without a storage name is off the record.
   profile_ = new QWebEngineProfile(this);
   setPage(new QWebEnginePage(profile_, this));

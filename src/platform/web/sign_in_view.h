@@ -5,6 +5,8 @@
 // load reports the view's address; the owner recognises the redirect there.
 // Main thread.
 
+#include "platform/web/web_view_base.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
@@ -13,14 +15,14 @@
 
 class QWebEngineProfile;
 
-class TSignInView : public QWebEngineView {
+class TSignInView : public TWebViewBase<ISignInView> {
   Q_OBJECT
 public:
   explicit TSignInView(QWidget* parent = nullptr);
   ~TSignInView() override;
 
   // After every page load (also a failed one): the address shown now.
-  void setPageLoaded(std::function<void(const QString& address)> handler) {
+  void setPageLoaded(std::function<void(const QString& address)> handler) override {
     pageLoaded = std::move(handler);
   }
 

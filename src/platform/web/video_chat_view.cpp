@@ -16,7 +16,7 @@ QUrl originOf(const QUrl& url) { return url.adjusted(QUrl::RemovePath | QUrl::Re
 
 }  // namespace
 
-TVideoChatView::TVideoChatView(QWidget* parent) : QWebEngineView((allowVideoChatEngineForRoot(), parent)) {
+TVideoChatView::TVideoChatView(QWidget* parent) : TWebViewBase((allowVideoChatEngineForRoot(), parent)) {
   profile_ = new QWebEngineProfile(this);
   auto* page = new QWebEnginePage(profile_, this);
   setPage(page);

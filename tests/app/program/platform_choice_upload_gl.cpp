@@ -7,11 +7,11 @@
 #include "platform_window_support.h"
 #include "ride_window_rig.h"
 
-#include "platform/web/sign_in_view.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -67,10 +67,10 @@ void uploadAfterSignIn(TSpindoraF& window, TFakePlatforms& fake, const TChosenPl
   const TQuestionView question{window};
   const QString asked = QString("Anna: Upload Training-Results to %1 ?").arg(platform.label);
   ASSERT_NO_FATAL_FAILURE(answer(question, asked, "btQuestionYes"));
-  TSignInView* signIn = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<TSignInView*>()) != nullptr; }))
+  QWebEngineView* signIn = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (signIn = window.findChild<QWebEngineView*>("browser")) != nullptr; }))
       << platform.label;
-  QPointer<TSignInView> live(signIn);
+  QPointer<QWebEngineView> live(signIn);
   ASSERT_TRUE(waitUntil([&] {
     if (live)
       live->page()->runJavaScript(

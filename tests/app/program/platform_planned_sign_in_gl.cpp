@@ -8,11 +8,11 @@
 #include "platform_window_support.h"
 #include "ride_window_rig.h"
 
-#include "platform/web/sign_in_view.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -45,10 +45,10 @@ void chooseTrainingPeaks(const TWindowView& view) {
 
 // The fake's sign-in and "Allow" pressed in the view until it closes.
 void signIn(TSpindoraF& window) {
-  TSignInView* view = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (view = window.findChild<TSignInView*>()) != nullptr; }))
+  QWebEngineView* view = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (view = window.findChild<QWebEngineView*>("browser")) != nullptr; }))
       << QString::fromUtf8(fileBytes(mlog::filename())).right(6000).toStdString();
-  QPointer<TSignInView> live(view);
+  QPointer<QWebEngineView> live(view);
   ASSERT_TRUE(waitUntil([&] {
     if (live)
       live->page()->runJavaScript(
@@ -77,8 +77,8 @@ TEST(PlannedSignInWindow, TheDownloadsPageComesBackOverTheTabsItWasOver) {
     ASSERT_NE(downloads, nullptr);
     // The rider leaves the sign-in for the start page and fetches again: a
     // fresh sign-in over the downloads page.
-    QPointer<TSignInView> first;
-    ASSERT_TRUE(waitUntil([&] { return (first = window.findChild<TSignInView*>()) != nullptr; }));
+    QPointer<QWebEngineView> first;
+    ASSERT_TRUE(waitUntil([&] { return (first = window.findChild<QWebEngineView*>("browser")) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
     // The background fetch's login question waits: not now.
     const TQuestionView question{window};

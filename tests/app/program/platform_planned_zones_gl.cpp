@@ -7,11 +7,11 @@
 #include "platform_window_support.h"
 #include "ride_window_rig.h"
 
-#include "platform/web/sign_in_view.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -36,9 +36,9 @@ void chooseTrainingPeaks(const TWindowView& view) {
 
 // The fake's "Allow" pressed in the sign-in view until it closes.
 void signIn(TSpindoraF& window) {
-  TSignInView* view = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (view = window.findChild<TSignInView*>()) != nullptr; }));
-  QPointer<TSignInView> live(view);
+  QWebEngineView* view = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (view = window.findChild<QWebEngineView*>("browser")) != nullptr; }));
+  QPointer<QWebEngineView> live(view);
   ASSERT_TRUE(waitUntil([&] {
     if (live)
       live->page()->runJavaScript(

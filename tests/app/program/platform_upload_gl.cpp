@@ -10,9 +10,9 @@
 
 #include "app/ride/ride_state.h"
 #include "model/rider/rider.h"
-#include "platform/web/sign_in_view.h"
 
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -26,7 +26,7 @@ namespace {
 // sign-in page into the browser tab with its hint. The stored training's
 // name (without extension) lands in stored.
 void rideToTheSignIn(TSpindoraF& window, TRideState* rideState, QString& stored,
-                     QPointer<TSignInView>& signIn) {
+                     QPointer<QWebEngineView>& signIn) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(rideAMinute(view));
   // The rider sends his trainings to Strava (the platform chooser is not on
@@ -40,8 +40,8 @@ void rideToTheSignIn(TSpindoraF& window, TRideState* rideState, QString& stored,
   ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
   ASSERT_NO_FATAL_FAILURE(answer(question, "Anna: Upload Training-Results to Strava ?", "btQuestionYes"));
-  TSignInView* shown = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (shown = window.findChild<TSignInView*>()) != nullptr; }));
+  QWebEngineView* shown = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (shown = window.findChild<QWebEngineView*>("browser")) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return question.text().contains("log in to Strava"); }))
       << question.text().toStdString();
   signIn = shown;
@@ -58,7 +58,7 @@ TEST(PlatformUploadWindow, SaveAsksThenSignInAndUploadToStrava) {
         const TWindowView view{window};
         const TQuestionView question{window};
         QString stored;
-        QPointer<TSignInView> live;
+        QPointer<QWebEngineView> live;
         ASSERT_NO_FATAL_FAILURE(rideToTheSignIn(window, rideState, stored, live));
         // The sign-in page in the browser tab; the rider signs in and allows.
         screenshot(window, "sign_in");
@@ -104,7 +104,7 @@ TEST(PlatformUploadWindow, LeavingTheBrowserTabGivesTheSignInUp) {
         const TWindowView view{window};
         const TQuestionView question{window};
         QString stored;
-        QPointer<TSignInView> live;
+        QPointer<QWebEngineView> live;
         ASSERT_NO_FATAL_FAILURE(rideToTheSignIn(window, rideState, stored, live));
         ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
         EXPECT_TRUE(waitUntil([&] { return live.isNull(); }));
