@@ -45,8 +45,7 @@ const QStringList& TEditorModes::pageSequenceControls() {
 }
 
 const QStringList& TEditorModes::compactHiddenControls() {
-  static const QStringList names = {"btEditorMusicMode", "btEditorProMode2", "cbEditorSkipFirstLeg",
-                                    "cbEditorSkipLastLeg"};
+  static const QStringList names = {"btEditorMusicMode", "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"};
   return names;
 }
 

@@ -33,7 +33,8 @@ public:
   // The sequence stepper, loop row, skip boxes and help: on the page in pro
   // mode, on the simple editor's sequence panel in simple mode.
   static const QStringList& pageSequenceControls();
-  // Hidden in the compact simple page.
+  // Hidden in the compact simple page (its pro-mode button stays: without
+  // it the sequence panel offers no way to the pro editor).
   static const QStringList& compactHiddenControls();
   // The simple panel's fold handle: only in simple mode while playlist 2 has
   // entries (there the panel lies over the video list).

@@ -247,6 +247,13 @@ void TEditorPageLayout::placeColumn() {
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
   editorLowHeight = filesHeight < TEditorPageDesign::lowHeightLimit;
+  // The simple editor's compact page has no room for the music button and
+  // the skip boxes; the page's height decides on every layout, not only
+  // when the mode is switched. The pro-mode button stays: it is the
+  // rider's only way from the sequence panel to the pro editor.
+  if (!pro())
+    for (const char* name : {"btEditorMusicMode", "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
+      setVisible(name, !editorLowHeight);
   putRect(kEdMusic, {0, TEditorPageDesign::musicY, filesWidth, filesHeight - 27});
   const float lift = editorLowHeight ? 30 : 0;
   putRect(kEdSequence, {0, s.y(kEdMusic) - lift, filesWidth, s.height(kEdMusic) + lift});
@@ -331,7 +338,10 @@ void TEditorPageLayout::placeSequencePanelControls() {
   putX("lEditorLoop", right("btEditorLoopPlus") + 3);
   putWidth("lEditorLoop", std::max(0.0f, s.x("btEditorLoopMinus") - 3 - s.x("lEditorLoop")));
   float loopFoot = s.height(kEdSequence);
-  if (!editorLowHeight) {
+  if (editorLowHeight && has("btEditorProMode2") && s.visible("btEditorProMode2")) {
+    // The compact page: the loop row stands on the pro-mode button.
+    loopFoot = s.y("btEditorProMode2") - 5;
+  } else if (!editorLowHeight) {
     // The mode buttons share their row; without them, the panel's foot.
     const float modeTop = has("btEditorMusicMode")  ? s.y("btEditorMusicMode")
                           : has("btEditorProMode2") ? s.y("btEditorProMode2")

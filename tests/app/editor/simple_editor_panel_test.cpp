@@ -98,14 +98,16 @@ TEST_F(SimplePanelTest, ModesShowTheirControls) {
   panel->btEditorProModeClick(false);
   EXPECT_EQ(panel->editorMode, TEditorModes::pro);
   EXPECT_FALSE(store.visible("pEditorSimple"));
-  // The compact page hides the second mode button and the skip boxes in simple mode.
+  // The compact page hides the music button and the skip boxes in simple
+  // mode; the sequence panel's pro-mode button stays, the rider's way back.
   low = true;
   panel->click("btEditorProMode");
-  for (const char* name : {"btEditorProMode2", "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
+  for (const char* name : {"btEditorMusicMode", "cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
     EXPECT_FALSE(store.visible(name)) << name;
+  EXPECT_TRUE(store.visible("btEditorProMode2"));
   low = false;
   panel->btEditorProModeClick(false);
-  EXPECT_TRUE(store.visible("btEditorProMode2"));
+  EXPECT_TRUE(store.visible("cbEditorSkipFirstLeg"));
 }
 
 // With a video list the simple panel lies over it: its fold handle folds

@@ -412,7 +412,9 @@ TEST(EditorModesTest, ModeSwitchAndVisibility) {
   EXPECT_EQ(TEditorModes::buttonTexts(TEditorModes::pro).text, "Simple-Mode");
   for (const char* name : {"eEditorAuthor", "cbEditorMaxRatio", "teEditorPlaylist1Start"})
     EXPECT_TRUE(TEditorModes::proOnlyControls().contains(name)) << name;
-  EXPECT_TRUE(TEditorModes::compactHiddenControls().contains("btEditorProMode2"));
+  EXPECT_TRUE(TEditorModes::compactHiddenControls().contains("btEditorMusicMode"));
+  EXPECT_FALSE(TEditorModes::compactHiddenControls().contains("btEditorProMode2"))
+      << "the compact sequence panel keeps its way to the pro editor";
   const TSimpleTopRow wide = TEditorModes::simpleTopRow(400);
   EXPECT_FLOAT_EQ(wide.nameWidth, 220 + 120);
   EXPECT_FLOAT_EQ(wide.commentWidth, 280);

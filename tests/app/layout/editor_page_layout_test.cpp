@@ -744,3 +744,64 @@ TEST(EditorPageLayout, ALowSequencePanelKeepsItsHeadingOffTheStepper) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simple editor's sequence panel on a page that turns compact after
+// its mode was set (a smaller window, a larger zoom, a ride panel above):
+// the page's height alone decides what the panel holds. The pro-mode
+// button stays, the loop row stands on it, the skip boxes go; a taller
+// page shows them again. Nothing in the panel lies over anything else.
+TEST(EditorPageLayout, ASequencePanelTurningCompactKeepsItsProModeButtonClear) {
+  TEditorRig rig;
+  TGeometryStore& s = rig.store;
+  const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
+  for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
+    put(name, 40, 30);
+  put("lEditorLoop", 340, 30);
+  for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) put(name, 150, 30);
+  put("lEditorSeqLeg", 100, 30);
+  for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+  const char* const panel[] = {"btEditorPrevSeq", "btEditorNextSeq",     "eEditorSeqName",      "btEditorSeqDelete",
+                               "btEditorLoopMinus", "btEditorLoopPlus",  "lEditorLoop",         "cbEditorSkipFirstLeg",
+                               "cbEditorSkipLastLeg", "lEditorSeqLeg",   "btEditorProMode2"};
+  for (const char* name : panel) s.setParent(name, "pEditorSequence");
+  const auto expectApart = [&] {
+    const float W = s.width("pEditorSequence"), H = s.height("pEditorSequence");
+    const size_t count = std::size(panel);
+    for (size_t i = 0; i < count; ++i) {
+      const char* a = panel[i];
+      if (!s.visible(a)) continue;
+      const TLogicalRect r = s.rect(a);
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= W + 0.01f && r.y + r.height <= H + 0.01f) << a;
+      for (size_t j = i + 1; j < count; ++j) {
+        const char* b = panel[j];
+        if (!s.visible(b)) continue;
+        const TLogicalRect o = s.rect(b);
+        EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
+            << a << " over " << b;
+      }
+    }
+  };
+  rig.height = 900;
+  rig.layout.myResizeEditor();
+  ASSERT_FALSE(rig.layout.editorLowHeight);
+  EXPECT_TRUE(s.visible("cbEditorSkipFirstLeg"));
+  expectApart();
+  for (const float height : {420.0f, 380.0f}) {
+    SCOPED_TRACE(height);
+    rig.height = height;
+    rig.layout.myResizeEditor();
+    ASSERT_TRUE(rig.layout.editorLowHeight);
+    EXPECT_TRUE(s.visible("btEditorProMode2")) << "the rider's way to the pro editor";
+    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) EXPECT_FALSE(s.visible(name)) << name;
+    EXPECT_FLOAT_EQ(s.y("btEditorLoopPlus") + s.height("btEditorLoopPlus"), s.y("btEditorProMode2") - 5);
+    expectApart();
+  }
+  rig.height = 900;
+  rig.layout.myResizeEditor();
+  for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) EXPECT_TRUE(s.visible(name)) << name;
+  expectApart();
+}
+
+}  // namespace

@@ -340,16 +340,15 @@ void newWorkoutByClicks(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   screenshot(window, "editor_pro_1280x720");
   // The compact page: a window of 1024x600 leaves the play-files column
-  // lower than 400. The simple page offers no mode button there, so pro
-  // mode comes along from the larger window.
+  // lower than 400.
   ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
   ride_layout::settled(view.find<QWidget>("rEditor"));
   screenshot(window, "editor_pro_compact");
   ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
-  // Simple mode on the compact page: no second mode button, no skip boxes,
-  // the sequence panel as high as the legs grid.
-  EXPECT_FALSE(view.find<QWidget>("btEditorProMode2")->isVisible());
+  // Simple mode on the compact page: no skip boxes, the sequence panel as
+  // high as the legs grid, its pro-mode button the way back.
+  EXPECT_TRUE(view.find<QWidget>("btEditorProMode2")->isVisible());
   EXPECT_FALSE(view.find<QWidget>("cbEditorSkipFirstLeg")->isVisible());
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   screenshot(window, "editor_simple_compact");

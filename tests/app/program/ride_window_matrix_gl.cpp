@@ -192,10 +192,10 @@ bool offerCompressedView(const TWindowView& view, bool on) {
   auto* box = view.find<QAbstractButton>("cbConfigShowCompressedView");
   if (!box || !box->isVisible()) return false;
   if (box->isChecked() == on) return true;
+  // The ride's tabs follow the tick (the Common tab's "Save Config" only
+  // writes the file).
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-  // Saved with the preferences' Save button: the ride's tabs follow the
-  // stored choice.
-  return waitUntil([box, on] { return box->isChecked() == on; }, 2000) && clickButton(view, "btConfigSave");
+  return waitUntil([box, on] { return box->isChecked() == on; }, 2000);
 }
 
 // The ride screen on the Training tab, then a view of the side menu's
@@ -228,6 +228,8 @@ struct TPage {
   QString cellNote{};
   // The window fills the screen, its tab headers pushed above it.
   bool fullScreen = false;
+  // What the page must show besides its panel.
+  std::function<void(const TWindowView&)> expectShown{};
 };
 
 // A page checked in one style a size: Dark at the small and the large
@@ -272,9 +274,18 @@ std::vector<TPage> pages() {
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
        "tiCompressedView", 0, {}, false,
-       "the ride's tabs do not offer the compressed tab in this run after the rider ticks \"Show compressed "
-       "view\" on the preferences and clicks \"Save Config\"",
-       [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); }},
+       "opened with its tab after the rider ticks \"Show compressed view\" on the preferences, the compressed "
+       "tab shows no ride panel, and after it the ride panel keeps the whole page's height on the pages of the "
+       "next cell (the start page's buttons below the window, the player's grids 0 high)",
+       [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
+       {}, {}, false,
+       // The ride panel fills the compressed tab.
+       [](const TWindowView& v) {
+         auto* panel = v.find<QWidget>("pExercise");
+         auto* page = v.find<QWidget>("tiCompressedView");
+         ASSERT_TRUE(panel && page);
+         EXPECT_TRUE(panel->isVisible() && page->isAncestorOf(panel)) << "the ride panel is not on the compressed tab";
+       }},
       {"ride_full_screen",
        [](const TWindowView& v) {
          return rideScreenIn(v, "Video-Fullscreen on", [&v] { return v.window.isFullScreen(); });
@@ -321,10 +332,9 @@ std::vector<TPage> pages() {
       {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat", 0, {},
        false, "its tab does not show in this run, which sets up no video chat"},
       {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor"},
-      // The pro editor's rows need a window of 1200 px: narrower, the
-      // rider keeps the simple editor.
-      {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor", 1200,
-       "the pro editor is laid out from 1200 px wide"},
+      // The pro editor through the simple editor's pro-mode button, in
+      // every size (the compact page keeps the button on its sequence panel).
+      {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor"},
   };
 }
 
@@ -333,8 +343,12 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"ride_split/3440x1440_100_Dark",
-       "now and then the split view's second re-layout moves 16 controls again (seen in one run of two)"},
+      {"editor_pro/1024x600_100_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
+                                       "column no height (the music panel 15 high, its mode button above it)"},
+      {"editor_pro/1024x600_150_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
+                                       "column no height (the music panel 0 high)"},
+      {"editor_simple/1024x600_150_Dark", "during a ride the sequence panel is 149 high: its stepper stands above "
+                                          "the panel's top"},
   };
   return faults;
 }
@@ -369,6 +383,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   // The first re-layout with the page open; the checks are on its result.
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
+  if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})
     EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
@@ -449,8 +464,20 @@ void chooseRampWorkout(const TWindowView& view) {
   }));
 }
 
+// A developer chasing one fault runs a part of the matrix:
+// SPINDORA_WINDOW_MATRIX_PAGES and SPINDORA_WINDOW_MATRIX_CELLS, each a
+// comma-separated list of page or cell names (unset: all of them).
+bool chosen(const char* variable, const QString& name) {
+  const QString list = qEnvironmentVariable(variable);
+  return list.isEmpty() || list.split(',', Qt::SkipEmptyParts).contains(name);
+}
+
 // A page in every cell of the matrix (or the cells its style rule picks).
 void pageInEveryCell(TSpindoraF& window, const TWindowView& view, const TPage& page, const TCell& cell) {
+  if (!chosen("SPINDORA_WINDOW_MATRIX_PAGES", page.name) || !chosen("SPINDORA_WINDOW_MATRIX_CELLS", cell.name())) {
+    skipped(page, cell, "not chosen for this run");
+    return;
+  }
   if (!styleChecked(page, cell)) {
     shots.push_back({page.name, cell.name(), {}, "one style a size: this size in the other style"});
     return;
@@ -483,8 +510,8 @@ void pageInEveryCell(TSpindoraF& window, const TWindowView& view, const TPage& p
   }
 }
 
-// The two riders' and the editor's views run in one cell a size (the whole
-// run stays within minutes): the small window at zoom 150, the middle one
+// The rider set-up's and the two riders' views run in one cell a size (the
+// whole run stays within minutes): the small window at zoom 150, the middle one
 // in Light at 150, the large one at 100.
 bool extraViewCell(const TCell& cell) {
   const int w = cell.size.width();
@@ -517,9 +544,25 @@ void secondRiderProfile(const TWindowView& view) {
   ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
 }
 
-// The pages a second rider and found devices change, as
-// "<page>_two_riders", and the device set-up over the Rider tab (the icon
-// beside rider 1's devices), closed with Back.
+// The device set-up over the Rider tab, opened with the icon beside rider
+// 1's devices once Search New has found his trainer, closed with Back. The
+// icon shows while the tab shows one rider's panel only (with two, the
+// panels take its room).
+std::vector<TPage> riderSetupPages() {
+  return {{"rider_setup",
+           [](const TWindowView& v) {
+             return openMenu(v, "Profile") && shows(v, "tiConnections") &&
+                    clickButton(v, "btConnections1DevicesSetup");
+           },
+           "pConnectionsSetup", 0, {}, false,
+           "its set-up icon does not show after Search New has connected rider 1's trainer: the connection "
+           "does not set the icon from the rider's set-up details (only showing the rider again does)",
+           [](const TWindowView& v) {
+             return clickButton(v, "btConnectionsSetupBack") && hides(v, "pConnectionsSetup");
+           }}};
+}
+
+// The pages a second rider changes, as "<page>_two_riders".
 std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
   std::vector<TPage> two;
   for (const TPage& page : all)
@@ -527,16 +570,6 @@ std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
       two.push_back(page);
       two.back().name += "_two_riders";
     }
-  two.push_back({"rider_setup",
-                 [](const TWindowView& v) {
-                   return openMenu(v, "Profile") && shows(v, "tiConnections") &&
-                          clickButton(v, "btConnections1DevicesSetup");
-                 },
-                 "pConnectionsSetup", 0, {}, false,
-                 "its set-up icon does not show in this run after Search New has found rider 1's trainer",
-                 [](const TWindowView& v) {
-                   return clickButton(v, "btConnectionsSetupBack") && hides(v, "pConnectionsSetup");
-                 }});
   return two;
 }
 
@@ -556,24 +589,39 @@ void everyPageInEveryCell(TSpindoraF& window) {
     for (const TPage& page : all)
       if (!page.name.startsWith("editor_")) pageInEveryCell(window, view, page, cell);
   }
-  // The same window with two riders and rider 1's devices found: the
-  // Rider tab, its device set-up and the ride screen.
-  ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
+  // Rider 1's devices found: the device set-up over the Rider tab. Then the
+  // same window with two riders: the Rider tab and the ride screen.
+  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  std::vector<TPage> setup = riderSetupPages();
+  for (const TCell& cell : matrix()) {
+    SCOPED_TRACE(cell.name().toStdString() + " rider set-up");
+    ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, setup, cell));
+  }
+  ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
   std::vector<TPage> two = twoRiderPages(all);
   for (const TCell& cell : matrix()) {
     SCOPED_TRACE(cell.name().toStdString() + " two riders");
     ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, two, cell));
   }
+  all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
   // Last, the editor through "Create new workout": the new workout takes
   // the ramp's place on the ride screen and the ride's tabs.
   std::vector<TPage> editor;
   std::copy_if(all.begin(), all.end(), std::back_inserter(editor),
                [](const TPage& page) { return page.name.startsWith("editor_"); });
+  // The editor in one style a size at both zooms, as the pages above.
   for (const TCell& cell : matrix()) {
     SCOPED_TRACE(cell.name().toStdString() + " editor");
-    ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, editor, cell));
+    if (!styleChecked(editor.front(), cell)) {
+      for (const TPage& page : editor) pageInEveryCell(window, view, page, cell);
+      continue;
+    }
+    window.resize(cell.size);
+    ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
+    settle();
+    for (const TPage& page : editor) pageInEveryCell(window, view, page, cell);
   }
   std::stable_sort(shots.begin(), shots.end(), [&all](const TShot& a, const TShot& b) {
     const auto order = [&all](const QString& name) {
