@@ -303,11 +303,16 @@ bool openTabByClick(const TWindowView& view, const char* page) {
 
 // A page beside the ride screen: the side menu's "to training" shows the
 // ride's tabs when the rider is elsewhere.
+bool menuEntryShows(const TWindowView& view, const QString& entry);
+
 bool rideTab(const TWindowView& view, const char* page) {
   auto* tabs = view.find<QTabWidget>("TabControl");
   QWidget* widget = view.find<QWidget>(page);
   if (!tabs || !widget) return false;
-  if (!tabs->isVisible() || !tabs->isTabVisible(tabs->indexOf(widget))) clickMenu(view, "to training");
+  // A tab the ride's tabs do not show (the route map without a route) is
+  // not reached: the entry is not offered while those tabs show.
+  if ((!tabs->isVisible() || !tabs->isTabVisible(tabs->indexOf(widget))) && menuEntryShows(view, "to training"))
+    clickMenu(view, "to training");
   return openTabByClick(view, page);
 }
 
