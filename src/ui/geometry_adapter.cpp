@@ -7,10 +7,8 @@
 #include <vector>
 
 void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
-  TBinding& binding = bindings[name];
-  binding.widget = widget;
-  binding.entry = &store.control(name);
-  ++generation;
+  bindings[name].widget = widget;
+  store.control(name);
 }
 
 QWidget* TGeometryAdapter::widget(const QString& name) const {
@@ -27,13 +25,12 @@ void TGeometryAdapter::bindChildren(QWidget* root) {
 
 void TGeometryAdapter::apply(double zoom) {
   appliedZoom = zoom;
-  ++changes.passes;
   std::vector<std::pair<int, QWidget*>> restack;
   for (auto& [name, binding] : bindings) {
     QWidget* widget = binding.widget.data();
-    const TGeometryStore::TEntry* entry = binding.entry;
+    const TGeometryStore::TEntry* entry = store.find(name);
     if (!widget || !entry) continue;
-    applyParent(binding, widget);
+    applyParent(*entry, widget);
     const QRect target = physicalRect(entry->rect, zoom);
     if (widget->geometry() != target) {
       widget->setGeometry(target);
@@ -61,26 +58,13 @@ void TGeometryAdapter::apply(double zoom) {
   }
 }
 
-QWidget* TGeometryAdapter::parentNamed(const QString& name) const {
-  QWidget* parent = widget(name);
+void TGeometryAdapter::applyParent(const TGeometryStore::TEntry& entry, QWidget* widget) {
+  if (entry.parent.isEmpty()) return;
+  QWidget* parent = this->widget(entry.parent);
   if (!parent) {
-    const auto host = hosts.find(name);
+    const auto host = hosts.find(entry.parent);
     if (host != hosts.end()) parent = host->second.data();
   }
-  return parent;
-}
-
-void TGeometryAdapter::applyParent(TBinding& binding, QWidget* widget) {
-  const TGeometryStore::TEntry& entry = *binding.entry;
-  if (entry.parent.isEmpty()) return;
-  // Looked up again whenever a binding changed, the name did, or the
-  // widget it named is gone (or none was found).
-  if (!binding.parent || binding.parentGeneration != generation || binding.parentName != entry.parent) {
-    binding.parentName = entry.parent;
-    binding.parent = parentNamed(entry.parent);
-    binding.parentGeneration = generation;
-  }
-  QWidget* parent = binding.parent.data();
   if (!parent || widget->parentWidget() == parent) return;
   // Re-parenting hides the widget; the visibility step shows it again, or,
   // for a control its owner shows and hides, it keeps what it had.
