@@ -303,12 +303,66 @@ bool openTabByClick(const TWindowView& view, const char* page) {
 
 // A page beside the ride screen: the side menu's "to training" shows the
 // ride's tabs when the rider is elsewhere.
+bool menuEntryShows(const TWindowView& view, const QString& entry);
+
 bool rideTab(const TWindowView& view, const char* page) {
   auto* tabs = view.find<QTabWidget>("TabControl");
   QWidget* widget = view.find<QWidget>(page);
   if (!tabs || !widget) return false;
-  if (!tabs->isVisible() || !tabs->isTabVisible(tabs->indexOf(widget))) clickMenu(view, "to training");
+  // A tab the ride's tabs do not show (the route map without a route) is
+  // not reached: the entry is not offered while those tabs show.
+  if ((!tabs->isVisible() || !tabs->isTabVisible(tabs->indexOf(widget))) && menuEntryShows(view, "to training"))
+    clickMenu(view, "to training");
   return openTabByClick(view, page);
+}
+
+bool shownWithin(const TWindowView& view, const char* panel) {
+  auto* widget = view.find<QWidget>(panel);
+  return widget && waitUntil([widget] { return widget->isVisible(); }, 5000);
+}
+
+bool clickShownButton(const TWindowView& view, const char* name) {
+  auto* button = view.find<QAbstractButton>(name);
+  if (!button || !waitUntil([button] { return button->isVisible() && button->isEnabled(); }, 5000)) return false;
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  return true;
+}
+
+bool menuEntryShows(const TWindowView& view, const QString& entry) {
+  for (QLabel* label : view.window.findChildren<QLabel*>()) {
+    if (!label->objectName().startsWith("menuLabel") || label->text() != entry) continue;
+    auto* row = view.find<QWidget>("menuRow" + label->objectName().mid(QStringLiteral("menuLabel").size()));
+    return row && row->isVisible();
+  }
+  return false;
+}
+
+// The editor in its simple or professional mode, as the rider reaches it:
+// its tab beside the ride's, or "Create new workout" on the workouts page.
+bool editorInMode(const TWindowView& view, bool pro) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  QWidget* editor = view.find<QWidget>("tiEditor");
+  if (!tabs || !editor) return false;
+  const bool tabShows = tabs->isVisible() && tabs->isTabVisible(tabs->indexOf(editor));
+  if (tabShows || menuEntryShows(view, "to editor")) {
+    if (!tabShows) clickMenu(view, "to editor");
+    if (!openTabByClick(view, "tiEditor")) return false;
+  } else {
+    clickMenu(view, "Workouts");
+    if (!clickShownButton(view, "btExerciseNew") || !shownWithin(view, "pEditorSelector") ||
+        !clickShownButton(view, "btEditorERG") || !shownWithin(view, "tiEditor"))
+      return false;
+  }
+  auto proShown = [&] {
+    auto* author = view.find<QWidget>("eEditorAuthor");
+    return author && author->isVisible();
+  };
+  if (proShown() != pro) {
+    auto* sequence = view.find<QWidget>("pEditorSequence");
+    if (!clickShownButton(view, sequence && sequence->isVisible() ? "btEditorProMode2" : "btEditorProMode"))
+      return false;
+  }
+  return waitUntil([&] { return proShown() == pro; }, 5000);
 }
 
 // The chain's own spacing is stepped over: each run comes a second after
@@ -319,22 +373,6 @@ void serveLayout() {
     waitUntil([] { return false; }, 100);
     if (!benchLayout->chain().stepPending()) break;
   }
-}
-
-// The window takes the size without the chain seeing it; then one general
-// re-layout through the resize check, timed.
-std::pair<double, double> relayoutAt(TSpindoraF& window, QSize size) {
-  benchLayout->flags().skipFormResize = true;
-  window.resize(size);
-  waitUntil([&] { return window.size() == size; }, 5000);
-  QApplication::processEvents();
-  benchLayout->flags().skipFormResize = false;
-  layoutJumps += 1100;
-  QElapsedTimer wall;
-  const double cpu = threadCpuMs();
-  wall.start();
-  benchLayout->chain().checkFormResize(nullptr, true);
-  return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
 }
 
 // Every control of the page, by object, at its place.
@@ -348,6 +386,37 @@ int movedSince(const std::map<QWidget*, QRect>& before) {
   int moved = 0;
   for (const auto& [widget, place] : before) moved += widget->geometry() != place ? 1 : 0;
   return moved;
+}
+
+struct TRelayoutRun {
+  double wallMs = 0, cpuMs = 0;
+  // What the adapter set on the widgets in the run (every commit of the
+  // chain), against how many controls of the window ended elsewhere: a
+  // control placed twice shows as more sets than moves.
+  int geometrySets = 0, moved = 0;
+  int commits = 0;  // passes of the adapter over every control
+};
+
+// The window takes the size without the chain seeing it; then one general
+// re-layout through the resize check, timed.
+TRelayoutRun relayoutAt(TSpindoraF& window, QSize size) {
+  benchLayout->flags().skipFormResize = true;
+  window.resize(size);
+  waitUntil([&] { return window.size() == size; }, 5000);
+  QApplication::processEvents();
+  benchLayout->flags().skipFormResize = false;
+  layoutJumps += 1100;
+  const std::map<QWidget*, QRect> before = placesIn(&window);
+  benchLayout->adapter().resetCounts();
+  QElapsedTimer wall;
+  const double cpu = threadCpuMs();
+  wall.start();
+  benchLayout->chain().checkFormResize(nullptr, true);
+  TRelayoutRun run{double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu, 0, 0};
+  run.geometrySets = benchLayout->adapter().counts().geometry;
+  run.commits = benchLayout->adapter().counts().passes;
+  run.moved = movedSince(before);
+  return run;
 }
 
 void generalRelayout(TSpindoraF& window) {
@@ -367,21 +436,32 @@ void generalRelayout(TSpindoraF& window) {
       {"workouts", [&] { clickMenu(view, "Workouts"); return waitUntil([&] { return view.find<QWidget>("sgExercises")->isVisible(); }, 5000); }, "tiPlayer"},
       {"ride screen", [&] { return rideTab(view, "tiTrainings"); }, "tiPlayer"},
       {"player", [&] { return rideTab(view, "tiPlayer"); }, "pWorkouts"},
+      {"rider tab", [&] { clickMenu(view, "Profile"); return shownWithin(view, "tiConnections"); }, "tiPlayer"},
+      {"downloads", [&] { clickMenu(view, "Startpage"); return clickShownButton(view, "btWizardDownloadCloud") && shownWithin(view, "tiDownload"); }, "tiPlayer"},
+      {"browser", [&] { return rideTab(view, "tiBrowser"); }, "tiPlayer"},
+      {"gpx map", [&] { return rideTab(view, "tiGPX"); }, "tiPlayer"},
+      {"editor", [&] { return editorInMode(view, false); }, "tiPlayer"},
+      {"editor pro", [&] { return editorInMode(view, true); }, "tiPlayer"},
   };
   std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
   for (const TPageRun& page : pages) {
-    ASSERT_TRUE(page.open()) << page.name;
+    if (!page.open()) {
+      // A page this run's workout does not offer (the map needs a route).
+      std::printf("%-12s not reached in this run, not measured\n", page.name);
+      continue;
+    }
     serveLayout();
     QWidget* hidden = view.find<QWidget>(page.hidden);
     ASSERT_NE(hidden, nullptr);
     ASSERT_FALSE(hidden->isVisible()) << page.hidden;
     const std::map<QWidget*, QRect> before = placesIn(hidden);
     std::vector<double> walls, cpus;
+    TRelayoutRun last;
     for (int run = 0; run < runs; ++run) {
       // Two sizes in turn: each run lays out a size that differs.
-      const auto [wallMs, cpuMs] = relayoutAt(window, run % 2 == 0 ? QSize(1500, 850) : QSize(1600, 900));
-      walls.push_back(wallMs);
-      cpus.push_back(cpuMs);
+      last = relayoutAt(window, run % 2 == 0 ? QSize(1500, 850) : QSize(1600, 900));
+      walls.push_back(last.wallMs);
+      cpus.push_back(last.cpuMs);
       serveLayout();
     }
     const int moved = movedSince(before);
@@ -390,7 +470,8 @@ void generalRelayout(TSpindoraF& window) {
     char wall[64], cpu[64];
     std::snprintf(wall, sizeof wall, "%7.2f / %7.2f", walls[walls.size() / 2], walls.back());
     std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
-    std::printf("%-12s %-34s %-34s %s: %d of %zu\n", page.name, wall, cpu, page.hidden, moved, before.size());
+    std::printf("%-12s %-34s %-34s %s: %d of %zu (last run: %d commits, %d geometry sets, %d controls moved)\n",
+                page.name, wall, cpu, page.hidden, moved, before.size(), last.commits, last.geometrySets, last.moved);
     std::fflush(stdout);
   }
 }
@@ -410,4 +491,4 @@ TEST(RideWholeBench, GeneralReLayout) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return rideWindowMain(argc, argv, "ride_whole_bench"); }
+int main(int argc, char** argv) { return rideWindowMain(argc, argv); }

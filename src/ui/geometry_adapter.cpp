@@ -7,8 +7,10 @@
 #include <vector>
 
 void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
-  bindings[name].widget = widget;
-  store.control(name);
+  TBinding& binding = bindings[name];
+  binding.widget = widget;
+  binding.entry = &store.control(name);
+  ++generation;
 }
 
 QWidget* TGeometryAdapter::widget(const QString& name) const {
@@ -25,12 +27,13 @@ void TGeometryAdapter::bindChildren(QWidget* root) {
 
 void TGeometryAdapter::apply(double zoom) {
   appliedZoom = zoom;
+  ++changes.passes;
   std::vector<std::pair<int, QWidget*>> restack;
   for (auto& [name, binding] : bindings) {
     QWidget* widget = binding.widget.data();
-    const TGeometryStore::TEntry* entry = store.find(name);
+    const TGeometryStore::TEntry* entry = binding.entry;
     if (!widget || !entry) continue;
-    applyParent(*entry, widget);
+    applyParent(binding, widget);
     const QRect target = physicalRect(entry->rect, zoom);
     if (widget->geometry() != target) {
       widget->setGeometry(target);
@@ -58,13 +61,26 @@ void TGeometryAdapter::apply(double zoom) {
   }
 }
 
-void TGeometryAdapter::applyParent(const TGeometryStore::TEntry& entry, QWidget* widget) {
-  if (entry.parent.isEmpty()) return;
-  QWidget* parent = this->widget(entry.parent);
+QWidget* TGeometryAdapter::parentNamed(const QString& name) const {
+  QWidget* parent = widget(name);
   if (!parent) {
-    const auto host = hosts.find(entry.parent);
+    const auto host = hosts.find(name);
     if (host != hosts.end()) parent = host->second.data();
   }
+  return parent;
+}
+
+void TGeometryAdapter::applyParent(TBinding& binding, QWidget* widget) {
+  const TGeometryStore::TEntry& entry = *binding.entry;
+  if (entry.parent.isEmpty()) return;
+  // Looked up again whenever a binding changed, the name did, or the
+  // widget it named is gone (or none was found).
+  if (!binding.parent || binding.parentGeneration != generation || binding.parentName != entry.parent) {
+    binding.parentName = entry.parent;
+    binding.parent = parentNamed(entry.parent);
+    binding.parentGeneration = generation;
+  }
+  QWidget* parent = binding.parent.data();
   if (!parent || widget->parentWidget() == parent) return;
   // Re-parenting hides the widget; the visibility step shows it again, or,
   // for a control its owner shows and hides, it keeps what it had.

@@ -18,6 +18,8 @@ struct TAdapterCounts {
   int parent = 0;
   int font = 0;
   int order = 0;
+  // How often the store was carried over (every pass, whatever it changed).
+  int passes = 0;
   int total() const { return geometry + visibility + parent + font + order; }
 };
 
@@ -30,7 +32,10 @@ public:
   QWidget* widget(const QString& name) const;
   // A widget that only holds others (the window's root layout): controls
   // name it as their parent; it is never placed itself.
-  void bindHost(const QString& name, QWidget* widget) { hosts[name] = widget; }
+  void bindHost(const QString& name, QWidget* widget) {
+    hosts[name] = widget;
+    ++generation;
+  }
   // Binds every named child of root that the store knows.
   void bindChildren(QWidget* root);
 
@@ -52,13 +57,25 @@ private:
   struct TBinding {
     QPointer<QWidget> widget;
     int appliedOrder = 0;
+    // The store's entry (the store never drops one, so it stays valid):
+    // a pass over every control looks none up by name.
+    const TGeometryStore::TEntry* entry = nullptr;
+    // The parent's name as last resolved, and the widget it named then,
+    // valid while no binding changes and the widget lives.
+    QString parentName;
+    QPointer<QWidget> parent;
+    quint64 parentGeneration = 0;
   };
-  void applyParent(const TGeometryStore::TEntry& entry, QWidget* widget);
+  void applyParent(TBinding& binding, QWidget* widget);
+  QWidget* parentNamed(const QString& name) const;
   void applyFont(const TGeometryStore::TEntry& entry, QWidget* widget, double zoom);
 
   TGeometryStore& store;
   std::map<QString, TBinding> bindings;
   std::map<QString, QPointer<QWidget>> hosts;
+  // Counts the changes of bindings and hosts: a parent resolved earlier is
+  // looked up again after one.
+  quint64 generation = 1;
   double appliedZoom = 1.0;
   TAdapterCounts changes;
 };

@@ -78,13 +78,23 @@ TGridLook* gridLookOf(QTableView* grid) {
   return look;
 }
 
+namespace {
+
+// Setting a style sheet polishes the widget and all on it again, even when
+// it is the one it has: the re-layout binds the looks on every pass.
+void setStyleSheetOnChange(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+}  // namespace
+
 void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
   TGridLook* look = gridLookOf(grid);
   if (!look) return;
   look->setColours(colours);
   grid->setShowGrid(false);
-  grid->setStyleSheet(TGridLook::viewStyleSheet(colours));
-  grid->horizontalHeader()->setStyleSheet(TGridLook::headerStyleSheet(colours));
+  setStyleSheetOnChange(grid, TGridLook::viewStyleSheet(colours));
+  setStyleSheetOnChange(grid->horizontalHeader(), TGridLook::headerStyleSheet(colours));
   if (auto* view = qobject_cast<TGridView*>(grid)) view->setHeaderFilterColour(colours.gridHeaderFontColor);
   grid->viewport()->update();
 }

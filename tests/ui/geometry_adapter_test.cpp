@@ -189,6 +189,45 @@ TEST_F(TGeometryAdapterTest, AMovedPanelAndItsControlsKeepTheirOwnColoursUnderTh
   qApp->setStyleSheet(sheetBefore);
 }
 
+// The adapter remembers which widget a parent's name stood for: a store
+// that names another parent, a name bound to another widget, a parent
+// destroyed (its host of the same name takes over) are each followed.
+TEST_F(TGeometryAdapterTest, AControlFollowsWhatItsParentsNameStandsFor) {
+  auto* first = new QWidget(&root);
+  auto* second = new QWidget(&root);
+  adapter.bind("pFirst", first);
+  adapter.bind("pSecond", second);
+  store.setParent("lLabel", "pFirst");
+  adapter.apply(1);
+  ASSERT_EQ(label->parentWidget(), first);
+
+  store.setParent("lLabel", "pSecond");
+  adapter.apply(1);
+  EXPECT_EQ(label->parentWidget(), second);
+
+  auto* third = new QWidget(&root);
+  adapter.bind("pSecond", third);
+  adapter.apply(1);
+  EXPECT_EQ(label->parentWidget(), third);
+
+  auto* host = new QWidget(&root);
+  adapter.bindHost("pHostOrPage", host);
+  auto* page = new QWidget(&root);
+  adapter.bind("pHostOrPage", page);
+  store.setParent("lLabel", "pHostOrPage");
+  adapter.apply(1);
+  EXPECT_EQ(label->parentWidget(), page);
+  // The page goes with the label on it: the next control placed there finds
+  // the host, and nothing is put on a destroyed widget.
+  store.setParent("pLeft", "pHostOrPage");
+  label->setParent(&root);
+  delete page;
+  adapter.apply(1);
+  EXPECT_EQ(left->parentWidget(), host);
+  EXPECT_EQ(label->parentWidget(), host);
+  EXPECT_EQ(adapter.counts().passes, 5);
+}
+
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {
   delete label;
   label = nullptr;

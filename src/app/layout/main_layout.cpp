@@ -375,15 +375,18 @@ void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreati
   list.fontSize = kRootFontSize;
   list.setTextWidth([this](const QString& text, float size) {
     QFont font = window.font();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    return static_cast<float>(QFontMetricsF(font).horizontalAdvance(text));
+    const int pixels = std::max(1, static_cast<int>(std::lround(size)));
+    font.setPixelSize(pixels);
+    return menuTextWidths.width(font, text);
   });
   list.paintMenu(tabFrame.getTopOffset());
   sideMenuWidget = new TMenuWidget(list, widgets, menuPanel);
   sideMenuWidget->build();
   list.setChanged([this] {
     sideMenuWidget->sync();
-    commit();
+    // The menu is laid out several times in a general re-layout (its own
+    // step, the tab frame's height); the re-layout's last step carries it.
+    if (!resizeChain.relayingOut()) commit();
   });
   sideMenu.attach(&list);
   list.setDarkMode(darkMode);

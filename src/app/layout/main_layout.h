@@ -20,6 +20,7 @@
 #include "app/layout/window_scale.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
+#include "ui/text_widths.h"
 
 #include <memory>
 
@@ -147,6 +148,7 @@ private:
   TSideMenuLink sideMenu;
   std::unique_ptr<TMyMenuItemList> sideMenuList;
   TMenuWidget* sideMenuWidget = nullptr;
+  TTextWidths menuTextWidths;  // the entries' captions, measured by the menu's font sizing
   QWidget* menuPanel = nullptr;
   TTabFrame tabFrame;
   TQuestionPanel& questions;

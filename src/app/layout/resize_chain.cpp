@@ -114,6 +114,7 @@ void TResizeChain::MyResize(QObject* sender) {
     return;
   }
   ++myResizes;
+  ++relayouts;
   mlog::info("MyResize (Client/x): " + clientText());
   // Step 5 (the side menu's full-screen item) arrives with the side menu.
   call(hooks.frameStep, 1);
@@ -155,6 +156,7 @@ void TResizeChain::MyResize(QObject* sender) {
     if (editorShown() && editorRoutine.layout) editorRoutine.layout();
   }
   call(hooks.bringQuestionToFront);
+  --relayouts;
   call(hooks.commit);
   mlog::info("Finished MyResize (Client/x): " + clientText());
 }

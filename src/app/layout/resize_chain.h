@@ -116,6 +116,9 @@ public:
   bool needResize(TLayoutPage page) const { return needResize_[index(page)]; }
   QString displayInfoStr() const { return displayInfo; }
   int myResizeCount() const { return myResizes; }
+  // A general re-layout is running: it ends with the commit onto the
+  // widgets, so a part that changes the store meanwhile leaves its own to it.
+  bool relayingOut() const { return relayouts > 0; }
 
 private:
   static size_t index(TLayoutPage page) { return static_cast<size_t>(page); }
@@ -142,4 +145,5 @@ private:
   bool firstFormResizeProcessed = false;
   bool firstResizeDone_ = false;
   int myResizes = 0;
+  int relayouts = 0;  // MyResize calls under way (a page routine may start one)
 };

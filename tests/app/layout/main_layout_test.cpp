@@ -154,6 +154,44 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
   EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
 }
 
+// Counts the style changes a widget is told of.
+class TStyleChanges : public QObject {
+public:
+  explicit TStyleChanges(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange) ++count;
+    return false;
+  }
+};
+
+// Each re-layout binds the grids' looks; a grid whose style sheets stay the
+// same is not polished again (with everything on it), a new style's are set.
+TEST_F(TMainLayoutTest, AReLayoutInTheSameStyleLeavesTheGridsStyleSheetsAlone) {
+  auto* grid = new TGridView(window.tabControl()->widget(0));
+  grid->setObjectName("sgDownloads");
+  zoomTo(100);
+  const QString sheet = grid->styleSheet();
+  ASSERT_FALSE(sheet.isEmpty());
+  TStyleChanges onGrid(grid), onHeader(grid->horizontalHeader());
+  for (const QSize size : {QSize(1600, 900), QSize(1366, 768)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+  }
+  EXPECT_EQ(layout.chain().myResizeCount(), 3);
+  EXPECT_EQ(onGrid.count, 0);
+  EXPECT_EQ(onHeader.count, 0);
+  EXPECT_EQ(grid->styleSheet(), sheet);
+
+  sgStandardGetCellLayout(grid, TStyleColours::forMode(true));
+  EXPECT_NE(grid->styleSheet(), sheet);
+  EXPECT_GT(onGrid.count, 0);
+}
+
 TEST_F(TMainLayoutTest, AStyleColoursAGaugesRingNotItsBackground) {
   // The FTP ring lies over the power gauge; an opaque background would
   // hide the gauge and leave the ring's corners unpainted on the screen.
@@ -171,6 +209,43 @@ TEST_F(TMainLayoutTest, AStyleColoursAGaugesRingNotItsBackground) {
 // shown control inside its parent, siblings overlapping only where the
 // layout puts one over the other, a third pass equal to the second, and an
 // unchanged re-layout that sets nothing.
+// The side menu is laid out more than once in a general re-layout (its own
+// step, the tab frame's height): the re-layout carries its rows onto the
+// widgets with everything else in one pass; a change of the menu on its
+// own (an entry shown) still shows at once.
+TEST_F(TMainLayoutTest, TheSideMenuShowsItsRowsWithTheReLayoutsOnePass) {
+  IMenuHost host;
+  layout.createSideMenu(host, {}, false, true);
+  zoomTo(100);
+  TMyMenuItemList& menu = *layout.menu();
+  const auto rowsOnTheWidgets = [&] {
+    for (int i = 0; i < menu.count(); ++i) {
+      const QString row = TMyMenuItemList::rowName(i);
+      QWidget* widget = layout.adapter().widget(row);
+      if (!widget) continue;
+      EXPECT_EQ(widget->geometry(), expected(row)) << row.toStdString();
+      EXPECT_EQ(widget->isHidden(), !layout.store().visible(row)) << row.toStdString();
+    }
+  };
+  for (const QSize size : {QSize(1600, 900), QSize(1024, 600)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    // The window's new logical size (the resize check's first step), then
+    // the re-layout alone.
+    layout.scale().InitDisplayValues();
+    layout.adapter().resetCounts();
+    nowMs += 2000;
+    layout.chain().MyResize(nullptr);
+    ASSERT_EQ(layout.chain().myResizeCount(), 2 + (size.width() == 1024 ? 1 : 0));
+    EXPECT_EQ(layout.adapter().counts().passes, 1) << size.width();
+    rowsOnTheWidgets();
+  }
+  layout.adapter().resetCounts();
+  menu.showMicro();
+  EXPECT_EQ(layout.adapter().counts().passes, 1);
+  rowsOnTheWidgets();
+}
+
 struct TWindowCase {
   QSize size;
   int zoom;
