@@ -628,6 +628,22 @@ TEST(EditorPageLayout, SimpleNameRowTakesTheRowUnderNarrowFileButtons) {
   }
 }
 
+namespace {
+
+// The sequence panel's controls at their natural sizes, as the editor
+// makes them.
+void seedSequenceControls(TGeometryStore& s) {
+  const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
+  for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
+    put(name, 40, 30);
+  put("lEditorLoop", 340, 30);
+  for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) put(name, 150, 30);
+  put("lEditorSeqLeg", 100, 30);
+  for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+}
+
+}  // namespace
+
 // The simple editor's sequence controls stand on its sequence panel: "Help"
 // at the heading's right end, the skip boxes above the mode buttons, the
 // loop row above them, the stepper above it, the templates between the
@@ -644,16 +660,10 @@ TEST(EditorPageLayout, SimpleSequencePanelStacksItsControlsUpFromTheFoot) {
     TEditorRig rig;
     rig.height = low ? 300 : 900;
     TGeometryStore& s = rig.store;
-    const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
-    for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
-      put(name, 40, 30);
-    put("lEditorLoop", 340, 30);
-    for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) put(name, 150, 30);
-    put("lEditorSeqLeg", 100, 30);
-    for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+    seedSequenceControls(s);
     for (const char* name : {"iEditorW1", "iEditorW2", "iEditorW3", "iEditorS1", "iEditorS2", "iEditorS3",
                              "iEditorS4", "iEditorS5", "iEditorS6"})
-      put(name, 80, 110);
+      s.setRect(name, {0, 0, 80, 110});
     for (const char* name : controls) s.setParent(name, "pEditorSequence");
     if (low)
       for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg", "btEditorMusicMode", "btEditorProMode2"})
@@ -755,13 +765,7 @@ namespace {
 TEST(EditorPageLayout, ASequencePanelTurningCompactKeepsItsProModeButtonClear) {
   TEditorRig rig;
   TGeometryStore& s = rig.store;
-  const auto put = [&s](const char* name, float w, float h) { s.setRect(name, {0, 0, w, h}); };
-  for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "btEditorLoopMinus", "btEditorLoopPlus"})
-    put(name, 40, 30);
-  put("lEditorLoop", 340, 30);
-  for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) put(name, 150, 30);
-  put("lEditorSeqLeg", 100, 30);
-  for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
+  seedSequenceControls(s);
   const char* const panel[] = {"btEditorPrevSeq", "btEditorNextSeq",     "eEditorSeqName",      "btEditorSeqDelete",
                                "btEditorLoopMinus", "btEditorLoopPlus",  "lEditorLoop",         "cbEditorSkipFirstLeg",
                                "cbEditorSkipLastLeg", "lEditorSeqLeg",   "btEditorProMode2"};
