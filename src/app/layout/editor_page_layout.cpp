@@ -338,9 +338,14 @@ void TEditorPageLayout::placeSequencePanelControls() {
   putX("lEditorLoop", right("btEditorLoopPlus") + 3);
   putWidth("lEditorLoop", std::max(0.0f, s.x("btEditorLoopMinus") - 3 - s.x("lEditorLoop")));
   float loopFoot = s.height(kEdSequence);
-  if (editorLowHeight && has("btEditorProMode2") && s.visible("btEditorProMode2")) {
+  const bool onProMode = editorLowHeight && has("btEditorProMode2") && s.visible("btEditorProMode2");
+  float stepperGap = editorLowHeight ? 10 : 15, stepperHeight = kSequenceStepperHeight;
+  // The mode buttons' row as the left column places it.
+  const float modeY = s.height(kEdMusic) - s.height("btEditorProMode") - 5;
+  if (onProMode) {
     // The compact page: the loop row stands on the pro-mode button.
-    loopFoot = s.y("btEditorProMode2") - 5;
+    putY("btEditorProMode2", modeY);
+    loopFoot = modeY - 5;
   } else if (!editorLowHeight) {
     // The mode buttons share their row; without them, the panel's foot.
     const float modeTop = has("btEditorMusicMode")  ? s.y("btEditorMusicMode")
@@ -354,15 +359,32 @@ void TEditorPageLayout::placeSequencePanelControls() {
     bottomAt("cbEditorSkipFirstLeg", s.y("cbEditorSkipLastLeg") - 6);
     loopFoot = s.y("cbEditorSkipFirstLeg") - 5;
   }
+  float loopHeight = 0;
+  for (const char* name : {"btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus"})
+    if (has(name)) loopHeight = std::max(loopHeight, s.height(name));
+  // A compact panel too low for its stack under the heading's line (a
+  // ride panel above a small window) packs it: the pro-mode button at the
+  // panel's foot (not in the music panel's row, 30 above it), 3 between
+  // the rows and the stepper as high as its arrow buttons, so that nothing
+  // climbs onto the heading or above the panel's top.
+  const float headingFoot = 5 + kEdTemplateLabelHeight;
+  if (editorLowHeight && loopFoot - loopHeight - stepperGap - stepperHeight < headingFoot + 3) {
+    if (onProMode) {
+      putY("btEditorProMode2", s.height(kEdSequence) - s.height("btEditorProMode2") - 5);
+      loopFoot = s.y("btEditorProMode2") - 3;
+    }
+    stepperGap = 3;
+    stepperHeight = has("btEditorPrevSeq") ? s.height("btEditorPrevSeq") : TEditorPageDesign::rowHeight;
+  }
   float loopTop = loopFoot;
   for (const char* name : {"btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus"}) {
     bottomAt(name, loopFoot);
     loopTop = std::min(loopTop, s.y(name));
   }
   // The stepper: previous, the sequence's name, next and delete.
-  const float stepperFoot = loopTop - (editorLowHeight ? 10 : 15);
-  putHeight("eEditorSeqName", kSequenceStepperHeight);
-  putHeight("btEditorSeqDelete", kSequenceStepperHeight);
+  const float stepperFoot = loopTop - stepperGap;
+  putHeight("eEditorSeqName", stepperHeight);
+  putHeight("btEditorSeqDelete", stepperHeight);
   putX("btEditorPrevSeq", 3);
   rightAligned("btEditorSeqDelete");
   putX("btEditorNextSeq", s.x("btEditorSeqDelete") - 3 - s.width("btEditorNextSeq"));
@@ -816,10 +838,16 @@ void TEditorPageLayout::placeSimplePanel() {
   const float R = s.width(kEdPage);
   // The playlist's width is read also while the player holds the grid.
   const float list1 = has(list(1)) ? s.width(list(1)) : TEditorPageDesign::playListWidth;
+  // Every layout starts from the width the editor made the panel with: a
+  // width an earlier, narrower page or a filled playlist gave it is not
+  // kept on a page that has room for the whole panel.
+  if (has(kEdSimple) && !naturalWidths.count(kEdSimple)) naturalWidths[kEdSimple] = s.width(kEdSimple);
   if (playlistsHaveEntries() && grid(list(2))) {
     putWidth(kEdSimple, s.width(list(2)));
   } else if (R - 3 * list1 < 400) {
     putWidth(kEdSimple, std::max(list1, R - list1 - 400));
+  } else if (has(kEdSimple)) {
+    putWidth(kEdSimple, naturalWidths[kEdSimple]);
   }
   putX(kEdSimple, R - s.width(kEdSimple));
   const bool entries = ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));

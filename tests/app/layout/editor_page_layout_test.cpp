@@ -206,6 +206,36 @@ TEST(EditorPageLayout, SimpleEditorWithEmptyPlaylistsWidensTheLegsGrid) {
   EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), 1800);
 }
 
+// The panel's width is the page's alone: after a narrow page or a filled
+// playlist made it narrow, a page with room for it gives it back the width
+// the editor made it with, and lays it out as a fresh page of that size.
+TEST(SimpleEditorPanelLayout, WidthComesBackOnAPageWithRoomForIt) {
+  struct TCase {
+    const char* before;
+    float width;
+    int rows2;
+  };
+  for (const TCase& c : {TCase{"a narrow page", 1000, 1}, TCase{"a very narrow page", 700, 1},
+                         TCase{"a filled second list", 1800, 3}}) {
+    SCOPED_TRACE(c.before);
+    TEditorRig fresh;
+    fresh.layout.myResizeEditor();
+    ASSERT_FLOAT_EQ(fresh.store.width("pEditorSimple"), 725);
+    TEditorRig rig;
+    rig.width = c.width;
+    rig.rows2 = c.rows2;
+    rig.layout.myResizeEditor();
+    ASSERT_LT(rig.store.width("pEditorSimple"), 725);
+    rig.width = 1800;
+    rig.rows2 = 1;
+    rig.layout.myResizeEditor();
+    EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 725);
+    EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), 1800);
+    for (const char* name : {"btSEMinPlus10", "btSEXXXL", "btSEAdd", "sgExercise"})
+      EXPECT_EQ(rig.store.rect(name), fresh.store.rect(name)) << name;
+  }
+}
+
 // Simple editor: upload in the hidden open button's place, music and group
 // session to its left; the professional editor puts them small at the right.
 TEST(EditorPageLayout, FileButtonsByMode) {
@@ -642,6 +672,26 @@ void seedSequenceControls(TGeometryStore& s) {
   for (const char* name : {"lEditorExample", "lEditorSeqExample"}) put(name, 264, 24);
 }
 
+// Each shown control of the list inside the panel and none over another.
+template <size_t N>
+void expectInsideAndApart(const TGeometryStore& s, const char* panel, const char* const (&names)[N]) {
+  const float W = s.width(panel), H = s.height(panel);
+  for (size_t i = 0; i < N; ++i) {
+    const char* a = names[i];
+    if (!s.contains(a) || !s.visible(a)) continue;
+    const TLogicalRect r = s.rect(a);
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= W + 0.01f && r.y + r.height <= H + 0.01f)
+        << a << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height << " in " << W << "x" << H;
+    for (size_t j = i + 1; j < N; ++j) {
+      const char* b = names[j];
+      if (!s.contains(b) || !s.visible(b)) continue;
+      const TLogicalRect o = s.rect(b);
+      EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
+          << a << " over " << b;
+    }
+  }
+}
+
 }  // namespace
 
 // The simple editor's sequence controls stand on its sequence panel: "Help"
@@ -770,23 +820,7 @@ TEST(EditorPageLayout, ASequencePanelTurningCompactKeepsItsProModeButtonClear) {
                                "btEditorLoopMinus", "btEditorLoopPlus",  "lEditorLoop",         "cbEditorSkipFirstLeg",
                                "cbEditorSkipLastLeg", "lEditorSeqLeg",   "btEditorProMode2"};
   for (const char* name : panel) s.setParent(name, "pEditorSequence");
-  const auto expectApart = [&] {
-    const float W = s.width("pEditorSequence"), H = s.height("pEditorSequence");
-    const size_t count = std::size(panel);
-    for (size_t i = 0; i < count; ++i) {
-      const char* a = panel[i];
-      if (!s.visible(a)) continue;
-      const TLogicalRect r = s.rect(a);
-      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= W + 0.01f && r.y + r.height <= H + 0.01f) << a;
-      for (size_t j = i + 1; j < count; ++j) {
-        const char* b = panel[j];
-        if (!s.visible(b)) continue;
-        const TLogicalRect o = s.rect(b);
-        EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
-            << a << " over " << b;
-      }
-    }
-  };
+  const auto expectApart = [&] { expectInsideAndApart(s, "pEditorSequence", panel); };
   rig.height = 900;
   rig.layout.myResizeEditor();
   ASSERT_FALSE(rig.layout.editorLowHeight);
@@ -806,6 +840,54 @@ TEST(EditorPageLayout, ASequencePanelTurningCompactKeepsItsProModeButtonClear) {
   rig.layout.myResizeEditor();
   for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"}) EXPECT_TRUE(s.visible(name)) << name;
   expectApart();
+}
+
+}  // namespace
+
+namespace {
+
+// A compact sequence panel lower than its stack (heading line, stepper, loop
+// row and the pro-mode button at the program's sizes), as a ride panel
+// above a small window leaves it: the stack packs (the pro-mode button at
+// the panel's foot, 3 between the rows, the stepper as high as its arrows)
+// and everything stays inside the panel, below the heading's line, apart.
+// A panel with room keeps the designed gaps.
+TEST(EditorPageLayout, ALowCompactSequencePanelPacksItsStackBelowTheHeading) {
+  const char* const panel[] = {"lEditorExample", "lEditorSeqLeg",     "btEditorPrevSeq",  "eEditorSeqName",
+                               "btEditorNextSeq", "btEditorSeqDelete", "btEditorLoopPlus", "lEditorLoop",
+                               "btEditorLoopMinus", "btEditorProMode2"};
+  struct TCase {
+    float panelHeight;
+    bool packed;
+  };
+  for (const TCase& c : {TCase{200, false}, TCase{149, true}, TCase{140, true}}) {
+    SCOPED_TRACE(c.panelHeight);
+    TEditorRig rig;
+    // Full screen: the sequence panel is the page's height less 53.
+    rig.height = c.panelHeight + 53;
+    TGeometryStore& s = rig.store;
+    seedSequenceControls(s);
+    for (const char* name : {"btEditorProMode", "btEditorProMode2"}) s.setRect(name, {0, 0, 150, 34});
+    for (const char* name : {"btEditorPrevSeq", "btEditorNextSeq", "eEditorSeqName", "btEditorSeqDelete",
+                             "btEditorLoopMinus", "btEditorLoopPlus", "lEditorLoop", "cbEditorSkipFirstLeg",
+                             "cbEditorSkipLastLeg", "lEditorSeqLeg", "btEditorProMode2", "lEditorExample"})
+      s.setParent(name, "pEditorSequence");
+    rig.layout.myResizeEditor();
+    ASSERT_TRUE(rig.layout.editorLowHeight);
+    ASSERT_FLOAT_EQ(s.height("pEditorSequence"), c.panelHeight);
+    EXPECT_TRUE(s.visible("btEditorProMode2"));
+    expectInsideAndApart(s, "pEditorSequence", panel);
+    const auto bottom = [&s](const char* name) { return s.y(name) + s.height(name); };
+    for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
+      EXPECT_GE(s.y(name), bottom("lEditorExample") + 3) << name << " on the heading's line";
+    EXPECT_FLOAT_EQ(s.height("eEditorSeqName"), c.packed ? 30 : 40);
+    EXPECT_FLOAT_EQ(bottom("btEditorPrevSeq"), s.y("btEditorLoopPlus") - (c.packed ? 3 : 10));
+    if (c.packed) EXPECT_FLOAT_EQ(bottom("btEditorProMode2"), c.panelHeight - 5);
+    // A second pass places everything where the first did.
+    const auto before = rig.snapshot();
+    rig.layout.myResizeEditor();
+    EXPECT_EQ(rig.snapshot(), before);
+  }
 }
 
 }  // namespace
