@@ -375,6 +375,18 @@ void TEditorPageLayout::placeSequencePanelControls() {
     }
     stepperGap = 3;
     stepperHeight = has("btEditorPrevSeq") ? s.height("btEditorPrevSeq") : TEditorPageDesign::rowHeight;
+    // Lower still, the heading's line gives its room: the heading takes no
+    // height and "Help" stands left of the pro-mode button on its row (the
+    // music button, which shares that row on a taller page, is not on the
+    // compact page).
+    if (onProMode && loopFoot - loopHeight - stepperGap - stepperHeight < headingFoot + 3) {
+      putHeight("lEditorExample", 0);
+      if (has("lEditorSeqLeg") && !naturalWidths.count("lEditorSeqLeg"))
+        naturalWidths["lEditorSeqLeg"] = s.width("lEditorSeqLeg");
+      const TLogicalRect mode = s.rect("btEditorProMode2");
+      putRect("lEditorSeqLeg", {3, mode.y, std::clamp(s.width("lEditorSeqLeg"), 0.0f, std::max(0.0f, mode.x - 6)),
+                                mode.height});
+    }
   }
   float loopTop = loopFoot;
   for (const char* name : {"btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus"}) {

@@ -851,7 +851,8 @@ namespace {
 // above a small window leaves it: the stack packs (the pro-mode button at
 // the panel's foot, 3 between the rows, the stepper as high as its arrows)
 // and everything stays inside the panel, below the heading's line, apart.
-// A panel with room keeps the designed gaps.
+// A panel with room keeps the designed gaps; one too low even packed gives
+// up the heading's line ("Help" beside the pro-mode button).
 TEST(EditorPageLayout, ALowCompactSequencePanelPacksItsStackBelowTheHeading) {
   const char* const panel[] = {"lEditorExample", "lEditorSeqLeg",     "btEditorPrevSeq",  "eEditorSeqName",
                                "btEditorNextSeq", "btEditorSeqDelete", "btEditorLoopPlus", "lEditorLoop",
@@ -859,8 +860,10 @@ TEST(EditorPageLayout, ALowCompactSequencePanelPacksItsStackBelowTheHeading) {
   struct TCase {
     float panelHeight;
     bool packed;
+    bool headingLine;
   };
-  for (const TCase& c : {TCase{200, false}, TCase{149, true}, TCase{140, true}}) {
+  for (const TCase& c : {TCase{200, false, true}, TCase{149, true, true}, TCase{140, true, true},
+                         TCase{112, true, false}}) {
     SCOPED_TRACE(c.panelHeight);
     TEditorRig rig;
     // Full screen: the sequence panel is the page's height less 53.
@@ -878,8 +881,10 @@ TEST(EditorPageLayout, ALowCompactSequencePanelPacksItsStackBelowTheHeading) {
     EXPECT_TRUE(s.visible("btEditorProMode2"));
     expectInsideAndApart(s, "pEditorSequence", panel);
     const auto bottom = [&s](const char* name) { return s.y(name) + s.height(name); };
+    EXPECT_EQ(s.height("lEditorExample") > 0, c.headingLine);
     for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete"})
-      EXPECT_GE(s.y(name), bottom("lEditorExample") + 3) << name << " on the heading's line";
+      if (c.headingLine) EXPECT_GE(s.y(name), bottom("lEditorExample") + 3) << name << " on the heading's line";
+    EXPECT_FLOAT_EQ(s.y("lEditorSeqLeg"), c.headingLine ? 5 : s.y("btEditorProMode2"));
     EXPECT_FLOAT_EQ(s.height("eEditorSeqName"), c.packed ? 30 : 40);
     EXPECT_FLOAT_EQ(bottom("btEditorPrevSeq"), s.y("btEditorLoopPlus") - (c.packed ? 3 : 10));
     if (c.packed) EXPECT_FLOAT_EQ(bottom("btEditorProMode2"), c.panelHeight - 5);

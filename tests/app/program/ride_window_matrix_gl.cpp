@@ -347,12 +347,6 @@ const std::map<QString, QString>& knownFaults() {
                                        "column no height (the music panel 15 high, its mode button above it)"},
       {"editor_pro/1024x600_150_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
                                        "column no height (the music panel 0 high)"},
-      {"editor_simple/1024x600_150_Dark", "during a ride the sequence panel is 149 high: its stepper stands above "
-                                          "the panel's top"},
-      {"editor_simple/1600x900_100_Light", "in the whole matrix (after the set-up cells' Search New has connected "
-                                           "rider 1's trainer) the simple panel is laid out about 130 wide and its "
-                                           "buttons cut their captions; run alone, the editor cells lay it out at "
-                                           "its full width"},
   };
   return faults;
 }
