@@ -6,7 +6,12 @@
 # targets, so every folder gets it.
 
 option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(SPINDORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Sixteen sources per batch: a batch parses the Qt and GoogleTest headers once
+# for all its sources, and two batches of eight as one took 18-19 % less
+# processor time (the program's and the shell tests' heaviest pairs). Names at
+# file scope stay distinct across a target's files (a batch is one
+# translation unit); a source that cannot join goes into SPINDORA_UNITY_OFF_SOURCES.
+set(SPINDORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 option(SPINDORA_PCH "Precompile the Qt and standard headers most files include" ON)
 
 # Targets that stay out of the unity build, each with its reason: sources of

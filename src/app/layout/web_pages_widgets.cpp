@@ -34,7 +34,7 @@ const char* const kWebBarControls[] = {"bBrowserBackward", "bBrowserReload", "bB
 }  // namespace
 
 TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWebPagesWidgetPorts ports)
-    : layout(layout), window(window), ports(std::move(ports)) {
+    : layout(layout), ports(std::move(ports)) {
   TGeometryStore& store = layout.store();
   TWebPagesDesign::seed(store);
   TWebPagesLayoutPorts p;

@@ -67,7 +67,6 @@ private:
   QSizeF pageSize() const;
 
   TMainLayout& layout;
-  TSpindoraF& window;
   TWebPagesWidgetPorts ports;
   std::unique_ptr<TWebPagesLayout> rules_;
   TPage pages[3];

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kMargin = 10;
-constexpr int kRowHeight = 60;  // room for the diagram
+constexpr int kDiagramRowHeight = 60;  // room for the diagram
 constexpr int kControlHeight = 36;
 
 // Named pictures, or a workout's own diagram carried as base64 text.
@@ -146,7 +146,7 @@ void TExercisesPage::fill() {
   const TExerciseGridOptions current = options ? options() : TExerciseGridOptions();
   displayTSS = TExerciseGrid::showSgExercises(grid, library, current);
   shownLook = current;
-  for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kRowHeight);
+  for (int row = 0; row < grid.rowCount(); ++row) grid.setRowHeight(row, kDiagramRowHeight);
 }
 
 void TExercisesPage::styleChanged() {
@@ -206,7 +206,7 @@ void TExercisesPage::applyFilters() {
       return TGridFilterMatcher::passes(grid, row, filter);
     });
   }
-  sgExercises->applyRows(kRowHeight);
+  sgExercises->applyRows(kDiagramRowHeight);
   updateExerciseCount();
   layoutColumns();
   placePanel();
@@ -347,7 +347,7 @@ bool TExercisesPage::openFtpTest(bool rideRuns) {
   closeExerciseDetailRows();
   // Four rows are needed to see which test is offered.
   const int room = sgExercises->height() - sgExercises->horizontalHeader()->height();
-  if (rideRuns || room <= 4 * kRowHeight) return false;
+  if (rideRuns || room <= 4 * kDiagramRowHeight) return false;
   int only = -1, ramp = -1;
   int shown = 0;
   for (int row = 0; row < grid.rowCount(); ++row) {
@@ -599,7 +599,7 @@ void TExercisesPage::placeControls() {
   sgExercises->setGeometry(kMargin, gridY, width, std::max(0, page->height() - gridY - kMargin));
 }
 
-int TExercisesPage::rowHeight() { return kRowHeight; }
+int TExercisesPage::rowHeight() { return kDiagramRowHeight; }
 
 void TExercisesPage::placePage() {
   if (placement) {
