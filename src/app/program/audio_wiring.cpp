@@ -69,7 +69,8 @@ void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
                   d.context.configList.getBooleanValue("MicroEnabled", false),
                   d.context.configList.getStringValue("AudioDevice", "", false));
-  controls_->btConfigAudioDeviceRefreshClick();
+  // The output list is read when the audio tab opens (tabOpened): asking
+  // for SDL's device names here would load the media module at every start.
 }
 
 TAudioWiring::~TAudioWiring() {
