@@ -69,8 +69,8 @@ void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
                   d.context.configList.getBooleanValue("MicroEnabled", false),
                   d.context.configList.getStringValue("AudioDevice", "", false));
-  // The output list is read when the audio tab opens (tabOpened): asking
-  // for SDL's device names here would load the media module at every start.
+  // SDL's device names: this loads the media module, after the first paint.
+  controls_->btConfigAudioDeviceRefreshClick();
 }
 
 TAudioWiring::~TAudioWiring() {
