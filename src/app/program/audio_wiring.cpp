@@ -69,8 +69,8 @@ void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
                   d.context.configList.getBooleanValue("MicroEnabled", false),
                   d.context.configList.getStringValue("AudioDevice", "", false));
-  // SDL's device names: this loads the media module, after the first paint.
-  controls_->btConfigAudioDeviceRefreshClick();
+  // The output list is read when the audio page opens (tabOpened): asking
+  // for the device names here would load the media engine at every start.
 }
 
 TAudioWiring::~TAudioWiring() {

@@ -130,6 +130,7 @@ void fullScreenAndBack(const TWindowView& view) {
 void rideThroughTheGLView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  EXPECT_FALSE(viewsLog().contains("spindora-media.so")) << "the module is not wanted at the start";
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
@@ -187,10 +188,13 @@ void rideThroughTheGLView(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Microphon off"));
   EXPECT_TRUE(menuShows(view, "Microphon on"));
   EXPECT_EQ(view.text("lConfigMicroStatus"), "Micro on");
-  // The audio page lists the simulated outputs with the default marked.
+  // The audio page, opened as a rider opens it, lists the simulated
+  // outputs with the default marked.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiAudio"));
   auto* outputs = view.find<QComboBox>("cbConfigAudioDevice");
   ASSERT_NE(outputs, nullptr);
-  EXPECT_GT(outputs->count(), 0);
+  EXPECT_TRUE(waitUntil([outputs] { return outputs->count() > 0; }));
 }
 
 // The same route ride with no media module to load: the video panel says
