@@ -154,7 +154,7 @@ function(spindora_speed_up target tier)
     # the batch is one translation unit, so that linkage is what it should be.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
-  if(SPINDORA_PCH)
+  if(SPINDORA_PCH AND NOT tier STREQUAL "none")
     target_precompile_headers(${target} REUSE_FROM sp_pch_${tier})
   endif()
 endfunction()

@@ -19,7 +19,7 @@ set(SPINDORA_FOLDERS
     app/settings/storage app/settings app/settings/zones app/settings/performance app/platforms app/layout
     online/group/tether online/group/remote online/group/race app/remote app/group
     online/tablestore online/service
-    media/engine media/views app/program)
+    media/engine media/views media/module app/program)
 
 set(SPINDORA_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
 # Validation data (schemas, real sample files) lives beside the repository.
@@ -30,18 +30,28 @@ get_filename_component(SPINDORA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABS
 # static library; EXCLUDE names files of the folder that belong elsewhere
 # (a program's main.cpp). Includes are written from src/: "foundation/x.h".
 function(spindora_library target)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()
-  add_library(${target} STATIC ${sources})
+  if(ARG_SHARED)
+    # Shared by the program and its modules: one copy of its state.
+    add_library(${target} SHARED ${sources})
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
   target_include_directories(${target} PUBLIC "${SPINDORA_SRC_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   # The widgets' folders share the larger precompiled header (cmake/BuildSpeed.cmake).
   file(RELATIVE_PATH folder "${SPINDORA_SRC_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(folder MATCHES "^(ui|app)(/|$)")
+  if(ARG_SHARED)
+    # The precompiled headers are made for the programs' position-independent
+    # executables, not for a shared library.
+    spindora_speed_up(${target} none)
+  elseif(folder MATCHES "^(ui|app)(/|$)")
     spindora_speed_up(${target} widgets)
   else()
     spindora_speed_up(${target} core)

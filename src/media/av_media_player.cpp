@@ -13,17 +13,31 @@ TAVMediaPlayer::TAVMediaPlayer(std::unique_ptr<TAVPlayer> player) : player_(std:
   player_->setDisableSubtitle(true);
 }
 
+TAVMediaPlayer::TAVMediaPlayer(std::function<std::unique_ptr<TAVPlayer>()> makePlayer)
+    : makePlayer_(std::move(makePlayer)) {}
+
+TAVPlayer& TAVMediaPlayer::player() {
+  if (!player_) {
+    player_ = makePlayer_();
+    player_->setDisableVideo(true);
+    player_->setDisableSubtitle(true);
+    if (volume_ >= 0) player_->setVolume(volume_);
+  }
+  return *player_;
+}
+
 TAVMediaPlayer::~TAVMediaPlayer() = default;
 
 void TAVMediaPlayer::setFileName(const QString& file) {
-  if (player_->Playing()) player_->CloseMovie(true);
+  TAVPlayer& made = player();
+  if (made.Playing()) made.CloseMovie(true);
   file_.clear();
-  player_->setStartTime(TAVPlayer::kNoTime);
-  player_->OpenMovie(file, true, true);
+  made.setStartTime(TAVPlayer::kNoTime);
+  made.OpenMovie(file, true, true);
   file_ = file;
 }
 
-bool TAVMediaPlayer::hasMedia() const { return !file_.isEmpty() && player_->Playing(); }
+bool TAVMediaPlayer::hasMedia() const { return !file_.isEmpty() && player_ && player_->Playing(); }
 
 void TAVMediaPlayer::play() {
   if (hasMedia()) player_->Play();
@@ -34,7 +48,7 @@ void TAVMediaPlayer::stop() {
 }
 
 void TAVMediaPlayer::clear() {
-  if (player_->Playing()) player_->CloseMovie(true);
+  if (player_ && player_->Playing()) player_->CloseMovie(true);
   file_.clear();
 }
 
@@ -50,7 +64,12 @@ int64_t TAVMediaPlayer::duration() const {
   return hasMedia() ? int64_t(std::llround(player_->Duration() * kUnits)) : 0;
 }
 
-void TAVMediaPlayer::setVolume(double volume) { player_->setVolume(volume); }
+void TAVMediaPlayer::setVolume(double volume) {
+  if (player_)
+    player_->setVolume(volume);
+  else
+    volume_ = volume;
+}
 
 IPlatformMediaPlayer::TState TAVMediaPlayer::state() const {
   if (!hasMedia()) return TState::Unavailable;

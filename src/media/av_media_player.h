@@ -1,7 +1,9 @@
 #pragma once
 // The platform media player of music mode and the alarm: a sound-only
 // TAVPlayer behind IPlatformMediaPlayer. A file is opened paused and on the
-// calling thread when it is set, so its duration is known at once.
+// calling thread when it is set, so its duration is known at once. Made
+// with a factory, the player comes at the first file: the media engine (a
+// module loaded on first use) is not wanted before.
 
 #include "media/media_ports.h"
 
@@ -13,6 +15,7 @@ class TAVPlayer;
 class TAVMediaPlayer : public IPlatformMediaPlayer {
 public:
   explicit TAVMediaPlayer(std::unique_ptr<TAVPlayer> player);
+  explicit TAVMediaPlayer(std::function<std::unique_ptr<TAVPlayer>()> makePlayer);
   ~TAVMediaPlayer() override;
 
   void setFileName(const QString& file) override;
@@ -28,6 +31,10 @@ public:
   TState state() const override;
 
 private:
+  TAVPlayer& player();
+
+  std::function<std::unique_ptr<TAVPlayer>()> makePlayer_;
   std::unique_ptr<TAVPlayer> player_;
+  double volume_ = -1;  // set before the player was made
   QString file_;
 };

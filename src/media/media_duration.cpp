@@ -1,5 +1,7 @@
 #include "media/media_duration.h"
 
+#include "media/engine/media_engine.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -9,9 +11,6 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 int TMediaDuration::mpegSeconds(const QString& file) {
   const QByteArray path = QFile::encodeName(file);
@@ -20,21 +19,7 @@ int TMediaDuration::mpegSeconds(const QString& file) {
   return ref.audioProperties()->lengthInSeconds();
 }
 
-double TMediaDuration::probeSeconds(const QString& file) {
-  AVFormatContext* context = nullptr;
-  const QByteArray path = QFile::encodeName(file);
-  const int opened = avformat_open_input(&context, path.constData(), nullptr, nullptr);
-  if (opened < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(opened, text, sizeof text);
-    throw std::runtime_error("Failed to open the file: " + std::string(text));
-  }
-  double seconds = 0;
-  if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-    seconds = double(context->duration) / AV_TIME_BASE;
-  avformat_close_input(&context);
-  return seconds;
-}
+double TMediaDuration::probeSeconds(const QString& file) { return mediaEngine().probeSeconds(file); }
 
 std::optional<QString> TMediaDuration::bpmFrame(const QString& file) {
   const QByteArray path = QFile::encodeName(file);

@@ -2,6 +2,7 @@
 
 #include "app/layout/main_layout.h"
 #include "app/program/app_context.h"
+#include "app/program/media_module_wiring.h"
 #include "app/ride/view/ride_program.h"
 #include "app/settings/audio_page.h"
 #include "app/shell/my_menu_item_list.h"
@@ -18,7 +19,7 @@
 TAudioWiring::TAudioWiring(TAudioWiringParts parts) : d(std::move(parts)) {
   const bool simulated = d.simulate || qEnvironmentVariable("SPINDORA_MIC") == "simulated";
   if (simulated) mlog::info("Microphone backend: simulated");
-  backend_ = createMicBackend(simulated);
+  backend_ = createProgramMicBackend(simulated);
   TAudioControls::TPorts ports;
   TMyMediaCenter& center = d.center;
   ports.audioDeviceNames = [&center] { return center.getAudioDeviceNameList(); };
@@ -68,7 +69,8 @@ void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
                   d.context.configList.getBooleanValue("MicroEnabled", false),
                   d.context.configList.getStringValue("AudioDevice", "", false));
-  controls_->btConfigAudioDeviceRefreshClick();
+  // The output list is read when the audio page opens (tabOpened): asking
+  // for the device names here would load the media engine at every start.
 }
 
 TAudioWiring::~TAudioWiring() {

@@ -76,7 +76,7 @@ void TMediaWiring::makeCenter() {
   TMediaCenterDeps deps;
   deps.createPlayer = [](const QString& name) { return mediaEngine().createPlayer(name); };
   deps.createPlatformPlayer = [] {
-    return std::make_unique<TAVMediaPlayer>(mediaEngine().createPlayer("Music"));
+    return std::make_unique<TAVMediaPlayer>([] { return mediaEngine().createPlayer("Music"); });
   };
   viewHost_ = std::make_unique<TMediaViewHost>();
   viewHost_->onDoubleClick = [this] { panel_->pVideoDblClick(TVideoPanel::TSender::video); };

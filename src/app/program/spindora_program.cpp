@@ -31,7 +31,7 @@
 #include "app/ride/view/ride_program.h"
 #include "app/ride/view/ride_shortcut_ports.h"
 #include "app/ride/view/ride_slot_devices.h"
-#include "media/engine/media_engine.h"
+#include "app/program/media_module_wiring.h"
 #include "media/play_list.h"
 #include "media/playlist_player.h"
 #include "model/workout/exercise.h"
@@ -212,7 +212,7 @@ void showFatalMessage(const QString& text) {
 void wirePlatform() {
   mlog::setCrashHook(&crashReporterHook());
   installSystemCritical(std::make_unique<TDBusKeepAwake>());
-  mediaEngine().setKeepAwakeFactory([] { return std::make_unique<TDBusKeepAwake>(); });
+  installMediaModule([] { return std::make_unique<TDBusKeepAwake>(); });
   TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
@@ -1839,7 +1839,6 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   window.setFirstActivation([&] {
     startup.FormActivate(TDisplayFacts::of(&window), &window);
     remote.afterStart();
-    mediaEngine().prepareAudioOutput();
     playerPage.firstActivation();
     TAnswerWiring::logAnswerRows(context.questions.router());
     // The stored devices of the active riders connect in the background.

@@ -131,6 +131,9 @@ void TTabSwitch::tabControlChange() {
   shell.lastTab = current;
   lastTabWasBrowser = false;
   if (shell.finishedFormActivated) reopenActivePage(previous);
+  // The audio page's output list is read when the rider opens it: asking for
+  // the device names earlier would load the media engine at every start.
+  if (shell.finishedFormActivated && tabKey(current) == "audio" && audioOpened) audioOpened();
 }
 
 void TTabSwitch::leaveTab(const QString& key) {

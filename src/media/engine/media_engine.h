@@ -1,8 +1,12 @@
 #pragma once
 // The media engine as the program sees it: one small interface through which
-// players are made and the sound output is prepared. The program reaches the
-// engine only through mediaEngine(), so the engine with FFmpeg and SDL can
-// become a module loaded on first use without its callers changing.
+// players are made, the sound output is prepared and files are measured.
+// FFmpeg and SDL live in a module the program loads the first time a player,
+// a measurement or a video view is wanted ("spindora-media.so",
+// src/media/module); nothing here needs their libraries. The program fills
+// in where the engine comes from (installMediaEngineSource). When it gives
+// none, mediaEngine() is an engine that plays nothing: its players fail
+// every opening with the reason, so the rest of the program runs on.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class IAVFrameRenderer;
 class TAVPlayer;
 class TKeepAwakeBackend;
 
@@ -29,6 +34,22 @@ public:
   // The system's keep-awake request that each player holds while it plays
   // (none by default).
   virtual void setKeepAwakeFactory(TKeepAwakeFactory factory) = 0;
+  // The length of a media file as its container states it, in seconds (0
+  // when it states none); nothing is decoded. Raises std::runtime_error
+  // "Failed to open the file: ..." when the file cannot be read. Any thread.
+  virtual double probeSeconds(const QString& file) = 0;
+  // The SDL view's drawing (nullptr when the engine has none).
+  virtual std::unique_ptr<IAVFrameRenderer> createFrameRenderer() = 0;
 };
 
+// The engine: the one the program's source gives, loaded on the first call
+// (from any thread: the first caller loads, the others wait), else the
+// engine that plays nothing.
 IMediaEngine& mediaEngine();
+// Why mediaEngine() plays nothing; empty while the engine is there (or not
+// asked for yet).
+QString mediaEngineError();
+
+// Where the engine comes from: load gives the engine, or nullptr with why()
+// saying what went wrong. Set once by the program before its first use.
+void installMediaEngineSource(std::function<IMediaEngine*()> load, std::function<QString()> why);

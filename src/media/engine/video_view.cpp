@@ -1,6 +1,8 @@
 #include "media/engine/video_view.h"
 
-#include "media/engine/ff_compat.h"
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +28,9 @@ void copyBgraFrame(const AVFrame* frame, uint8_t* dst, int dstPitch, int dstWidt
     copiedWidth = dstWidth;
   } else {
     copiedWidth = std::min(frame->linesize[0] / 4, dstWidth);
-    uint8_t* dstData[4] = {dst, nullptr, nullptr, nullptr};
-    int dstLines[4] = {dstPitch, 0, 0, 0};
-    av_image_copy(dstData, dstLines, const_cast<const uint8_t**>(frame->data), frame->linesize,
-                  AV_PIX_FMT_BGRA, copiedWidth, height);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(dst + size_t(y) * dstPitch, frame->data[0] + size_t(y) * frame->linesize[0],
+                  size_t(copiedWidth) * 4);
   }
   if (!forceOpaque) return;
   for (int y = 0; y < height; ++y) {

@@ -54,3 +54,27 @@ struct TAVBitmap {
 // BGRA).
 void copyBgraFrame(const AVFrame* frame, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
                    bool forceOpaque);
+
+// Draws pictures with a renderer of the engine's own (the SDL view's
+// drawing) into memory the caller paints: each picture scaled into a black
+// area of the given size at the rectangle the caller chose. Main thread.
+class IAVFrameRenderer {
+public:
+  struct TPicture {
+    const uint8_t* pixels = nullptr;  // 32-bit xRGB lines
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+  };
+
+  virtual ~IAVFrameRenderer() = default;
+  // Draws frame into an area of width x height at the rectangle (x, y, w, h),
+  // flipped when its lines run bottom-up. The picture stays valid until the
+  // next call or the renderer's end. False (and a log line) when the
+  // renderer or the picture's texture cannot be made; picture then keeps the
+  // area (black) when there is one.
+  virtual bool render(const AVFrame* frame, int width, int height, int x, int y, int w, int h,
+                      TPicture& picture) = 0;
+  // How often a texture was made (one per change of picture format or size).
+  virtual int textureCreations() const = 0;
+};

@@ -5,7 +5,9 @@
 // converting YUV with the picture's colour range and space. The renderer is
 // SDL's software one drawing into a surface of the widget's size, which the
 // widget paints: it works on X11, Wayland and without a screen alike, and
-// the view never takes the keyboard focus. Main thread only.
+// the view never takes the keyboard focus. The drawing is the media
+// engine's (IAVFrameRenderer, made at the first picture): without the
+// engine the view stays black. Main thread only.
 
 #include "media/engine/av_player.h"
 
@@ -14,10 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
-
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
+#include <memory>
 
 class TAVSDLView : public QWidget, public IAVView {
 public:
@@ -46,21 +45,14 @@ public:
 
   // What the renderer drew last, and how often a texture was made.
   const QImage& rendered() const { return image_; }
-  int textureCreations() const { return textureCreations_; }
+  int textureCreations() const { return renderer_ ? renderer_->textureCreations() : 0; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  bool ensureRenderer();
-  void releaseRenderer();
-  int UploadTexture(const AVFrame* frame);
-  int ReallocTexture(uint32_t format, int width, int height, bool blend);
-
   TAVPlayer* FPlayer = nullptr;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* Fvid_texture = nullptr;
+  std::unique_ptr<IAVFrameRenderer> renderer_;
+  bool rendererTried_ = false;
   QImage image_;
-  int textureCreations_ = 0;
 };

@@ -1,6 +1,10 @@
 #include "media/views/media_control.h"
 
+#include "media/engine/media_engine.h"
+
 #include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -49,7 +53,30 @@ TMediaControl::~TMediaControl() {
 TAVPlayer* TMediaControl::player() const { return view_ ? playerOf_() : nullptr; }
 
 void TMediaControl::setPlayer(TAVPlayer* player) {
-  if (view_) bind_(player);
+  if (!view_) return;
+  bind_(player);
+  if (player) showMissingEngine(mediaEngineError());
+}
+
+// Without the media engine no picture ever comes: the view says why where
+// the video would be, once a player is bound to it.
+void TMediaControl::showMissingEngine(const QString& error) {
+  auto* notice = view_->findChild<QLabel*>("mediaModuleMissing");
+  if (error.isEmpty()) {
+    if (notice) notice->hide();
+    return;
+  }
+  if (!notice) {
+    notice = new QLabel(view_);
+    notice->setObjectName("mediaModuleMissing");
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setStyleSheet("color: white; background: transparent;");
+    auto* layout = new QVBoxLayout(view_);
+    layout->addWidget(notice);
+  }
+  notice->setText(error);
+  notice->show();
 }
 
 double TMediaControl::x() const { return view_ ? view_->x() : 0; }

@@ -73,6 +73,8 @@ public:
   void endUpdate() override;
 
 private:
+  void showMissingEngine(const QString& error);
+
   QPointer<QWidget> view_;
   // The kind's own calls; the standard view alone knows interpolation.
   std::function<TAVPlayer*()> playerOf_;

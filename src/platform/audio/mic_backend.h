@@ -75,7 +75,3 @@ private:
   size_t size_ = 0;
   std::atomic<double> gain_{1.0};
 };
-
-// The backend the program uses: SDL2's audio devices, or the simulated one
-// (simulate mode and the tests).
-std::unique_ptr<IMicBackend> createMicBackend(bool simulate);

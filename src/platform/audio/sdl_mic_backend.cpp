@@ -1,7 +1,6 @@
 #include "platform/audio/sdl_mic_backend.h"
 
 #include "foundation/mlog.h"
-#include "platform/audio/sim_mic_backend.h"
 
 #include <SDL.h>
 
@@ -151,9 +150,4 @@ bool TSdlMicBackend::play() {
 
 void TSdlMicBackend::stop() {
   if (playback_ != 0) SDL_PauseAudioDevice(playback_, 1);
-}
-
-std::unique_ptr<IMicBackend> createMicBackend(bool simulate) {
-  if (simulate) return std::make_unique<TSimMicBackend>();
-  return std::make_unique<TSdlMicBackend>();
 }

@@ -130,6 +130,7 @@ void fullScreenAndBack(const TWindowView& view) {
 void rideThroughTheGLView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  EXPECT_FALSE(viewsLog().contains("spindora-media.so")) << "the module is not wanted at the start";
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
@@ -187,10 +188,44 @@ void rideThroughTheGLView(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Microphon off"));
   EXPECT_TRUE(menuShows(view, "Microphon on"));
   EXPECT_EQ(view.text("lConfigMicroStatus"), "Micro on");
-  // The audio page lists the simulated outputs with the default marked.
+  // The audio page, opened as a rider opens it, lists the simulated
+  // outputs with the default marked.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiAudio"));
   auto* outputs = view.find<QComboBox>("cbConfigAudioDevice");
   ASSERT_NE(outputs, nullptr);
-  EXPECT_GT(outputs->count(), 0);
+  EXPECT_TRUE(waitUntil([outputs] { return outputs->count() > 0; }));
+}
+
+// The same route ride with no media module to load: the video panel says
+// why where the clip would show, and the ride goes on.
+void rideWithoutTheMediaModule(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Route ride") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Route ride"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  QLabel* notice = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    auto* pVideo = view.find<QWidget>("pVideo");
+    notice = pVideo ? pVideo->findChild<QLabel*>("mediaModuleMissing") : nullptr;
+    return pVideo && pVideo->isVisible() && notice && notice->isVisible();
+  })) << "the notice in the video panel";
+  EXPECT_TRUE(notice->text().contains("spindora-media.so not found")) << notice->text().toStdString();
+  EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Module spindora-media.so not loaded"); }));
+  screenshot(window, "no_media_module");
+  // The ride runs on.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 3));
 }
 
 }  // namespace
@@ -202,6 +237,19 @@ TEST(RideVideoViews, RouteClipThroughTheOpenGLViewAndTheMenuSwitches) {
   EXPECT_EQ(runRideProgram(rideThroughTheGLView), 0);
   // The window's close switched the microphone off.
   EXPECT_TRUE(viewsLog().contains("Micro: Micro off")) << "microphone off at close";
+}
+
+}  // namespace ride_video_views_window
+
+namespace ride_video_views_window {
+
+TEST(RideVideoViews, RouteRideWithoutTheMediaModuleShowsWhyAndRidesOn) {
+  ASSERT_NO_FATAL_FAILURE(writeRouteRide());
+  const QString noModules = homeFolder + "/no-modules";
+  ASSERT_TRUE(QDir().mkpath(noModules));
+  qputenv("SPINDORA_MODULE_DIR", noModules.toUtf8());
+  EXPECT_EQ(runRideProgram(rideWithoutTheMediaModule), 0);
+  qunsetenv("SPINDORA_MODULE_DIR");
 }
 
 }  // namespace ride_video_views_window

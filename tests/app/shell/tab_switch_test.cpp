@@ -151,6 +151,24 @@ TEST_F(TabSwitchTest, TheOpenedPageRunsAgainOnlyAfterTheStartUp) {
   EXPECT_EQ(clicked, (QStringList{"trainings", "bpm", "bpm2", "zones"}));
 }
 
+// The audio page reads the sound outputs when the rider opens it, not while
+// the start-up shows its pages.
+TEST_F(TabSwitchTest, OpeningTheAudioPageAfterTheStartUpReadsItsOutputs) {
+  int opened = 0;
+  tabSwitch.audioOpened = [&opened] { ++opened; };
+  pages.showTabControl("config;audio;preferences", "", false);
+  pages.showPanel("tiAudio");
+  pages.showPanel("tiConfig");
+  EXPECT_EQ(opened, 0);
+  shell.finishedFormActivated = true;
+  pages.showPanel("tiAudio");
+  EXPECT_EQ(opened, 1);
+  pages.showPanel("tiPreferences");
+  EXPECT_EQ(opened, 1);
+  pages.showPanel("tiAudio");
+  EXPECT_EQ(opened, 2);
+}
+
 TEST_F(TabSwitchTest, LeavingTheCompressedViewRevertsFullScreenFirst) {
   shell.finishedFormActivated = true;
   pages.showTabControl("compressed;trainings", "compressed", false);

@@ -1,6 +1,7 @@
 #include "test_media.h"
 
 #include "foundation/main_thread.h"
+#include "media/engine/ff_media_engine.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,6 +16,14 @@
 
 #include <cstring>
 #include <random>
+
+
+// The programs of the media tests play through the engine itself, which
+// the program would load as its module.
+[[maybe_unused]] const bool kEngineInstalled = [] {
+  installMediaEngineSource([] { return &ffmpegMediaEngine(); }, {});
+  return true;
+}();
 
 namespace testmedia {
 

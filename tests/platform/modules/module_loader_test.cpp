@@ -1,3 +1,8 @@
+#include "media/engine/av_error.h"
+#include "media/engine/av_player.h"
+#include "media/engine/media_engine.h"
+#include "media/module/media_module.h"
+#include "platform/audio/mic_backend.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/web_module.h"
 
@@ -5,6 +10,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -61,4 +69,33 @@ TEST(ModuleLoader, EnvironmentChoosesTheFolder) {
   EXPECT_EQ(TModuleLoader::defaultFolders(), QStringList{"/opt/elsewhere"});
   qunsetenv("SPINDORA_MODULE_DIR");
   EXPECT_TRUE(TModuleLoader::defaultFolders().contains(BUILT_MODULE_DIR));
+}
+
+// The build's media module: its entry refuses another version, and the
+// engine it gives makes players, measures files and draws the SDL view,
+// failing with FFmpeg's reason on a file that is not there.
+TEST(ModuleLoader, BuiltMediaModuleGivesTheEngine) {
+  TModuleLoader loader("spindora-media.so", {BUILT_MODULE_DIR});
+  auto entry = reinterpret_cast<TMediaModuleEntry>(loader.resolve(kMediaModuleEntry));
+  ASSERT_NE(entry, nullptr) << loader.error().toStdString();
+  EXPECT_EQ(entry(kMediaModuleVersion + 1), nullptr);
+  IMediaModule* module = entry(kMediaModuleVersion);
+  ASSERT_NE(module, nullptr);
+  IMediaEngine& engine = module->engine();
+  EXPECT_EQ(&engine, &entry(kMediaModuleVersion)->engine());
+  EXPECT_NE(engine.createFrameRenderer(), nullptr);
+  EXPECT_NE(module->createMicBackend(), nullptr);
+
+  QTemporaryDir folder;
+  const QString missing = folder.filePath("missing.mp4");
+  try {
+    engine.probeSeconds(missing);
+    ADD_FAILURE() << "a missing file was measured";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STRNE(strstr(error.what(), "Failed to open the file"), nullptr) << error.what();
+  }
+  std::unique_ptr<TAVPlayer> player = engine.createPlayer("Test");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->name(), "Test");
+  EXPECT_THROW(player->OpenMovie(missing, false, true), EAVError);
 }

@@ -6,7 +6,7 @@
 //   av_check <file> [seconds to wait, 30 by default]
 #include "foundation/mlog.h"
 #include "media/engine/av_player.h"
-#include "media/engine/media_engine.h"
+#include "media/engine/ff_media_engine.h"
 #include "media/views/av_view.h"
 
 #include <QApplication>
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   }
   const QString file = QString::fromLocal8Bit(argv[1]);
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
+  installMediaEngineSource([] { return &ffmpegMediaEngine(); }, {});
   IMediaEngine& engine = mediaEngine();
   engine.prepareAudioOutput();
   std::unique_ptr<TAVPlayer> player = engine.createPlayer("av-check");

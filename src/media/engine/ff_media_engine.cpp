@@ -1,10 +1,19 @@
-#include "media/engine/media_engine.h"
+#include "media/engine/ff_media_engine.h"
 
 #include "foundation/keep_awake_backend.h"
 #include "foundation/mlog.h"
 #include "media/engine/audio_output.h"
 #include "media/engine/av_log_router.h"
 #include "media/engine/ff_player.h"
+#include "media/engine/sdl_frame_renderer.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <mutex>
 
@@ -41,6 +50,26 @@ public:
 
   QStringList audioDeviceNames() override { return TAudioOutput::GetAudioDeviceNames(); }
 
+  double probeSeconds(const QString& file) override {
+    AVFormatContext* context = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    const int opened = avformat_open_input(&context, path.constData(), nullptr, nullptr);
+    if (opened < 0) {
+      char text[AV_ERROR_MAX_STRING_SIZE] = {};
+      av_strerror(opened, text, sizeof text);
+      throw std::runtime_error("Failed to open the file: " + std::string(text));
+    }
+    double seconds = 0;
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+      seconds = double(context->duration) / AV_TIME_BASE;
+    avformat_close_input(&context);
+    return seconds;
+  }
+
+  std::unique_ptr<IAVFrameRenderer> createFrameRenderer() override {
+    return std::make_unique<TSDLFrameRenderer>();
+  }
+
   void setKeepAwakeFactory(TKeepAwakeFactory factory) override {
     std::lock_guard guard(lock_);
     keepAwake_ = std::move(factory);
@@ -54,7 +83,7 @@ private:
 
 }  // namespace
 
-IMediaEngine& mediaEngine() {
+IMediaEngine& ffmpegMediaEngine() {
   static TFFMediaEngine engine;
   return engine;
 }
