@@ -86,9 +86,16 @@ void TResizeChain::doProcessFormResize(QObject* sender) {
   lastFormResize = now();
   processFormResize_ = false;
   mlog::info("doProcessFormResize");
+  // The editor's opening after the re-layout goes onto the widgets with it.
+  ++relayouts;
   MyResize(sender);
   if (hooks.editorVisible && hooks.editorVisible()) call(hooks.openEditor, sender);
   if (editorShown() && editorRoutine.layout) editorRoutine.layout();
+  endRelayout();
+}
+
+void TResizeChain::endRelayout() {
+  if (--relayouts == 0) call(hooks.commit);
 }
 
 QString TResizeChain::clientText() const {
@@ -156,8 +163,7 @@ void TResizeChain::MyResize(QObject* sender) {
     if (editorShown() && editorRoutine.layout) editorRoutine.layout();
   }
   call(hooks.bringQuestionToFront);
-  --relayouts;
-  call(hooks.commit);
+  endRelayout();
   mlog::info("Finished MyResize (Client/x): " + clientText());
 }
 
