@@ -71,6 +71,9 @@ void TResizeChain::checkFormResize(QObject* sender, bool force) {
              QString::number(scale.getXHeight()) + " " + QString::number(h) + " " +
              TStringUtils::BoolToStr(force));
   if (hooks.getFormCaption) call(hooks.setFormCaption, hooks.getFormCaption());
+  // What the new logical size changes (the side menu's height) goes onto
+  // the widgets with the re-layout, or on its own when that has to wait.
+  ++relayouts;
   scale.InitDisplayValues();
   if (lastFormResize == 0) {
     doProcessFormResize(sender);
@@ -80,6 +83,7 @@ void TResizeChain::checkFormResize(QObject* sender, bool force) {
   } else {
     doProcessFormResize(sender);
   }
+  endRelayout();
 }
 
 void TResizeChain::doProcessFormResize(QObject* sender) {

@@ -255,7 +255,7 @@ TEST_F(TMainLayoutTest, TheSideMenuShowsItsRowsWithTheReLayoutsOnePass) {
 TEST_F(TMainLayoutTest, TheReLayoutCarriesThePagesRoutinesInOnePass) {
   zoomTo(100);
   TGeometryStore& store = layout.store();
-  QWidget* page = window.page("tiPlayer");
+  QWidget* page = window.tabControl()->currentWidget();
   auto* control = makePlacedControl<QWidget>(store, layout.adapter(), page,
                                              "pPageControl", {10, 10, 100, 40});
   float width = 100;
