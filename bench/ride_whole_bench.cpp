@@ -388,6 +388,23 @@ int movedSince(const std::map<QWidget*, QRect>& before) {
   return moved;
 }
 
+// The named controls among those that moved, whose parent did not move (where
+// a move starts), a few of them: what touched a hidden page.
+QString movedNames(const std::map<QWidget*, QRect>& before) {
+  QStringList names;
+  const auto moved = [&](QWidget* widget) {
+    const auto place = before.find(widget);
+    return place != before.end() && widget->geometry() != place->second;
+  };
+  for (const auto& [widget, place] : before) {
+    if (!moved(widget) || widget->objectName().isEmpty() || moved(widget->parentWidget())) continue;
+    names << widget->objectName();
+  }
+  names.sort();
+  if (names.size() > 8) names = names.mid(0, 8) << "...";
+  return names.join(' ');
+}
+
 struct TRelayoutRun {
   double wallMs = 0, cpuMs = 0;
   // What the adapter set on the widgets in the run (every commit of the
@@ -444,7 +461,11 @@ void generalRelayout(TSpindoraF& window) {
       {"editor pro", [&] { return editorInMode(view, true); }, "tiPlayer"},
   };
   std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
+  // RELAYOUT_BENCH_PAGES: only the pages named (comma-separated), e.g. for
+  // a profile of one page's re-layouts.
+  const QStringList only = qEnvironmentVariable("RELAYOUT_BENCH_PAGES").split(',', Qt::SkipEmptyParts);
   for (const TPageRun& page : pages) {
+    if (!only.isEmpty() && !only.contains(QString::fromLatin1(page.name))) continue;
     if (!page.open()) {
       // A page this run's workout does not offer (the map needs a route).
       std::printf("%-12s not reached in this run, not measured\n", page.name);
@@ -465,6 +486,7 @@ void generalRelayout(TSpindoraF& window) {
       serveLayout();
     }
     const int moved = movedSince(before);
+    const QString movedControls = movedNames(before);
     std::sort(walls.begin(), walls.end());
     std::sort(cpus.begin(), cpus.end());
     char wall[64], cpu[64];
@@ -472,6 +494,7 @@ void generalRelayout(TSpindoraF& window) {
     std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
     std::printf("%-12s %-34s %-34s %s: %d of %zu (last run: %d commits, %d geometry sets, %d controls moved)\n",
                 page.name, wall, cpu, page.hidden, moved, before.size(), last.commits, last.geometrySets, last.moved);
+    if (moved > 0) std::printf("%-12s moved on the hidden page: %s\n", "", qPrintable(movedControls));
     std::fflush(stdout);
   }
 }

@@ -61,6 +61,16 @@ void TGeometryAdapter::apply(double zoom) {
   }
 }
 
+void TGeometryAdapter::placeAhead(const QString& name, double zoom) {
+  const auto it = bindings.find(name);
+  if (it == bindings.end() || !it->second.widget || !it->second.entry) return;
+  QWidget* widget = it->second.widget.data();
+  const QRect target = physicalRect(it->second.entry->rect, zoom);
+  if (widget->geometry() == target) return;
+  widget->setGeometry(target);
+  ++changes.geometry;
+}
+
 QWidget* TGeometryAdapter::parentNamed(const QString& name) const {
   QWidget* parent = widget(name);
   if (!parent) {

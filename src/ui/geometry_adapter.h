@@ -40,6 +40,10 @@ public:
   void bindChildren(QWidget* root);
 
   void apply(double zoom);
+  // Places one control's rectangle now, ahead of the next pass (which then
+  // finds it in place): the tab control, whose pages' routines read the
+  // size it gives them.
+  void placeAhead(const QString& name, double zoom);
   // A logical length the layout hands to a widget outside the rectangles (a
   // drop-down list's height, a grid column's width) in physical pixels at
   // the zoom. A small page can make the layout's length negative: the

@@ -39,6 +39,9 @@ constexpr float kRootFontSize = 14;
 // edges, and its font shrinks no further than this (logical pixels).
 constexpr double kCaptionMargin = 10;
 constexpr float kMinCaptionFontSize = 7;
+// Passes one commit runs at most while the widgets it moves lay their pages
+// out again.
+constexpr int kMaxCommitPasses = 3;
 
 }  // namespace
 
@@ -96,15 +99,26 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   chainHooks.setFormCaption = [this](const QString& text) { formCaption.setFormCaption(text); };
   chainHooks.clientSize = [this] { return this->window.size(); };
   chainHooks.windowPosition = [this] { return this->window.pos(); };
-  chainHooks.setTabControlHeight = [this](bool setY) { tabFrame.setTabControlHeight(setY); };
+  // The re-layout commits once, at its end; the pages' routines before it
+  // read their size from the tab control, placed at once.
+  chainHooks.setTabControlHeight = [this](bool setY) {
+    tabFrame.setTabControlHeight(setY);
+    widgets.placeAhead(QStringLiteral("TabControl"), windowScale.zoom());
+  };
   chainHooks.myResizeTabs = [this] {
     tabsAtLastResize = this->window.tabControl()->visibleTabCount();
     tabFrame.myResizeTabs();
+    widgets.placeAhead(QStringLiteral("TabControl"), windowScale.zoom());
   };
   chainHooks.commit = [this] {
     // Grids a page made since the last re-layout take their looks too.
     bindGridLooks();
     commit();
+    // What waited for the widgets may itself change the store: taken out
+    // first, so a step asking for another runs it at once.
+    std::vector<std::function<void()>> steps;
+    steps.swap(afterCommitSteps);
+    for (const std::function<void()>& step : steps) step();
   };
   chainHooks.resizeQuestion = [this] { resizeQuestion(); };
   chainHooks.rearrangeSaveOpenPanel = [this] {
@@ -386,7 +400,7 @@ void TMainLayout::createSideMenu(IMenuHost& host, const TMyMenuItemList::TCreati
     sideMenuWidget->sync();
     // The menu is laid out several times in a general re-layout (its own
     // step, the tab frame's height); the re-layout's last step carries it.
-    if (!resizeChain.relayingOut()) commit();
+    commit();
   });
   sideMenu.attach(&list);
   list.setDarkMode(darkMode);
@@ -439,6 +453,29 @@ void TMainLayout::storeSettings(TConfigList& config) const {
 }
 
 void TMainLayout::commit() {
+  // A general re-layout runs every part and each page's routine, most of
+  // which commit for themselves when run alone; its last step carries them
+  // all in one pass over the controls.
+  if (resizeChain.relayingOut()) return;
+  // A widget the pass resizes may lay its page out again and commit: that
+  // change follows in a pass of its own, once this one is through.
+  if (committing) {
+    commitAgain = true;
+    return;
+  }
+  committing = true;
+  // A page that never settles must not hold the window: a few passes.
+  int passes = 0;
+  do {
+    commitAgain = false;
+    commitPass();
+  } while (commitAgain && ++passes < kMaxCommitPasses);
+  if (commitAgain)
+    mlog::info("commit: the widgets did not settle after " + QString::number(passes) + " passes");
+  committing = false;
+}
+
+void TMainLayout::commitPass() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
   TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
@@ -454,6 +491,11 @@ void TMainLayout::commit() {
   TGroupGridLayout::applyColumnWidths(geometry, widgets);
   TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
   if (rideWidgets) rideWidgets->afterApply();
+}
+
+void TMainLayout::afterCommit(std::function<void()> step) {
+  if (resizeChain.relayingOut()) afterCommitSteps.push_back(std::move(step));
+  else step();
 }
 
 void TMainLayout::wireRideScreen(TResizeHooks& hooks) {

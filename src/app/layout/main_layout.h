@@ -22,7 +22,9 @@
 #include "ui/logical_geometry.h"
 #include "ui/text_widths.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TSpindoraF;
 class TQuestionPanel;
@@ -79,8 +81,13 @@ public:
   void initStyle(const QString& appPath, const QString& appPathRef, const TConfigList& config);
   void storeSettings(TConfigList& config) const;
 
-  // Carries the store onto the widgets at the present zoom.
+  // Carries the store onto the widgets at the present zoom; during a
+  // general re-layout its last step does, once for every part.
   void commit();
+  // Runs step once the store is on the widgets (a part that reads the
+  // widgets' places after its commit): at once outside a general
+  // re-layout, after the re-layout's commit inside one.
+  void afterCommit(std::function<void()> step);
 
   // Panels over the pages that their owners attach: the save/open panel's
   // routine runs in the general re-layout, the workout info panel's width
@@ -117,6 +124,7 @@ public:
   TMenuWidget* menuWidget() const { return sideMenuWidget; }
 
 private:
+  void commitPass();
   void createMenuStandIn();
   void placeFullPages();
   void bindQuestionPanel();
@@ -161,4 +169,8 @@ private:
   TRideScreenLinks rideLinks;
   std::unique_ptr<TRideScreenWidgets> rideWidgets;
   int tabsAtLastResize = -1;  // visible tab items the header widths were made for
+  bool committing = false;   // a commit's pass is under way
+  bool commitAgain = false;  // and a part asked for another meanwhile
+  // Steps waiting for the commit of the general re-layout under way.
+  std::vector<std::function<void()>> afterCommitSteps;
 };

@@ -71,6 +71,9 @@ void TResizeChain::checkFormResize(QObject* sender, bool force) {
              QString::number(scale.getXHeight()) + " " + QString::number(h) + " " +
              TStringUtils::BoolToStr(force));
   if (hooks.getFormCaption) call(hooks.setFormCaption, hooks.getFormCaption());
+  // What the new logical size changes (the side menu's height) goes onto
+  // the widgets with the re-layout, or on its own when that has to wait.
+  ++relayouts;
   scale.InitDisplayValues();
   if (lastFormResize == 0) {
     doProcessFormResize(sender);
@@ -80,15 +83,23 @@ void TResizeChain::checkFormResize(QObject* sender, bool force) {
   } else {
     doProcessFormResize(sender);
   }
+  endRelayout();
 }
 
 void TResizeChain::doProcessFormResize(QObject* sender) {
   lastFormResize = now();
   processFormResize_ = false;
   mlog::info("doProcessFormResize");
+  // The editor's opening after the re-layout goes onto the widgets with it.
+  ++relayouts;
   MyResize(sender);
   if (hooks.editorVisible && hooks.editorVisible()) call(hooks.openEditor, sender);
   if (editorShown() && editorRoutine.layout) editorRoutine.layout();
+  endRelayout();
+}
+
+void TResizeChain::endRelayout() {
+  if (--relayouts == 0) call(hooks.commit);
 }
 
 QString TResizeChain::clientText() const {
@@ -156,8 +167,7 @@ void TResizeChain::MyResize(QObject* sender) {
     if (editorShown() && editorRoutine.layout) editorRoutine.layout();
   }
   call(hooks.bringQuestionToFront);
-  --relayouts;
-  call(hooks.commit);
+  endRelayout();
   mlog::info("Finished MyResize (Client/x): " + clientText());
 }
 

@@ -116,13 +116,16 @@ public:
   bool needResize(TLayoutPage page) const { return needResize_[index(page)]; }
   QString displayInfoStr() const { return displayInfo; }
   int myResizeCount() const { return myResizes; }
-  // A general re-layout is running: it ends with the commit onto the
-  // widgets, so a part that changes the store meanwhile leaves its own to it.
+  // A general re-layout (or the deferred resize around it) is running: it
+  // ends with one commit onto the widgets, so a part that changes the store
+  // meanwhile leaves its own to that commit.
   bool relayingOut() const { return relayouts > 0; }
 
 private:
   static size_t index(TLayoutPage page) { return static_cast<size_t>(page); }
   void runPageRoutine(TLayoutPage page);
+  // The outermost re-layout's end carries the store onto the widgets.
+  void endRelayout();
   bool editorShown() const { return editorRoutine.visible && editorRoutine.visible(); }
   QString clientText() const;
   qint64 now() const { return clock(); }
@@ -145,5 +148,7 @@ private:
   bool firstFormResizeProcessed = false;
   bool firstResizeDone_ = false;
   int myResizes = 0;
-  int relayouts = 0;  // MyResize calls under way (a page routine may start one)
+  // Re-layouts under way (a deferred resize holds its own around MyResize;
+  // a page routine may start another).
+  int relayouts = 0;
 };

@@ -711,11 +711,14 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
                                                      store.x("rSound") - 2 - store.x("pVideo"))));
   const TLogicalRect video = store.rect("pVideo");
   d.layout.commit();
-  // The race scene fills the whole page: the ride panel, which carries the
-  // session's table during a race, stands over it.
-  if (raceSceneShown && raceSceneShown() && store.parent("pExercise") == "tiPlayer")
-    if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
-  maskSoundControl();
+  d.layout.afterCommit([this] {
+    // The race scene fills the whole page: the ride panel, which carries
+    // the session's table during a race, stands over it.
+    TGeometryStore& places = d.layout.store();
+    if (raceSceneShown && raceSceneShown() && places.parent("pExercise") == "tiPlayer")
+      if (QWidget* panel = d.layout.adapter().widget("pExercise")) panel->raise();
+    maskSoundControl();
+  });
   if (second) return current;
   // The video panel stands among the controls in rPlayer below the ride panel.
   return QRectF(video.x, video.y, std::max(0.0f, video.width), std::max(0.0f, video.height));

@@ -174,7 +174,8 @@ void TWorkoutsPageWiring::placeWorkoutsPage() {
     page.fitDetailRows(arrangeInfoPanel(page.infoPanel()->info()));
   else info_->widthPass();
   main.commit();
-  page.placePanel();
+  // The open info panel stands at its grid row's place on the screen.
+  main.afterCommit([this] { page.placePanel(); });
   placing = false;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
@@ -244,6 +245,66 @@ TEST_F(TMainLayoutTest, TheSideMenuShowsItsRowsWithTheReLayoutsOnePass) {
   menu.showMicro();
   EXPECT_EQ(layout.adapter().counts().passes, 1);
   rowsOnTheWidgets();
+}
+
+// Page routines as the pages register them: each places its control and
+// commits, which a routine run alone (its page opened) needs; one that reads
+// the widgets afterwards asks for that. In the deferred resize (the general
+// re-layout, then the editor's opening) every part goes onto the widgets in
+// the re-layout's one pass, and what waited sees the widgets of that pass.
+TEST_F(TMainLayoutTest, TheReLayoutCarriesThePagesRoutinesInOnePass) {
+  zoomTo(100);
+  TGeometryStore& store = layout.store();
+  QWidget* page = window.tabControl()->currentWidget();
+  auto* control = makePlacedControl<QWidget>(store, layout.adapter(), page,
+                                             "pPageControl", {10, 10, 100, 40});
+  float width = 100;
+  bool playerShown = true;
+  std::vector<QRect> seen;
+  std::vector<QSize> pageSizes;  // what the routines read their room from
+  const auto routine = [&] {
+    pageSizes.push_back(page->size());
+    width += 10;
+    store.setWidth("pPageControl", width);
+    layout.commit();
+    layout.afterCommit([&] { seen.push_back(control->geometry()); });
+  };
+  layout.chain().setPageRoutine(TLayoutPage::player, {[&] { return playerShown; }, routine});
+  layout.chain().setPageRoutine(TLayoutPage::download, {[] { return true; }, routine});
+  layout.chain().setEditorRoutine({[] { return true; }, routine});
+  layout.chain().setReclickActivePanel([&](QObject*) { routine(); });
+  IMenuHost host;
+  layout.createSideMenu(host, {}, false, true);
+
+  window.resize(1600, 900);
+  QApplication::processEvents();
+  layout.adapter().resetCounts();
+  nowMs += 2000;
+  layout.chain().checkFormResize(nullptr, true);
+  ASSERT_EQ(width, 100 + 10 * 5);  // player, downloads, re-opening, editor twice
+  EXPECT_EQ(layout.adapter().counts().passes, 1);
+  EXPECT_EQ(control->width(), 150);
+  ASSERT_EQ(seen.size(), 5u);
+  for (const QRect& place : seen) EXPECT_EQ(place.width(), 150);
+  // The tab control took the new window size before the pages' routines.
+  ASSERT_GT(page->width(), 1366 - 61);
+  for (const QSize& size : pageSizes) EXPECT_EQ(size, page->size());
+
+  // Alone, a routine carries its own change at once: the player's page
+  // hidden in the next re-layout and opened after it.
+  playerShown = false;
+  window.resize(1500, 850);
+  QApplication::processEvents();
+  nowMs += 2000;
+  layout.chain().checkFormResize(nullptr, true);
+  ASSERT_TRUE(layout.chain().needResize(TLayoutPage::player));
+  layout.adapter().resetCounts();
+  seen.clear();
+  layout.chain().openPage(TLayoutPage::player);
+  EXPECT_EQ(layout.adapter().counts().passes, 1);
+  EXPECT_EQ(control->width(), int(width));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].width(), int(width));
 }
 
 struct TWindowCase {
