@@ -170,24 +170,32 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
   return out;
 }
 
+std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
+                                                     const TFormatSettings& settings, int destination) {
+  if (destination == kTrainingPeaks) return trainingPeaksLines(lines);
+  bool filled = false;
+  QStringList out = fillTimeGaps(lines, settings, filled);
+  if (!filled) return std::nullopt;
+  return out;
+}
+
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,
                                  const TFormatSettings& settings, int destination) {
   mlog::info("Start reworkTCXFile");
   QString result = newfilename.isEmpty() ? filename : newfilename;
-  const QStringList lines = TFileUtils::readFileUTF8(filename);
+  const std::optional<QStringList> out =
+      TTcxExport::reworkedLines(TFileUtils::readFileUTF8(filename), settings, destination);
   if (destination == TTcxExport::kTrainingPeaks) {
     if (newfilename.isEmpty()) result = replaceFirst(filename, ".tcx", "_tp.tcx");
-    TFileUtils::writeFile2(result, TTcxExport::trainingPeaksLines(lines));
+    TFileUtils::writeFile2(result, *out);
     mlog::info("Finished reworkTCXFile (4)");
     return result;
   }
-  bool filled = false;
-  const QStringList out = TTcxExport::fillTimeGaps(lines, settings, filled);
-  if (filled) {
+  if (out) {
     result = newfilename.isEmpty() ? replaceFirst(filename, ".tcx", "_td.tcx") : newfilename;
     mlog::info("Ready to write " + result);
     try {
-      TFileUtils::writeFile2(result, out);
+      TFileUtils::writeFile2(result, *out);
     } catch (const std::exception& e) {
       mlog::info(QStringLiteral("Can´t write file:") + e.what());
       result.clear();
@@ -201,14 +209,10 @@ QString TTraining::reworkTcxFile(const QString& filename, const QString& newfile
   return result;
 }
 
-void TTraining::readTCXFile(const QString& filename, const TFormatSettings& settings) {
-  TXMLUtils xml;
-  try {
-    xml.LoadFromFile(filename);
-  } catch (const EXMLError& e) {
-    mlog::info("can´t read tcx-file: " + e.message());
-    return;
-  }
+namespace {
+
+// The speed statistics of a loaded TCX document, written to the log.
+void logTcxSpeeds(const TXMLUtils& xml, const TFormatSettings& settings) {
   const TMyXMLNode* root = xml.DocumentElement();
   if (!root) return;
   const auto activities = root->findNode("Activities");
@@ -276,4 +280,28 @@ void TTraining::readTCXFile(const QString& filename, const TFormatSettings& sett
                  .arg(maxSpeed)
                  .arg(diff(maxSpeed))
                  .arg(TStringUtils::IntToStrFormated(std::llrint(sumDiff * 1000))));
+}
+
+}  // namespace
+
+void TTraining::readTCXFile(const QString& filename, const TFormatSettings& settings) {
+  TXMLUtils xml;
+  try {
+    xml.LoadFromFile(filename);
+  } catch (const EXMLError& e) {
+    mlog::info("can´t read tcx-file: " + e.message());
+    return;
+  }
+  logTcxSpeeds(xml, settings);
+}
+
+void TTraining::readTCXBytes(const QByteArray& bytes, const TFormatSettings& settings) {
+  TXMLUtils xml;
+  try {
+    xml.LoadFromBytes(bytes, QStringLiteral("TCX document"));
+  } catch (const EXMLError& e) {
+    mlog::info("can´t read tcx-file: " + e.message());
+    return;
+  }
+  logTcxSpeeds(xml, settings);
 }
