@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -170,13 +171,32 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
   return out;
 }
 
+namespace {
+
+// A variant is written in UTF-8 with a byte-order mark: a declaration of
+// another encoding would contradict the mark, and XML readers refuse such
+// a file. The declaration is the first line that holds anything.
+QStringList declaredUtf8(QStringList lines) {
+  static const QRegularExpression encoding(R"(^(\s*<\?xml[^>]*?encoding\s*=\s*)(["'])([^"']*)\2)");
+  for (QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    const QRegularExpressionMatch match = encoding.match(line);
+    if (match.hasMatch() && match.captured(3).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+      line.replace(match.capturedStart(3), match.capturedLength(3), QStringLiteral("UTF-8"));
+    break;
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
                                                      const TFormatSettings& settings, int destination) {
-  if (destination == kTrainingPeaks) return trainingPeaksLines(lines);
+  if (destination == kTrainingPeaks) return declaredUtf8(trainingPeaksLines(lines));
   bool filled = false;
   QStringList out = fillTimeGaps(lines, settings, filled);
   if (!filled) return std::nullopt;
-  return out;
+  return declaredUtf8(std::move(out));
 }
 
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -386,6 +387,25 @@ TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   TFileUtils::writeFile2(broken, {"<TrainingCenterDatabase>"});
   TTraining::readTCXFile(broken, formatSettings());
   EXPECT_TRUE(log.has("can´t read tcx-file: "));
+}
+
+// A variant is written in UTF-8 with a byte-order mark, so it declares
+// UTF-8 whatever the file declared (found by fuzzing: the XML reader
+// refused a variant still declaring UTF-7).
+TEST(TcxRework, VariantsDeclareTheEncodingTheyAreWrittenIn) {
+  const QStringList in = {
+      "<?xml version=\"1.0\" encoding='ISO-8859-1'?>", "<TrainingCenterDatabase><Activities><Activity><Lap><Track>",
+      "<Trackpoint>", "<Time>2024-05-01T16:04:08.000Z</Time>", "</Trackpoint>", "<Trackpoint>",
+      "<Time>2024-05-01T16:04:11.000Z</Time>", "</Trackpoint>",
+      "</Track></Lap></Activity></Activities></TrainingCenterDatabase>"};
+  for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
+    const std::optional<QStringList> out = TTcxExport::reworkedLines(in, formatSettings(), destination);
+    ASSERT_TRUE(out) << destination;
+    EXPECT_EQ(out->first(), "<?xml version=\"1.0\" encoding='UTF-8'?>") << destination;
+    QXmlStreamReader xml(TFileUtils::bytesOfLines(*out));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << destination << " " << xml.errorString().toStdString();
+  }
 }
 
 // A document held in memory gives the log lines its file gives (the
