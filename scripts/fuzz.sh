@@ -5,7 +5,8 @@
 # its replay list (pending known faults left out), keeps its growing corpus
 # in build/fuzz/corpus/<harness>/ and its findings in
 # build/fuzz/findings/<harness>/. Prints executions, executions per second
-# and findings per harness. Not part of CI (CI replays the lists once).
+# (of wall and of processor time) and findings per harness. Not part of CI
+# (CI replays the lists once).
 #
 #   scripts/fuzz.sh [seconds] [harness...]
 set -euo pipefail
@@ -65,16 +66,29 @@ seed() {
 }
 
 run() {
-  local name="$1" out="build/fuzz/runs/$1.log"
+  local name="$1" out="build/fuzz/runs/$1.log" cpu="build/fuzz/runs/$1.cpu"
   local corpus="build/fuzz/corpus/$name" findings="build/fuzz/findings/$name"
   mkdir -p "$corpus" "$findings"
   seed "$name" "$corpus"
-  # Fork mode goes on after a finding, so one known fault does not end the
-  # run; every finding is kept.
-  (cd "$findings" && SPINDORA_SHARED_DIR="$shared" \
-     "$OLDPWD/build/fuzz/bin/fuzz_$name" "$OLDPWD/$corpus" -fork=1 -ignore_crashes=1 \
-     -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=3072 -max_len="$(max_len "$name")" \
-     -max_total_time="$seconds" -print_final_stats=1) >"$out" 2>&1 || true
+  : >"$out"
+  # One process fuzzes, started again after a finding for the time left, so
+  # one known fault does not end the run; every finding is kept. (Fork mode
+  # did the same, but each of its jobs ran its share of the corpus again and
+  # started Qt and the sanitizers anew: on a loaded machine that took most
+  # of the processor time.) A process that ends within seconds (a seed that
+  # fails, a program that cannot start) ends the run.
+  local TIMEFORMAT='%U %S'
+  { time (
+    cd "$findings"
+    local start=$SECONDS left began
+    while left=$((seconds - (SECONDS - start))) && [ "$left" -gt 0 ]; do
+      began=$SECONDS
+      SPINDORA_SHARED_DIR="$shared" "$OLDPWD/build/fuzz/bin/fuzz_$name" "$OLDPWD/$corpus" -timeout=20 \
+        -rss_limit_mb=3072 -max_len="$(max_len "$name")" -max_total_time="$left" -print_final_stats=1 \
+        >>"$OLDPWD/$out" 2>&1 && break
+      [ $((SECONDS - began)) -ge 5 ] || break
+    done
+  ); } 2>"$cpu"
 }
 
 mkdir -p build/fuzz/runs
@@ -89,14 +103,17 @@ for name in "${harnesses[@]}"; do
 done
 wait
 
-printf '%-18s %12s %10s %9s %s\n' harness executions 'exec/s' findings "kinds of finding"
+printf '%-18s %12s %10s %10s %9s %s\n' harness executions 'exec/s' 'exec/cpu-s' findings "kinds of finding"
 for name in "${harnesses[@]}"; do
   log="build/fuzz/runs/$name.log"
-  # Fork mode's progress lines: "#<runs>: cov: ... exec/s <n> ..."
-  execs="$( (grep -oE '^#[0-9]+' "$log" || true) | tail -1 | tr -d '#')"
+  # Each process's final statistics, summed over the restarts.
+  execs="$( (grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" || true) | awk '{n += $2} END {print n + 0}')"
   rate=$(( ${execs:-0} / seconds ))
+  # Executions per second of processor time (user + system): on a shared
+  # machine the wall time says more about the load than the harness.
+  per_cpu="$(awk -v n="${execs:-0}" '{t = $1 + $2} END {print (t > 0 ? int(n / t) : 0)}' "build/fuzz/runs/$name.cpu")"
   found="$(find "build/fuzz/findings/$name" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)"
   kinds="$( (grep -hoE 'FUZZ FINDING: .{0,60}|Qt fatal: .{0,50}|ERROR: AddressSanitizer: [a-z-]+|runtime error: .{0,50}|ERROR: libFuzzer: [a-z-]+' "$log" || true) \
            | sed 's/[0-9]\{3,\}/N/g' | sort | uniq -c | sort -rn | head -3 | sed 's/^ *//' | paste -sd ';' -)"
-  printf '%-18s %12s %10s %9s %s\n' "$name" "${execs:-0}" "${rate:-0}" "$found" "${kinds:-}"
+  printf '%-18s %12s %10s %10s %9s %s\n' "$name" "${execs:-0}" "${rate:-0}" "${per_cpu:-0}" "$found" "${kinds:-}"
 done

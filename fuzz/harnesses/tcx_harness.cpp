@@ -2,13 +2,13 @@
 // TrainingPeaks variant and the gap filling). A rework must stay in
 // proportion to its input, keep a well-formed document well-formed, and
 // give a file the diagnostics reader takes.
+#include "foundation/file_utils.h"
 #include "fuzz_harness.h"
 #include "foundation/format_settings.h"
 #include "model/training/tcx_export.h"
 #include "model/training/training.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -24,9 +24,9 @@ bool wellFormed(const QByteArray& bytes) {
   return !xml.hasError();
 }
 
-void readDiagnostics(const QString& file, const QString& what) {
+void readDiagnostics(const QByteArray& bytes, const QString& what) {
   try {
-    TTraining::readTCXFile(file, TAppFormats::myFormatSettings());
+    TTraining::readTCXBytes(bytes, TAppFormats::myFormatSettings());
   } catch (const std::exception& e) {
     fuzzFinding(what + ": the TCX diagnostics let an error escape: " + QString::fromUtf8(e.what()));
   }
@@ -82,31 +82,29 @@ void checkFilledSize(const QByteArray& input, const QByteArray& written) {
     fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
 }
 
-void rework(const QString& file, const QByteArray& input, bool inputWellFormed, int destination) {
-  QString result;
+void rework(const QStringList& lines, const QByteArray& input, bool inputWellFormed, int destination) {
+  std::optional<QStringList> out;
   try {
-    result = TTraining::reworkTcxFile(file, QString(), TAppFormats::myFormatSettings(), destination);
+    out = TTcxExport::reworkedLines(lines, TAppFormats::myFormatSettings(), destination);
   } catch (const std::exception&) {
     return;  // the caller keeps the file it had
   }
-  if (result.isEmpty() || result == file) return;
-  QFile out(result);
-  if (!out.open(QIODevice::ReadOnly)) return;
-  const QByteArray written = out.readAll();
+  if (!out) return;
+  const QByteArray written = TFileUtils::bytesOfLines(*out);
   checkFilledSize(input, written);
   if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
-  readDiagnostics(result, "reworked file");
+  readDiagnostics(written, "reworked file");
 }
 
 }  // namespace
 
+// In memory: the lines are what TTraining::reworkTcxFile reads from a file
+// of the input's bytes, and the bytes what it writes for a rework's lines.
+// No file is read or written, so no sandbox is needed.
 SPINDORA_FUZZ_HARNESS(tcx) {
   const bool inputWellFormed = wellFormed(input);
-  // Both reworks read the same file and write beside it under names of
-  // their own ("_tp", "_td"): one run holds both.
-  TFuzzRun run;
-  const QString file = run.write("Trainings/ride.tcx", input);
-  readDiagnostics(file, "input");
-  for (int destination : {TTcxExport::kTrainingPeaks, 1}) rework(file, input, inputWellFormed, destination);
+  readDiagnostics(input, "input");
+  const QStringList lines = TFileUtils::linesOfBytes(input);
+  for (int destination : {TTcxExport::kTrainingPeaks, 1}) rework(lines, input, inputWellFormed, destination);
 }

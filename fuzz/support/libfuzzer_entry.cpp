@@ -8,12 +8,16 @@
 // report names two frames of where memory was taken and freed; freed pages
 // stay with the process instead of going back to the system every few
 // seconds (the readers free and take the same sizes again at once, and each
-// return costs a system call per size); every check stays. The replay
+// return costs a system call per size), and the shadow of a large block
+// that goes back is cleared by writing it rather than by handing its pages
+// to the system (each hand-back flushes every processor's address cache:
+// about a tenth of the time of the route and TCX harnesses over the same
+// inputs); every check stays. The replay
 // program (fuzz/support/replay_main.cpp) shows a kept input with the full
 // stacks.
 extern "C" const char* __asan_default_options() {
   return "halt_on_error=1:new_delete_type_mismatch=0:max_malloc_fill_size=0:malloc_context_size=2:"
-         "quarantine_size_mb=8:allocator_release_to_os_interval_ms=-1";
+         "quarantine_size_mb=8:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";

@@ -17,8 +17,11 @@ QString bleSanitizeDeviceText(const QString& text) {
   for (QChar& c : r) {
     const char16_t u = c.unicode();
     // C0 and C1 controls, DEL, and unpaired halves of surrogate pairs would
-    // make a line of the log or the XML file unreadable.
-    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xFFFE || u == 0xFFFF) c = QChar(' ');
+    // make a line of the log or the XML file unreadable. A byte-order mark
+    // is invisible, and the XML reader drops one that starts an element's
+    // text: one left at the front once a control before it is cleaned would
+    // be lost on the next read, so the saved text would not read back.
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF) c = QChar(' ');
   }
   for (qsizetype i = 0; i < r.size(); ++i) {
     if (r[i].isHighSurrogate() && i + 1 < r.size() && r[i + 1].isLowSurrogate()) {

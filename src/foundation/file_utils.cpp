@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -540,8 +541,10 @@ QStringList TFileUtils::readFileUTF8(const QString& filename) {
     path = findRenamedFile(path);
     if (path.isEmpty()) return {};
   }
-  return splitLines(decodeText(readAll(path)));
+  return linesOfBytes(readAll(path));
 }
+
+QStringList TFileUtils::linesOfBytes(const QByteArray& bytes) { return splitLines(decodeText(bytes)); }
 
 QStringList TFileUtils::readFileUTF8Safe(const QString& filename) {
   try {
@@ -601,24 +604,19 @@ void TFileUtils::writeFile(const QString& filename, const QString& line) {
 namespace {
 
 // Appends line in UTF-8. Nearly every line the program writes is ASCII,
-// which is narrowed straight into the buffer: a converted copy of each of a
-// file's hundred thousand lines cost an allocation per line. Any other line
-// is converted on its own, as before (a lone surrogate half becomes the
-// replacement character in that line).
-void appendUtf8(QByteArray& bytes, const QString& line) {
-  const qsizetype at = bytes.size();
-  const qsizetype length = line.size();
-  bytes.resize(at + length);
-  char* out = bytes.data() + at;
-  const QChar* in = line.constData();
-  for (qsizetype i = 0; i < length; ++i) {
-    if (in[i].unicode() >= 0x80) {
-      bytes.truncate(at);
-      bytes += line.toUtf8();
-      return;
-    }
-    out[i] = char(in[i].unicode());
+// which is encoded straight into the buffer (Qt's encoder takes a run of
+// ASCII several characters at a time): a converted copy of each of a file's
+// hundred thousand lines cost an allocation per line. Any other line is
+// converted on its own, as before (a lone surrogate half becomes "?" in
+// that line, as QString::toUtf8 writes it).
+void appendUtf8(QByteArray& bytes, QStringEncoder& ascii, const QString& line) {
+  if (!QtPrivate::isAscii(QStringView(line))) {
+    bytes += line.toUtf8();
+    return;
   }
+  const qsizetype at = bytes.size();
+  bytes.resize(at + line.size());
+  ascii.appendToBuffer(bytes.data() + at, line);
 }
 
 QByteArray fileBytesOf(const QStringList& lines) {
@@ -629,8 +627,9 @@ QByteArray fileBytesOf(const QStringList& lines) {
   QByteArray bytes;
   bytes.reserve(size);
   bytes += "\xEF\xBB\xBF";
+  QStringEncoder ascii(QStringEncoder::Utf8);
   for (const QString& line : lines) {
-    appendUtf8(bytes, line);
+    appendUtf8(bytes, ascii, line);
     bytes += "\r\n";
   }
   return bytes;
@@ -649,6 +648,8 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QByteArray TFileUtils::bytesOfLines(const QStringList& lines) { return fileBytesOf(lines); }
 
 void TFileUtils::writePrivateFile2(const QString& filename, const QStringList& lines) {
   writePrivateBytes(filename, fileBytesOf(lines));

@@ -182,6 +182,10 @@ public:
   // Other names: readFileUTF8.
   static std::optional<QStringList> readFileUTF8FromZip(const QString& filename);
   static QString readFileToString(const QString& filename);
+  // The lines readFileUTF8 gives for a file holding bytes.
+  static QStringList linesOfBytes(const QByteArray& bytes);
+  // The bytes writeFile2 writes for lines.
+  static QByteArray bytesOfLines(const QStringList& lines);
   // UTF-8 with byte-order mark, CR LF after every line; replaces the file
   // atomically. Throws EFileError; creates no folder.
   static void writeFile(const QString& filename, const QString& line);

@@ -316,6 +316,25 @@ TEST_F(DeviceFile, ControlCharactersAreCleanedBeforeTheDeviceIsKept) {
   EXPECT_EQ(saved(back), saved(list));
 }
 
+// A byte-order mark is cleaned as a control is: left at the front of a text
+// once the control before it was cleaned, the next read would drop it.
+TEST_F(DeviceFile, ByteOrderMarksAreCleanedLikeControlCharacters) {
+  EXPECT_EQ(list.read(section({"<deviceType>HRM</deviceType><deviceID>\x0E\xEF\xBB\xBF" "ab</deviceID>"
+                               "<deviceDescription>\x02\xEF\xBB\xBF" "Belt\xEF\xBB\xBF" "2</deviceDescription>"}),
+                      {}),
+            "");
+  ASSERT_EQ(list.count(), 1);
+  EXPECT_EQ(list.at(0)->getDeviceID(), "ab");
+  EXPECT_EQ(list.at(0)->rawDescription(), "Belt 2");
+
+  TConfigList config;
+  const QString path = dir.filePath("saved.spcc");
+  config.saveAs(path, &list, nullptr, TFormatSettings());
+  TDeviceList back;
+  EXPECT_EQ(back.read(path, {}), "");
+  EXPECT_EQ(saved(back), saved(list));
+}
+
 // A connections file of an older version: read, cleaned up, converted and
 // written back line by line.
 TEST_F(DeviceFile, SampleConnectionsFileIsMigratedAndWrittenBackExactly) {

@@ -280,6 +280,9 @@ TEST_F(FileReadTest, ReadsUtf8WithOrWithoutMarkAndAnsiFallback) {
   EXPECT_EQ(TFileUtils::readFileUTF8(path("ansi.txt")), QStringList{"Straße €"});
   EXPECT_EQ(TFileUtils::readFileToString(path("bom.txt")), "Grüße\r\nzwei");
   EXPECT_TRUE(TFileUtils::readFileUTF8(path("none.txt")).isEmpty());
+  // The same bytes held in memory give the same lines.
+  for (const char* name : {"bom.txt", "lf.txt", "ansi.txt"})
+    EXPECT_EQ(TFileUtils::linesOfBytes(readBytes(path(name))), TFileUtils::readFileUTF8(path(name))) << name;
 }
 
 TEST_F(FileReadTest, MissingFileIsFoundUnderAChangedName) {
@@ -359,6 +362,7 @@ TEST_F(FileReadTest, WrittenBytesAreEachLineInUtf8) {
   QByteArray expected = "\xEF\xBB\xBF";
   for (const QString& line : lines) expected += line.toUtf8() + "\r\n";
   EXPECT_EQ(readBytes(path("u.txt")), expected);
+  EXPECT_EQ(TFileUtils::bytesOfLines(lines), expected);  // the same bytes without the file
   EXPECT_TRUE(expected.contains("\xE2\x80\x93 \xC5\xBD"));
 }
 

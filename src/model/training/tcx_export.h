@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TTcxExport {
 public:
   TTcxExport() = delete;
@@ -24,6 +26,11 @@ public:
   // Trackpoints inserted into gaps of 2 s or more; filled tells whether any was.
   static QStringList fillTimeGaps(const QStringList& lines, const TFormatSettings& settings,
                                   bool& filled);
+  // The lines of a platform's variant (destination as TTraining::reworkTcxFile
+  // takes it) of a TCX document's lines; nullopt when the gap filling finds
+  // no gap, so there is no variant to write.
+  static std::optional<QStringList> reworkedLines(const QStringList& lines,
+                                                  const TFormatSettings& settings, int destination);
 };
 
 class TTraining;

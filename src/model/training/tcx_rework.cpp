@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -170,24 +171,51 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
   return out;
 }
 
+namespace {
+
+// A variant is written in UTF-8 with a byte-order mark: a declaration of
+// another encoding would contradict the mark, and XML readers refuse such
+// a file. The declaration is the first line that holds anything.
+QStringList declaredUtf8(QStringList lines) {
+  static const QRegularExpression encoding(R"(^(\s*<\?xml[^>]*?encoding\s*=\s*)(["'])([^"']*)\2)");
+  for (QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    const QRegularExpressionMatch match = encoding.match(line);
+    if (match.hasMatch() && match.captured(3).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+      line.replace(match.capturedStart(3), match.capturedLength(3), QStringLiteral("UTF-8"));
+    break;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
+                                                     const TFormatSettings& settings, int destination) {
+  if (destination == kTrainingPeaks) return declaredUtf8(trainingPeaksLines(lines));
+  bool filled = false;
+  QStringList out = fillTimeGaps(lines, settings, filled);
+  if (!filled) return std::nullopt;
+  return declaredUtf8(std::move(out));
+}
+
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,
                                  const TFormatSettings& settings, int destination) {
   mlog::info("Start reworkTCXFile");
   QString result = newfilename.isEmpty() ? filename : newfilename;
-  const QStringList lines = TFileUtils::readFileUTF8(filename);
+  const std::optional<QStringList> out =
+      TTcxExport::reworkedLines(TFileUtils::readFileUTF8(filename), settings, destination);
   if (destination == TTcxExport::kTrainingPeaks) {
     if (newfilename.isEmpty()) result = replaceFirst(filename, ".tcx", "_tp.tcx");
-    TFileUtils::writeFile2(result, TTcxExport::trainingPeaksLines(lines));
+    TFileUtils::writeFile2(result, *out);
     mlog::info("Finished reworkTCXFile (4)");
     return result;
   }
-  bool filled = false;
-  const QStringList out = TTcxExport::fillTimeGaps(lines, settings, filled);
-  if (filled) {
+  if (out) {
     result = newfilename.isEmpty() ? replaceFirst(filename, ".tcx", "_td.tcx") : newfilename;
     mlog::info("Ready to write " + result);
     try {
-      TFileUtils::writeFile2(result, out);
+      TFileUtils::writeFile2(result, *out);
     } catch (const std::exception& e) {
       mlog::info(QStringLiteral("Can´t write file:") + e.what());
       result.clear();
@@ -201,14 +229,10 @@ QString TTraining::reworkTcxFile(const QString& filename, const QString& newfile
   return result;
 }
 
-void TTraining::readTCXFile(const QString& filename, const TFormatSettings& settings) {
-  TXMLUtils xml;
-  try {
-    xml.LoadFromFile(filename);
-  } catch (const EXMLError& e) {
-    mlog::info("can´t read tcx-file: " + e.message());
-    return;
-  }
+namespace {
+
+// The speed statistics of a loaded TCX document, written to the log.
+void logTcxSpeeds(const TXMLUtils& xml, const TFormatSettings& settings) {
   const TMyXMLNode* root = xml.DocumentElement();
   if (!root) return;
   const auto activities = root->findNode("Activities");
@@ -276,4 +300,28 @@ void TTraining::readTCXFile(const QString& filename, const TFormatSettings& sett
                  .arg(maxSpeed)
                  .arg(diff(maxSpeed))
                  .arg(TStringUtils::IntToStrFormated(std::llrint(sumDiff * 1000))));
+}
+
+}  // namespace
+
+void TTraining::readTCXFile(const QString& filename, const TFormatSettings& settings) {
+  TXMLUtils xml;
+  try {
+    xml.LoadFromFile(filename);
+  } catch (const EXMLError& e) {
+    mlog::info("can´t read tcx-file: " + e.message());
+    return;
+  }
+  logTcxSpeeds(xml, settings);
+}
+
+void TTraining::readTCXBytes(const QByteArray& bytes, const TFormatSettings& settings) {
+  TXMLUtils xml;
+  try {
+    xml.LoadFromBytes(bytes, QStringLiteral("TCX document"));
+  } catch (const EXMLError& e) {
+    mlog::info("can´t read tcx-file: " + e.message());
+    return;
+  }
+  logTcxSpeeds(xml, settings);
 }

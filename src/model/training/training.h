@@ -307,6 +307,8 @@ public:
                                const TFormatSettings& settings, int destination);
   // Logs speed statistics of a TCX file's trackpoints (diagnostics).
   static void readTCXFile(const QString& filename, const TFormatSettings& settings);
+  // The same for a TCX document held in memory.
+  static void readTCXBytes(const QByteArray& bytes, const TFormatSettings& settings);
 
   // Whole milliseconds from the start to date, as the entries carry them;
   // taken between instants, so a change of summer time does not count.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -38,6 +39,11 @@ std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true)
   }
   finish(*t);
   return t;
+}
+
+QByteArray readBytesOf(const QString& name) {
+  QFile in(name);
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -361,6 +367,14 @@ TEST(TcxRework, ReworksOfARealRecordingKeepTheirBytes) {
   const QString filled = TTraining::reworkTcxFile(file, "", formatSettings(), 1);
   EXPECT_EQ(filled, dir.filePath("rowing_td.tcx"));
   EXPECT_EQ(sha256(filled), "b56b6a694fc759ac5e10109e98319e06404bd653fdccc7798113b1349823c6db");
+
+  // The reworks of the bytes held in memory are the files' bytes.
+  const QStringList lines = TFileUtils::linesOfBytes(readBytesOf(file));
+  for (const auto& [destination, written] : {std::pair{TTcxExport::kTrainingPeaks, peaks}, std::pair{1, filled}}) {
+    const std::optional<QStringList> out = TTcxExport::reworkedLines(lines, formatSettings(), destination);
+    ASSERT_TRUE(out) << destination;
+    EXPECT_EQ(TFileUtils::bytesOfLines(*out), readBytesOf(written)) << destination;
+  }
 }
 
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
@@ -373,4 +387,53 @@ TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   TFileUtils::writeFile2(broken, {"<TrainingCenterDatabase>"});
   TTraining::readTCXFile(broken, formatSettings());
   EXPECT_TRUE(log.has("can´t read tcx-file: "));
+}
+
+// A variant is written in UTF-8 with a byte-order mark, so it declares
+// UTF-8 whatever the file declared (found by fuzzing: the XML reader
+// refused a variant still declaring UTF-7).
+TEST(TcxRework, VariantsDeclareTheEncodingTheyAreWrittenIn) {
+  const QStringList in = {
+      "<?xml version=\"1.0\" encoding='ISO-8859-1'?>", "<TrainingCenterDatabase><Activities><Activity><Lap><Track>",
+      "<Trackpoint>", "<Time>2024-05-01T16:04:08.000Z</Time>", "</Trackpoint>", "<Trackpoint>",
+      "<Time>2024-05-01T16:04:11.000Z</Time>", "</Trackpoint>",
+      "</Track></Lap></Activity></Activities></TrainingCenterDatabase>"};
+  for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
+    const std::optional<QStringList> out = TTcxExport::reworkedLines(in, formatSettings(), destination);
+    ASSERT_TRUE(out) << destination;
+    EXPECT_EQ(out->first(), "<?xml version=\"1.0\" encoding='UTF-8'?>") << destination;
+    QXmlStreamReader xml(TFileUtils::bytesOfLines(*out));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << destination << " " << xml.errorString().toStdString();
+  }
+}
+
+// A document held in memory gives the log lines its file gives (the
+// message of a broken one names the file, so only its start is compared).
+TEST(TcxRework, DiagnosticsOfBytesAreThoseOfTheirFile) {
+  QTemporaryDir dir;
+  const QString file = writeTcx(*patternRide("abba"), dir.path());
+  const auto messages = [] {
+    QStringList lines = mlog::takeMemoLines();
+    for (QString& line : lines) line = line.mid(line.indexOf(" INFO ") + 6).section(": /", 0, 0);
+    return lines;
+  };
+  TMemoLogCapture log;
+  for (const QByteArray& bytes : {readBytesOf(file), QByteArray("<TrainingCenterDatabase>"), QByteArray()}) {
+    const QString copy = dir.filePath("copy.tcx");
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    messages();
+    TTraining::readTCXFile(copy, formatSettings());
+    const QStringList fromFile = messages();
+    TTraining::readTCXBytes(bytes, formatSettings());
+    const QStringList fromBytes = messages();
+    EXPECT_FALSE(fromFile.isEmpty());
+    EXPECT_EQ(fromBytes.size(), fromFile.size()) << bytes.left(40).toStdString();
+    for (qsizetype i = 0; i < std::min(fromFile.size(), fromBytes.size()); ++i)
+      EXPECT_TRUE(fromBytes[i].startsWith(fromFile[i].section(' ', 0, 3))) << fromBytes[i].toStdString();
+    if (bytes.size() > 100) EXPECT_EQ(fromBytes, fromFile);
+  }
 }
