@@ -175,6 +175,35 @@ void TEditorPageLayout::myResizeEditor() {
   if (!ports.editorTabOffered || !ports.editorTabOffered()) return;
   if (ports.needResizePlayer && ports.needResizePlayer() && ports.myResizePlayer) ports.myResizePlayer();
   mlog::info("MyResize.TiEditor");
+  pageExtra = 0;
+  layOut();
+  // A page with a scroll area grows by what its rows lack and scrolls; the
+  // grown page may stack its rows differently, so it is measured again.
+  if (has(QString::fromLatin1(TEditorPageDesign::scrollArea))) {
+    for (int pass = 0; pass < 3; ++pass) {
+      const float lack = shortfall();
+      if (lack <= 0.5f) break;
+      pageExtra += std::ceil(lack);
+      layOut();
+    }
+  }
+  mlog::info("MyResize.TiEditor finished");
+}
+
+float TEditorPageLayout::shortfall() const {
+  const TGeometryStore& s = store;
+  float lack = 0;
+  if (s.visible(kEdGrid) && s.parent(kEdGrid) == kEdPage)
+    lack = std::max(lack, TEditorPageDesign::leastGridHeight - s.height(kEdGrid));
+  if (!pro() && has(kEdSimple) && s.visible(kEdSimple)) {
+    // The panel's seven button rows each lack what a row under the least has.
+    const float row = has("btSEXS") ? s.height("btSEXS") : TEditorPageDesign::leastButtonRow;
+    lack = std::max(lack, 7 * (TEditorPageDesign::leastButtonRow - row));
+  }
+  return lack;
+}
+
+void TEditorPageLayout::layOut() {
   restoreNaturalWidths();
   placePage();
   placeColumn();
@@ -213,7 +242,6 @@ void TEditorPageLayout::myResizeEditor() {
     putHeight("eEditorSeqName", TEditorPageDesign::rowHeight);
     putHeight("btEditorSeqDelete", TEditorPageDesign::rowHeight);
   }
-  mlog::info("MyResize.TiEditor finished");
 }
 
 void TEditorPageLayout::placePage() {
@@ -229,6 +257,14 @@ void TEditorPageLayout::placePage() {
     putY(kEdPage, here && s.visible(kEdExercise) ? bottom(kEdExercise) : 0);
   }
   putHeight(kEdPage, (ports.tabHeight ? ports.tabHeight() : 0) - s.y(kEdPage));
+  // With a scroll area the area takes the page's place on the tab and the
+  // page lies on its panel, pageExtra higher (narrower by the bar then).
+  const QString area = QString::fromLatin1(TEditorPageDesign::scrollArea);
+  if (has(area)) {
+    putRect(area, s.rect(kEdPage));
+    const float bar = pageExtra > 0 && ports.scrollBarExtent ? ports.scrollBarExtent() : 0;
+    putRect(kEdPage, {0, 0, std::max(0.0f, T - bar), s.height(area) + pageExtra});
+  }
   putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
   putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
   putWidth("eEditorAuthor", TEditorPageDesign::authorWidth);
