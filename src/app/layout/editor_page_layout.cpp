@@ -193,6 +193,10 @@ void TEditorPageLayout::myResizeEditor() {
 float TEditorPageLayout::shortfall() const {
   const TGeometryStore& s = store;
   float lack = 0;
+  // The simple panel as high as the video list it lies over keeps the
+  // list's height (its leg rows beside it are laid out for the window).
+  const bool onVideos = !pro() && ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));
+  if (onVideos) return 0;
   if (s.visible(kEdGrid) && s.parent(kEdGrid) == kEdPage)
     lack = std::max(lack, TEditorPageDesign::leastGridHeight - s.height(kEdGrid));
   if (!pro() && has(kEdSimple) && s.visible(kEdSimple)) {
@@ -282,7 +286,8 @@ void TEditorPageLayout::placeColumn() {
   const float filesWidth = columnWidth(files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth);
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
-  editorLowHeight = filesHeight < TEditorPageDesign::lowHeightLimit;
+  // The window's room decides the variant: a page grown to scroll stays compact.
+  editorLowHeight = filesHeight - pageExtra < TEditorPageDesign::lowHeightLimit;
   // The simple editor's compact page has no room for the music button and
   // the skip boxes; the page's height decides on every layout, not only
   // when the mode is switched. The pro-mode button stays: it is the

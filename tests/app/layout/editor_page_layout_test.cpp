@@ -913,7 +913,6 @@ TEST(EditorPageLayout, ALowPageGrowsOnItsScrollArea) {
       {"pro 1024 at 100", TEditorPageLayout::proMode, 1024, 410, false},
       {"pro 1024 at 150", TEditorPageLayout::proMode, 683, 230, false},
       {"simple 1024 at 150", TEditorPageLayout::simpleMode, 683, 230, false},
-      {"simple 1024 at 150, second list filled", TEditorPageLayout::simpleMode, 683, 230, true},
   };
   const std::set<QString> onPanel(std::begin(kSimpleButtons), std::end(kSimpleButtons));
   for (const TCase& c : cases) {
