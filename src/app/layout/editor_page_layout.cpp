@@ -175,6 +175,39 @@ void TEditorPageLayout::myResizeEditor() {
   if (!ports.editorTabOffered || !ports.editorTabOffered()) return;
   if (ports.needResizePlayer && ports.needResizePlayer() && ports.myResizePlayer) ports.myResizePlayer();
   mlog::info("MyResize.TiEditor");
+  pageExtra = 0;
+  layOut();
+  // A page with a scroll area grows by what its rows lack and scrolls; the
+  // grown page may stack its rows differently, so it is measured again.
+  if (has(QString::fromLatin1(TEditorPageDesign::scrollArea))) {
+    for (int pass = 0; pass < 3; ++pass) {
+      const float lack = shortfall();
+      if (lack <= 0.5f) break;
+      pageExtra += std::ceil(lack);
+      layOut();
+    }
+  }
+  mlog::info("MyResize.TiEditor finished");
+}
+
+float TEditorPageLayout::shortfall() const {
+  const TGeometryStore& s = store;
+  float lack = 0;
+  // The simple panel as high as the video list it lies over keeps the
+  // list's height (its leg rows beside it are laid out for the window).
+  const bool onVideos = !pro() && ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));
+  if (onVideos) return 0;
+  if (s.visible(kEdGrid) && s.parent(kEdGrid) == kEdPage)
+    lack = std::max(lack, TEditorPageDesign::leastGridHeight - s.height(kEdGrid));
+  if (!pro() && has(kEdSimple) && s.visible(kEdSimple)) {
+    // The panel's seven button rows each lack what a row under the least has.
+    const float row = has("btSEXS") ? s.height("btSEXS") : TEditorPageDesign::leastButtonRow;
+    lack = std::max(lack, 7 * (TEditorPageDesign::leastButtonRow - row));
+  }
+  return lack;
+}
+
+void TEditorPageLayout::layOut() {
   restoreNaturalWidths();
   placePage();
   placeColumn();
@@ -213,7 +246,6 @@ void TEditorPageLayout::myResizeEditor() {
     putHeight("eEditorSeqName", TEditorPageDesign::rowHeight);
     putHeight("btEditorSeqDelete", TEditorPageDesign::rowHeight);
   }
-  mlog::info("MyResize.TiEditor finished");
 }
 
 void TEditorPageLayout::placePage() {
@@ -229,6 +261,14 @@ void TEditorPageLayout::placePage() {
     putY(kEdPage, here && s.visible(kEdExercise) ? bottom(kEdExercise) : 0);
   }
   putHeight(kEdPage, (ports.tabHeight ? ports.tabHeight() : 0) - s.y(kEdPage));
+  // With a scroll area the area takes the page's place on the tab and the
+  // page lies on its panel, pageExtra higher (narrower by the bar then).
+  const QString area = QString::fromLatin1(TEditorPageDesign::scrollArea);
+  if (has(area)) {
+    putRect(area, s.rect(kEdPage));
+    const float bar = pageExtra > 0 && ports.scrollBarExtent ? ports.scrollBarExtent() : 0;
+    putRect(kEdPage, {0, 0, std::max(0.0f, T - bar), s.height(area) + pageExtra});
+  }
   putWidth("eLegPosition", TEditorPageDesign::legPositionWidth);
   putWidth("eLegComment", TEditorPageDesign::legCommentWidth);
   putWidth("eEditorAuthor", TEditorPageDesign::authorWidth);
@@ -246,7 +286,8 @@ void TEditorPageLayout::placeColumn() {
   const float filesWidth = columnWidth(files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth);
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
-  editorLowHeight = filesHeight < TEditorPageDesign::lowHeightLimit;
+  // The window's room decides the variant: a page grown to scroll stays compact.
+  editorLowHeight = filesHeight - pageExtra < TEditorPageDesign::lowHeightLimit;
   // The simple editor's compact page has no room for the music button and
   // the skip boxes; the page's height decides on every layout, not only
   // when the mode is switched. The pro-mode button stays: it is the

@@ -44,6 +44,13 @@ struct TEditorPageDesign {
   static constexpr float leastGridHeight = 130;
   // A long edit on a stacked row keeps room for a line of text.
   static constexpr float leastTextWidth = 200;
+  // The simple panel's button rows keep a line of their captions.
+  static constexpr float leastButtonRow = 20;
+  // The tab's scroll area and the panel it scrolls, which holds rEditor: a
+  // page too low for its rows and the grids' least height grows past the
+  // tab and scrolls (without the area the page stays as high as the tab).
+  static constexpr const char* scrollArea = "sbEditor";
+  static constexpr const char* scrollPanel = "sbEditorPanel";
   // The vertical rows of the header and leg controls (the editor's part of
   // the page); x stays the routine's.
   static void layoutRows(TGeometryStore& store);
@@ -80,6 +87,8 @@ struct TEditorPageLayoutPorts {
   // The compact captions "+P" and "*S" on the add-pause and adjust buttons.
   std::function<void()> compactCaptions;
   std::function<void(const QString& bitmap)> setFoldImage;
+  // The logical breadth of the scroll area's bar (empty: none).
+  std::function<float()> scrollBarExtent;
 };
 
 class TEditorPageLayout {
@@ -111,7 +120,14 @@ public:
   // above the grids.
   bool rowsWrapped = false;
 
+  // How far rEditor reaches below the tab's visible height (0: it fits).
+  float pageExtra = 0;
+
 private:
+  void layOut();
+  // How much higher the page must be for the grids' least height and the
+  // simple panel's button rows (0: high enough).
+  float shortfall() const;
   bool pro() const;
   bool has(const QString& name) const;
   bool placed(const QString& name) const;

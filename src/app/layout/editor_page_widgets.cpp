@@ -13,7 +13,12 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include <utility>
 
@@ -21,6 +26,8 @@ namespace {
 
 const QString kEditorTab = QStringLiteral("tiEditor");
 const QString kEditorArea = QStringLiteral("rEditor");
+const QString kEditorScroll = QString::fromLatin1(TEditorPageDesign::scrollArea);
+const QString kEditorScrollPanel = QString::fromLatin1(TEditorPageDesign::scrollPanel);
 const QString kEditorSimplePanel = QStringLiteral("pEditorSimple");
 const QString kEditorMusic = QStringLiteral("pEditorMusic");
 const QString kEditorSequencePanel = QStringLiteral("pEditorSequence");
@@ -46,7 +53,9 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     : layout(layout), window(window), ports(std::move(ports)) {
   TGeometryStore& store = layout.store();
   page = window.page(kEditorTab);
-  if (page) area = makePlacedControl<QWidget>(store, layout.adapter(), page, kEditorArea, {});
+  // The page lies on the panel of a scroll area below the ride panel, so a
+  // window too low for its rows scrolls to them.
+  if (page) area = makePlacedControl<QWidget>(store, layout.adapter(), makeScrollPanel(), kEditorArea, {});
   // The music panel of the left column holds the play-files list (when the
   // editor owns the playlists) and its mode buttons; a media part that makes
   // its own takes its place.
@@ -92,6 +101,12 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   };
   p.compactCaptions = [this] { compactCaptions(); };
   p.setFoldImage = [this](const QString& bitmap) { setFoldImage(bitmap); };
+  p.scrollBarExtent = [this] {
+    const QWidget* scroll = this->layout.adapter().widget(kEditorScroll);
+    if (!scroll) return 0.0f;
+    const double zoom = std::max(0.01, this->layout.scale().zoom());
+    return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
+  };
   rules_ = std::make_unique<TEditorPageLayout>(store, std::move(p));
   layout.chain().setEditorRoutine(
       {[this] { return tabOffered() && this->ports.activePanel && this->ports.activePanel() == kEditorTab; },
@@ -99,6 +114,42 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
 }
 
 TEditorPageWidgets::~TEditorPageWidgets() { layout.chain().setEditorRoutine({}); }
+
+QWidget* TEditorPageWidgets::makeScrollPanel() {
+  TGeometryStore& store = layout.store();
+  auto* scroll = makePlacedControl<QScrollArea>(store, layout.adapter(), page, kEditorScroll, {});
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  // The page is laid out as wide as the area (less the bar while it scrolls).
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  // The tab's colour of the style shows through the area and its panel.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
+                                       "{ background: transparent; }")
+                            .arg(kEditorScroll, kEditorScrollPanel));
+  auto* panel = new QWidget;
+  panel->setObjectName(kEditorScrollPanel);
+  panel->setAutoFillBackground(false);
+  scroll->setWidget(panel);
+  layout.adapter().bindHost(kEditorScrollPanel, panel);
+  scroll->lower();
+  return panel;
+}
+
+// The scroll area's panel reaches as far as the page on it, so the rider
+// scrolls to its last row.
+void TEditorPageWidgets::fitScrollPanel() {
+  auto* scroll = qobject_cast<QScrollArea*>(layout.adapter().widget(kEditorScroll));
+  if (!scroll || !scroll->widget() || !area) return;
+  QWidget* panel = scroll->widget();
+  const QRect placed = area->geometry();
+  QSize size(placed.x() + placed.width(), placed.y() + placed.height());
+  // A page as large as the view may round a pixel past it: no bar for that.
+  const QSize view = scroll->maximumViewportSize();
+  size.setWidth(std::min(size.width(), view.width()));
+  if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
+  if (panel->minimumSize() != size) panel->setMinimumSize(size);
+}
 
 bool TEditorPageWidgets::tabOffered() const {
   TTabControl* tabs = window.tabControl();
@@ -116,7 +167,7 @@ void TEditorPageWidgets::adoptControls() {
   TGeometryStore& store = layout.store();
   const bool simple = !ports.editorMode || ports.editorMode() != TEditorPageLayout::proMode;
   for (const QString& name : store.names()) {
-    if (name == kEditorArea || name == "pExercise") continue;
+    if (name == kEditorArea || name == kEditorScroll || name == "pExercise") continue;
     if (store.parent(name) == kEditorTab) store.setParent(name, kEditorArea);
   }
   for (const char* name : kEditorFileButtons)
@@ -137,6 +188,7 @@ void TEditorPageWidgets::myResizeEditor() {
   adoptControls();
   rules_->myResizeEditor();
   layout.commit();
+  fitScrollPanel();
 }
 
 int TEditorPageWidgets::gridRows(const QString& name) const {

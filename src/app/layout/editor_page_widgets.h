@@ -50,6 +50,9 @@ private:
   void setFoldImage(const QString& bitmap);
   bool tabOffered() const;
   QSizeF pageSize() const;
+  // The scroll area on the tab and its panel, which the page lies on.
+  QWidget* makeScrollPanel();
+  void fitScrollPanel();
 
   TMainLayout& layout;
   TSpindoraF& window;

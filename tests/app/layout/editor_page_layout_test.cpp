@@ -896,3 +896,74 @@ TEST(EditorPageLayout, ALowCompactSequencePanelPacksItsStackBelowTheHeading) {
 }
 
 }  // namespace
+
+// A page too low for its rows (a small window during a ride, or a large
+// zoom) grows on the tab's scroll area instead of squeezing them: the legs
+// grid keeps its least height, the simple panel's button rows a line of
+// their captions, every control stays on the page, and a second pass moves
+// nothing. Without the scroll area the page stays as high as the tab.
+TEST(EditorPageLayout, ALowPageGrowsOnItsScrollArea) {
+  struct TCase {
+    const char* name;
+    int mode;
+    float width, visible;
+    bool list2Entries;
+  };
+  const TCase cases[] = {
+      {"pro 1024 at 100", TEditorPageLayout::proMode, 1024, 410, false},
+      {"pro 1024 at 150", TEditorPageLayout::proMode, 683, 230, false},
+      {"simple 1024 at 150", TEditorPageLayout::simpleMode, 683, 230, false},
+  };
+  const std::set<QString> onPanel(std::begin(kSimpleButtons), std::end(kSimpleButtons));
+  for (const TCase& c : cases) {
+    for (const bool scrolls : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (scrolls ? " with" : " without") + " scroll area");
+      TEditorRig rig;
+      rig.mode = c.mode;
+      rig.fullscreen = false;
+      rig.width = c.width;
+      rig.xwidth = c.width;
+      rig.height = 250 + c.visible;
+      rig.rows1 = rig.rows2 = 3;
+      rig.list2Entries = c.list2Entries;
+      for (const QString& name : rig.store.names()) {
+        if (name == "pExercise") continue;
+        const bool panel = onPanel.count(name) || name.startsWith("lSE") || name.startsWith("eSE");
+        rig.store.setParent(name, panel ? "pEditorSimple" : "rEditor");
+      }
+      rig.store.setRect("rEditor", {0, 0, c.width, c.visible});
+      if (scrolls) rig.store.setRect(TEditorPageDesign::scrollArea, {0, 0, 0, 0});
+      rig.layout.myResizeEditor();
+      const TGeometryStore& s = rig.store;
+      const auto bottom = [&s](const QString& name) { return s.y(name) + s.height(name); };
+      if (!scrolls) {
+        EXPECT_FLOAT_EQ(s.height("rEditor"), c.visible);
+        continue;
+      }
+      EXPECT_EQ(s.rect(TEditorPageDesign::scrollArea), (TLogicalRect{0, 250, c.width, c.visible}));
+      EXPECT_FLOAT_EQ(s.y("rEditor"), 0);
+      EXPECT_GT(s.height("rEditor"), c.visible);
+      EXPECT_FLOAT_EQ(s.height("rEditor"), c.visible + rig.layout.pageExtra);
+      if (c.mode == TEditorPageLayout::proMode)
+        EXPECT_GE(s.height("sgExercise"), TEditorPageDesign::leastGridHeight - 0.5f);
+      else
+        for (const char* name : {"btSEXS", "btSEWatt55", "btSERPM60", "btSEBPM50", "btSEMinPlus1", "btSEAdd"})
+          EXPECT_GE(s.height(name), TEditorPageDesign::leastButtonRow - 0.5f) << name;
+      for (const QString& name : s.names()) {
+        if (!s.visible(name) || s.width(name) <= 0 || s.height(name) <= 0) continue;
+        const QString parent = s.parent(name);
+        if (parent != "rEditor" && parent != "pEditorSimple") continue;
+        if (parent == "pEditorSimple" && !s.visible("pEditorSimple")) continue;
+        EXPECT_GE(s.x(name), -0.01f) << name.toStdString();
+        EXPECT_GE(s.y(name), -0.01f) << name.toStdString();
+        // (The simple editor's header row is the sequence panel's in the program.)
+        if (c.mode == TEditorPageLayout::proMode)
+          EXPECT_LE(s.x(name) + s.width(name), s.width(parent) + 0.5f) << name.toStdString();
+        EXPECT_LE(bottom(name), s.height(parent) + 0.5f) << name.toStdString();
+      }
+      const auto first = rig.snapshot();
+      rig.layout.myResizeEditor();
+      EXPECT_EQ(rig.snapshot(), first);
+    }
+  }
+}

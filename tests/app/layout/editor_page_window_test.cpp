@@ -144,9 +144,15 @@ TEST_P(TEditorPageWindowTest, ResizedPageKeepsItsArrangement) {
         expectWindowInvariants(layout, false);
       QWidget* area = layout.adapter().widget("rEditor");
       ASSERT_NE(area, nullptr);
-      EXPECT_EQ(area->parentWidget(), window.page("tiEditor"));
-      EXPECT_NEAR(area->width(), window.page("tiEditor")->width(), 1);
-      EXPECT_NEAR(area->geometry().bottom(), window.page("tiEditor")->rect().bottom(), 2);
+      // The page lies on the panel of the tab's scroll area, which ends
+      // with the tab; the page is at least as high as the area shows.
+      QWidget* scroll = layout.adapter().widget(TEditorPageDesign::scrollArea);
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_EQ(scroll->parentWidget(), window.page("tiEditor"));
+      EXPECT_TRUE(scroll->isAncestorOf(area));
+      EXPECT_NEAR(scroll->width(), window.page("tiEditor")->width(), 1);
+      EXPECT_NEAR(scroll->geometry().bottom(), window.page("tiEditor")->rect().bottom(), 2);
+      EXPECT_GE(area->height() + 2, scroll->height());
       QWidget* grid = layout.adapter().widget("sgExercise");
       EXPECT_EQ(grid->parentWidget(), area);
       EXPECT_GT(grid->width(), 0) << size.width() << " " << zoom;

@@ -149,6 +149,16 @@ inline bool buttonCaptionCut(const QAbstractButton* button) {
   return QFontMetricsF(button->font()).horizontalAdvance(text) > room + 0.5;
 }
 
+// A button with a caption clearly lower than its font's line shows it
+// clipped (or not at all); a tenth of the line (its leading and the
+// descenders' room) may be missing.
+inline bool buttonCaptionTooLow(const QAbstractButton* button) {
+  QString text = button->text();
+  text.remove('&');
+  if (text.isEmpty()) return false;
+  return button->height() + 0.5 < 0.9 * QFontMetricsF(button->font()).height();
+}
+
 // A control on the panel of a scroll area: the panel may reach past the area
 // (the rider scrolls to what lies beyond), so the control lies inside its
 // parent, and the area, checked itself, inside the window.
@@ -202,6 +212,10 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
         EXPECT_FALSE(buttonCaptionCut(button))
             << name.toStdString() << " cuts its caption \"" << button->text().toStdString() << "\" at "
             << rect.width() << " px";
+        EXPECT_FALSE(buttonCaptionTooLow(button))
+            << name.toStdString() << " is " << rect.height() << " px high for its caption \""
+            << button->text().toStdString() << "\" (line "
+            << QFontMetricsF(button->font()).height() << " px)";
       }
     shown.push_back(widget);
   }

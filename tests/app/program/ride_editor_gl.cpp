@@ -63,10 +63,14 @@ void expectEditorPageLaidOut(const TWindowView& view) {
   auto* ridePanel = view.find<QWidget>("pExercise");
   ASSERT_TRUE(tab && page && ridePanel);
   ASSERT_TRUE(page->isVisible());
-  ASSERT_EQ(page->parentWidget(), tab);
+  // The page lies on the panel of the tab's scroll area, which takes its place on the tab.
+  auto* scroll = view.find<QWidget>("sbEditor");
+  ASSERT_TRUE(scroll);
+  ASSERT_EQ(scroll->parentWidget(), tab);
+  ASSERT_TRUE(scroll->isAncestorOf(page));
   // A re-layout reaches the widgets with the next events.
-  waitUntil([&] { return std::abs(page->width() - tab->width()) <= 1; }, 5000);
-  const QRect area = page->geometry();
+  waitUntil([&] { return std::abs(scroll->width() - tab->width()) <= 1; }, 5000);
+  const QRect area = scroll->geometry();
   EXPECT_EQ(area.x(), 0);
   EXPECT_NEAR(area.width(), tab->width(), 1) << "rEditor " << area.width() << " on a tab of " << tab->width();
   // Below the ride panel, wherever the panel stands (on the tab or over the tab frame).
@@ -78,10 +82,10 @@ void expectEditorPageLaidOut(const TWindowView& view) {
   for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     // A control without size shows nothing wherever it stands.
     if (!control->isVisible() || control->objectName().isEmpty() || control->size().isEmpty()) continue;
-    EXPECT_TRUE(QRect(QPoint(0, 0), area.size()).adjusted(-1, -1, 1, 1).contains(control->geometry()))
+    EXPECT_TRUE(QRect(QPoint(0, 0), page->size()).adjusted(-1, -1, 1, 1).contains(control->geometry()))
         << control->objectName().toStdString() << " at " << control->x() << "," << control->y() << " "
-        << control->width() << "x" << control->height() << " outside rEditor " << area.width() << "x"
-        << area.height();
+        << control->width() << "x" << control->height() << " outside rEditor " << page->width() << "x"
+        << page->height();
     ++inside;
   }
   EXPECT_GT(inside, 20);

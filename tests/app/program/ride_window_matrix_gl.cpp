@@ -343,10 +343,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"editor_pro/1024x600_100_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
-                                       "column no height (the music panel 15 high, its mode button above it)"},
-      {"editor_pro/1024x600_150_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
-                                       "column no height (the music panel 0 high)"},
   };
   return faults;
 }
