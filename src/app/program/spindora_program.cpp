@@ -1723,7 +1723,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              [&pages](const QString& parentName) { pages.pExerciseParent = parentName; },
                              [&raceScene] { return raceScene.isDisplayRaceBackground; },
                              [&playerPage] { return playerPage.playListHasEntries(); },
-                             [&playerPage] { playerPage.soundMovedToVideoChat(); }});
+                             [&playerPage] { playerPage.soundMovedToVideoChat(); },
+                             [&playerPage] { playerPage.sizeGroupTable(); }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
                             window.findChild<QWidget*>("cbGroupSessionDisplay"),
                             window.findChild<QWidget*>("rGroupSessionTime"));
