@@ -353,9 +353,9 @@ const std::map<QString, QString>& knownFaults() {
                                        "column no height (the music panel 0 high)"},
       {"editor_simple/1024x600_150_Dark", "during a ride the sequence panel is 149 high: its stepper stands above "
                                           "the panel's top"},
-      {"gpx_map", "on a route's ride panel the route profile rGPXZoom keeps x 1072 (1607 at 150) whatever the "
-                  "panel's width: right of the 974 wide panel at 1024x600 and over the chart and rProgress on "
-                  "wider ones; the description rExerciseDescription lies over the chart rExercise at its left"},
+      {"gpx_map", "before the route is ridden the description badge rExerciseDescription (300 wide, 450 at 150) "
+                  "lies over the slope profile rGPXZoom in the chart's middle where the chart is narrower than "
+                  "twice the badge, and at 1024x600 150 past the 177 wide chart over rProgress"},
       {"ride_split/1024x600_150_Dark", "with the Debug entry in the side menu the split view's menu rows no "
                                        "longer fit its height at 150: the small logo and menuImage11 stand at "
                                        "y -1, above their rows and the window"},
