@@ -81,6 +81,7 @@ void TGpxZoomPanel::hideAll() {
   view_->hide();
   button_->hide();
   drawnFrom_ = -2;
+  laidOutChartWidth_ = -1;
 }
 
 void TGpxZoomPanel::resizeRGPXZoom(bool force) {
@@ -96,6 +97,20 @@ void TGpxZoomPanel::resizeRGPXZoom(bool force) {
   if (source.boxX) store.setX(kZoomBox, float(source.boxX(store.x("rExercise"), chartWidth)));
 }
 
+void TGpxZoomPanel::layOut() {
+  // Nothing drawn yet: no route is ridden, the box stays where it is.
+  if (drawnFrom_ < -1) return;
+  // A new chart width sizes and draws the profile again (that places it too).
+  const double chartWidth = store.width("rExercise");
+  if (chartWidth != laidOutChartWidth_) {
+    laidOutChartWidth_ = chartWidth;
+    resizeRGPXZoom(true);
+    return;
+  }
+  if (source.boxX)
+    store.setX(kZoomBox, float(source.boxX(store.x("rExercise"), store.width("rExercise"))));
+}
+
 void TGpxZoomPanel::recreateRGPXZoom(int first, bool /*layout*/) {
   mlog::info("recreateRGPXZoom: start " + QString::number(first));
   const TGPXList* steps = source.steps ? source.steps() : nullptr;
@@ -106,6 +121,7 @@ void TGpxZoomPanel::recreateRGPXZoom(int first, bool /*layout*/) {
 }
 
 void TGpxZoomPanel::routeSequenceStarted(int first) {
+  laidOutChartWidth_ = store.width("rExercise");
   resizeRGPXZoom(true);
   recreateRGPXZoom(first, true);
   store.setVisible(kZoomBoxButton, false);

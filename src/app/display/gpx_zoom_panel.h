@@ -47,6 +47,9 @@ public:
   TGpxZoomPanel& operator=(const TGpxZoomPanel&) = delete;
 
   void resizeRGPXZoom(bool force);
+  // After a re-layout of the ride panel: the box follows the chart's new
+  // place and width (it was placed only when the route began).
+  void layOut();
   void recreateRGPXZoom(int first, bool layout);
   // A route sequence starts: sized and drawn from its start, shown.
   void routeSequenceStarted(int first);
@@ -66,4 +69,5 @@ private:
   QPointer<TGpxZoomView> view_;
   QPointer<QPushButton> button_;
   int drawnFrom_ = -2;
+  double laidOutChartWidth_ = -1;  // the chart width the box was last sized for
 };

@@ -603,6 +603,9 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
   hooks.rescaleDoneLines = [this] {
     if (rideLinks.rescaleDoneLines) rideLinks.rescaleDoneLines();
   };
+  hooks.layoutGpxZoom = [this] {
+    if (rideLinks.layoutGpxZoom) rideLinks.layoutGpxZoom();
+  };
   hooks.showSwitch = [this](bool shown) {
     if (!sideMenuList) return;
     if (shown) sideMenuList->showSwitch();

@@ -47,6 +47,8 @@ struct TRideScreenLinks {
   std::function<QStringList()> nextInfoLines;
   std::function<void()> clearNextInfoTTL;
   std::function<void()> rescaleDoneLines;
+  // The route profile box follows the chart after a re-layout.
+  std::function<void()> layoutGpxZoom;
   // The chart drawn again after a re-layout.
   std::function<void()> redrawExercise;
   // The riders' set-up overlays (rider 1 with the shared sizes, then 2).

@@ -7,6 +7,9 @@
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+
 #include <algorithm>
 
 bool TVideoPanelLayout::myResizeVideoPanel(TGeometryStore& s, const TVideoPanelState& state) {
@@ -55,9 +58,21 @@ void TGroupGridLayout::applyColumnWidths(const TGeometryStore& s, const TGeometr
   if (!grid || !grid->model() || !s.contains(QStringLiteral("sgGroupSession"))) return;
   const auto widths = columnWidths(s.width(QStringLiteral("sgGroupSession")));
   const int columns = std::min(kColumns, grid->model()->columnCount());
+  // The cells lie inside the grid's frame (and left of a vertical scroll
+  // bar): the names' column takes what that room leaves after the value
+  // columns, so the grid's own edge pixels push no column out of view (the
+  // grid has its applied width by now).
+  int names = grid->contentsRect().width();
+  if (grid->verticalHeader()->isVisible()) names -= grid->verticalHeader()->width();
+  if (grid->verticalScrollBar()->isVisible()) names -= grid->verticalScrollBar()->width();
+  for (int c = 1; c < columns; ++c) names -= adapter.extent(widths[size_t(c)]);
+  // The header's least section width follows its font (about 40 px at the
+  // grid's header font): the 37 wide RPM column would grow past it.
+  grid->horizontalHeader()->setMinimumSectionSize(1);
   // A grid narrower than the four value columns leaves no room for the
   // names: column 0 gets width 0 (hidden) until the grid grows again.
-  for (int c = 0; c < columns; ++c) grid->setGridColumnWidth(c, adapter.extent(widths[size_t(c)]));
+  for (int c = 0; c < columns; ++c)
+    grid->setGridColumnWidth(c, c == 0 ? std::max(0, names) : adapter.extent(widths[size_t(c)]));
 }
 
 void TGroupGridLayout::applyCellFonts(const TGeometryAdapter& adapter, float xwidth) {

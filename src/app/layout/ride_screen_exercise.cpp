@@ -49,6 +49,8 @@ void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
   placeLegCircle(ride.freeTraining);
   rearrangeRideButtons(ride.showAllControls);
   if (hooks.positionExerciseChart) hooks.positionExerciseChart();
+  // The route profile box stands on the chart: it moves with it.
+  if (hooks.layoutGpxZoom) hooks.layoutGpxZoom();
   rearrangeExerciseTimeLabels();
   if (hooks.positionRider2Panel) hooks.positionRider2Panel();
   if (hooks.rearrangeRiderSetupPanels) {

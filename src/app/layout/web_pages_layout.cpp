@@ -190,13 +190,16 @@ float TWebPagesLayout::placeVideoChatGroupGrid() {
   s.setVisible("bVideoChatReload", s.visible(kWebGrid));
   if (!s.visible(kWebGrid)) return 0;
   mlog::info("GroupSession visible");
+  // Sized by the table's rule for this window (its owner, the player page,
+  // lays out only while it shows, and may have done so at another size).
+  if (ports.sizeGroupSessionGrid) ports.sizeGroupSessionGrid();
   // The riders in the chat see the session's table beside it: the table
   // leaves the player page while this page shows (the player page takes it
   // back when it shows again).
   for (const QString& name : {kWebGrid, kWebGridCombo, kWebGridClock})
     if (s.contains(name)) s.setParent(name, page);
   s.setVisible(kWebGridCombo, !(ports.raceScene && ports.raceScene()));
-  // Sized by the player page; one never laid out gives it no width yet.
+  // No sizing at hand: one never laid out gives it no width yet.
   const float width = s.width(kWebGrid) > 0 ? s.width(kWebGrid) : TGroupGridLayout::kMinWidth;
   const float y = webBottom(s, "bVideoChatReload") + 3;
   s.setRect(kWebGridCombo, {0, y, width - s.width("lGroupSessionTime"), s.height(kWebGridCombo)});

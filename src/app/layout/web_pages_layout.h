@@ -46,6 +46,9 @@ struct TWebPagesLayoutPorts {
   // The sound control now stands on the video-chat page: its owner places
   // the buttons and the volume bar inside it for there.
   std::function<void()> soundMovedToVideoChat;
+  // The session table sized by its rule for the tab page's room now: the
+  // window may have changed since the player page last laid it out.
+  std::function<void()> sizeGroupSessionGrid;
   std::function<bool()> mapExists;
   // A workout with a route is loaded; the map centres on its sequence.
   std::function<bool()> routeLoaded;

@@ -67,6 +67,7 @@ TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWeb
   p.raceScene = [this] { return this->ports.raceSceneShown && this->ports.raceSceneShown(); };
   p.playListHasEntries = this->ports.playListHasEntries;
   p.soundMovedToVideoChat = this->ports.soundMovedToVideoChat;
+  p.sizeGroupSessionGrid = this->ports.sizeGroupSessionGrid;
   p.mapExists = [this] { return findView(pages[2], "osMapX") != nullptr; };
   rules_ = std::make_unique<TWebPagesLayout>(store, std::move(p));
 

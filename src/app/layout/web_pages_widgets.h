@@ -31,6 +31,8 @@ struct TWebPagesWidgetPorts {
   // its parts once it stands there.
   std::function<bool()> playListHasEntries;
   std::function<void()> soundMovedToVideoChat;
+  // The session table sized by its rule for the tab page's room now.
+  std::function<void()> sizeGroupSessionGrid;
 };
 
 class TWebPagesWidgets : public QObject {

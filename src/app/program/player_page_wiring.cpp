@@ -796,11 +796,14 @@ void TPlayerPageWiring::groupTableShown(bool shown) {
   // A session joined from another page: the video-chat page carries the
   // table at the width the player page gives it, which the player page's
   // own layout (only while it shows) has not set for this window yet.
-  if (shown && layout_) {
-    pageSize_ = d.media.tabPageSize();
-    layout_->sizeGroupSessionGrid();
-  }
+  if (shown) sizeGroupTable();
   relayout();
+}
+
+void TPlayerPageWiring::sizeGroupTable() {
+  if (!layout_) return;
+  pageSize_ = d.media.tabPageSize();
+  layout_->sizeGroupSessionGrid();
 }
 
 void TPlayerPageWiring::raceSceneEnded() {

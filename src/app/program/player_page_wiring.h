@@ -117,6 +117,9 @@ public:
   // list's place: placed by the page's layout from now on.
   void bindGroupTable(QWidget* table, QWidget* display, QWidget* clock = nullptr);
   void groupTableShown(bool shown);
+  // The session table sized by its rule for the shown tab page's room (the
+  // video-chat page carries it at that width).
+  void sizeGroupTable();
   // The race scene was drawn over the page, or went with another workout:
   // the session's table moves onto the ride panel, or back to its place
   // with the workout chart shown again.

@@ -29,6 +29,7 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages) {
 void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
                     TRiderPanels& panels, TExercisesPage& exercisesPage,
+                    std::function<void()> layoutGpxZoom,
                     std::function<bool()> raceSceneShown) {
   display.placedByLayout = true;
   TRideScreenLinks links;
@@ -77,6 +78,7 @@ void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& 
   links.redrawExercise = [&display, &loader] {
     if (loader.exercise()) display.displayExercise(loader.exercise(), true);
   };
+  links.layoutGpxZoom = std::move(layoutGpxZoom);
   links.resizeInfoMemo = &context.toolTimer.resizeInfoMemo;
   layout.attachRideScreen(std::move(links));
   layout.frame().setRidePanelHooks(

@@ -61,6 +61,7 @@ void hideExercisePanel(TMainLayout& layout, TPageController& pages);
 void wireRideScreen(TAppContext& context, TMainLayout& layout, TPageController& pages,
                     TExerciseLoader& loader, TExerciseDisplay& display, TRiderDisplay& riders,
                     TRiderPanels& panels, TExercisesPage& exercisesPage,
+                    std::function<void()> layoutGpxZoom,
                     std::function<bool()> raceSceneShown = {});
 
 // The views' ports to the window, the pages and the settings; ridePorts

@@ -1175,7 +1175,11 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   } forgetSelection{selectionRef, historyRef};
   wireRideScreen(context, layout, pages, loader, exercisePanel.display(),
                  rideValues.display(), rideValues.riderPanels(),
-                 exercisesPage, [&raceScene] { return raceScene.isDisplayRaceBackground; });
+                 exercisesPage,
+                 [&gpxMap] {
+                   if (TGpxZoomPanel* zoom = gpxMap.zoomPanel()) zoom->layOut();
+                 },
+                 [&raceScene] { return raceScene.isDisplayRaceBackground; });
   // The controls that change a running ride, and the keys and the wheel.
   TRideChangeControls rideChanges(
       ride, [&window](const TControlId& id) { return window.findChild<QWidget*>(id); },
@@ -1723,7 +1727,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              [&pages](const QString& parentName) { pages.pExerciseParent = parentName; },
                              [&raceScene] { return raceScene.isDisplayRaceBackground; },
                              [&playerPage] { return playerPage.playListHasEntries(); },
-                             [&playerPage] { playerPage.soundMovedToVideoChat(); }});
+                             [&playerPage] { playerPage.soundMovedToVideoChat(); },
+                             [&playerPage] { playerPage.sizeGroupTable(); }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
                             window.findChild<QWidget*>("cbGroupSessionDisplay"),
                             window.findChild<QWidget*>("rGroupSessionTime"));

@@ -343,6 +343,9 @@ void TSettingsPages::buildDebug(QWidget* host) {
   mDebug = make<QPlainTextEdit>(host, "mDebug", 5, 48, 600, 400);
   mDebug->setReadOnly(true);
   store.setVisible("eDebugEmail", false);
+  // Hidden from the start like its neighbour "Adjust exercises", beside
+  // which alone the page's layout places it.
+  store.setVisible("btRecalcElevation", false);
 }
 
 void TSettingsPages::debugPageOpened() {

@@ -1,7 +1,13 @@
 #include "app/layout/media_pages_layout.h"
 
 #include "app/shell/my_menu_item_list.h"
+#include "ui/geometry_adapter.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
+
+#include <QHeaderView>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +277,43 @@ TEST(GroupGridLayout, CellFontsByWidth) {
     // A grid of one row holds only header cells.
     for (int column = 0; column < TGroupGridLayout::kColumns; ++column)
       EXPECT_FLOAT_EQ(TGroupGridLayout::cellFontSize(0, column, 1, c.xwidth), c.edge);
+  }
+}
+
+// The grid draws its cells inside its frame: the names' column takes what
+// that room leaves after the value columns, so all five columns stand in
+// the grid's view at every zoom (no horizontal scroll bar for the frame's
+// pixels), and a grid narrower than the value columns hides the names.
+TEST(GroupGridLayout, TheColumnsFitInsideTheGridsFrame) {
+  struct TCase {
+    float width;
+    double zoom;
+  } cases[] = {{380, 1.0}, {380, 1.5}, {402.7f, 1.25}, {200, 1.0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " at " << c.zoom);
+    TGeometryStore store;
+    store.setRect("sgGroupSession", {0, 0, c.width, 300});
+    TGeometryAdapter adapter(store);
+    QWidget page;
+    TGridView grid(&page);
+    TGridModel model;
+    model.reset(4, TGroupGridLayout::kColumns);
+    grid.setGridModel(&model);
+    // The style's least section width at a large header font.
+    grid.horizontalHeader()->setMinimumSectionSize(45);
+    adapter.bind("sgGroupSession", &grid);
+    adapter.apply(c.zoom);
+    TGroupGridLayout::applyColumnWidths(store, adapter);
+    const int values = adapter.extent(75) + adapter.extent(37) + adapter.extent(75) + adapter.extent(43);
+    if (c.width < 230) {
+      EXPECT_TRUE(grid.isColumnHidden(0));
+      continue;
+    }
+    EXPECT_FALSE(grid.isColumnHidden(0));
+    EXPECT_EQ(grid.horizontalHeader()->length(), grid.contentsRect().width());
+    EXPECT_EQ(grid.columnWidth(0), grid.contentsRect().width() - values);
+    EXPECT_EQ(grid.columnWidth(1), adapter.extent(75));
+    EXPECT_EQ(grid.columnWidth(2), adapter.extent(37));
   }
 }
 

@@ -282,6 +282,25 @@ TEST(RideScreenSpeedLap, ARelayoutLeavesTheSpeedLapValueAsTheDisplaySetIt) {
   }
 }
 
+// The route profile box stands on the chart: every re-layout tells it of
+// the chart's final place and width, at every size and zoom.
+TEST(RideScreenRouteProfile, EveryRelayoutEndsByTellingTheProfileBoxWhereTheChartIs) {
+  for (const auto& [size, zoom] : {std::pair{QSize(1600, 900), 100}, std::pair{QSize(1024, 600), 100},
+                                   std::pair{QSize(1024, 600), 150}, std::pair{QSize(1920, 1080), 150}}) {
+    SCOPED_TRACE(QString("%1x%2 at %3").arg(size.width()).arg(size.height()).arg(zoom).toStdString());
+    TRideScreenWindow w;
+    std::vector<TLogicalRect> told;
+    w.layoutGpxZoom = [&] { told.push_back(w.layout.store().rect("rExercise")); };
+    w.open(size, zoom);
+    told.clear();
+    w.relayout();
+    ASSERT_FALSE(told.empty());
+    const TLogicalRect chart = w.layout.store().rect("rExercise");
+    EXPECT_EQ(told.back().x, chart.x);
+    EXPECT_EQ(told.back().width, chart.width);
+  }
+}
+
 std::vector<TRideCase> rideCases() {
   std::vector<TRideCase> cases;
   for (const QSize size : {QSize(1024, 600), QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080),

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 enum class TRideWorkout { free, structured, distance };
@@ -58,6 +59,9 @@ public:
     links.pExerciseParent = [this] { return pExerciseParent; };
     links.ridersTakingPart = [this] { return takingPart; };
     links.nextInfoLines = [this] { return display->nextInfoLines(); };
+    links.layoutGpxZoom = [this] {
+      if (layoutGpxZoom) layoutGpxZoom();
+    };
     layout.attachRideScreen(std::move(links));
     // Full screen as the side menu's entry switches it (without the
     // system's full screen: the window keeps the size of the case).
@@ -107,6 +111,8 @@ public:
   TRideFacts facts;
   std::array<bool, 2> takingPart{true, false};
   QString pExerciseParent;
+  // What the route profile box does after a re-layout (the program moves it).
+  std::function<void()> layoutGpxZoom;
 
 private:
   static QString leg(const char* level, int ratio, const char* duration, int meters) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A 1200 wide tab control with pages 700 high; the ride panel 150 high.
@@ -265,6 +267,39 @@ TEST(WebPagesLayout, TheSessionTableMovesOntoTheVideoChatPage) {
       EXPECT_EQ(f.store.rect("videoChat"), (TLogicalRect{380, 0, 1200 - 380, 550}));
     }
   }
+}
+
+// The table's width comes from its rule each time the page is laid out: a
+// window made smaller while the chat shows gives it the smaller width, not
+// the one the player page gave it at the size of before.
+TEST(WebPagesLayout, TheSessionTableIsSizedForTheWindowOnTheVideoChatPage) {
+  TWebPagesFixture f;
+  f.active = "tiVideoChat";
+  f.store.setRect("videoChat", {0, 0, 5, 5});
+  for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"}) {
+    f.store.setParent(name, "rPlayer");
+    f.store.setVisible(name, true);
+  }
+  f.store.setRect("cbGroupSessionDisplay", {0, 0, 0, 26});
+  f.store.setRect("lGroupSessionTime", {0, 0, 80, 26});
+  // Sized on the player page of a 2400 wide tab control.
+  f.store.setRect("sgGroupSession", {0, 87, 600, 400});
+  int sized = 0;
+  f.ports.sizeGroupSessionGrid = [&f, &sized] {
+    ++sized;
+    f.store.setWidth("sgGroupSession", std::max(f.store.width("TabControl") / 4, 380.0f));
+  };
+  for (const float tab : {1200.0f, 1800.0f}) {
+    SCOPED_TRACE(tab);
+    f.store.setWidth("TabControl", tab);
+    const float table = std::max(tab / 4, 380.0f);
+    f.layout().myResizeVideoChat();
+    EXPECT_EQ(f.store.width("sgGroupSession"), table);
+    EXPECT_EQ(f.store.parent("sgGroupSession"), "pVideoChat");
+    EXPECT_EQ(f.store.width("cbGroupSessionDisplay"), table - 80);
+    EXPECT_EQ(f.store.rect("videoChat"), (TLogicalRect{table, 0, tab - table, 550}));
+  }
+  EXPECT_EQ(sized, 2);
 }
 
 // With music in the first playlist the player's sound control comes onto

@@ -325,7 +325,9 @@ TEST_F(TWebPagesWindowTest, WithoutMusicTheSoundControlStaysOnThePlayerPage) {
 
 // The session table's columns follow the width the layout gives the table
 // at every zoom: four value columns of fixed width and the names in the
-// rest; a table too narrow for the names hides them until it grows again.
+// rest of the room inside the table's frame (all five in view); a table too
+// narrow for the names hides them until it grows again. Column 0 of the
+// cases is the names' logical share at that zoom, the frame not taken off.
 TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
   TGeometryStore& store = layout.store();
   TGridModel model;
@@ -343,10 +345,13 @@ TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
     store.setWidth("sgGroupSession", c.width);
     settleAt(window, QSize(1366, 768), c.zoom);
     EXPECT_EQ(table->isColumnHidden(0), c.columns[0] == 0);
-    for (int column = 0; column < 5; ++column) {
-      if (c.columns[size_t(column)] == 0) continue;
+    for (int column = 1; column < 5; ++column)
       EXPECT_EQ(table->horizontalHeader()->sectionSize(column), c.columns[size_t(column)]) << column;
-    }
+    if (c.columns[0] == 0) continue;
+    const int values = c.columns[1] + c.columns[2] + c.columns[3] + c.columns[4];
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), table->contentsRect().width() - values);
+    EXPECT_NEAR(table->horizontalHeader()->sectionSize(0), c.columns[0] - 2 * table->frameWidth(), 1);
+    EXPECT_EQ(table->horizontalHeader()->length(), table->contentsRect().width());
   }
 }
 

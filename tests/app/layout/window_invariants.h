@@ -107,6 +107,9 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"TabControl", "pMenu"},
       {"lGoneTimeExercise", "rExercise"},
       {"lResTimeExercise", "rExercise"},
+      // The route's slope profile and the description badge stand on the chart.
+      {"rGPXZoom", "rExercise"},
+      {"rExerciseDescription", "rExercise"},
       {"lGoneTimeLeg", "pOut"},
       {"lGoneTimeLeg", "pPlay"},
       {"lResTimeLeg", "pOut"},

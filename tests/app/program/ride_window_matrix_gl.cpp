@@ -9,6 +9,7 @@
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
+#include "group_chat_session.h"
 #include "ride_window_rig.h"
 #include "window_relayout.h"
 #include "../layout/window_invariants.h"
@@ -20,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QStackedWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSlider>
 #include <QTextStream>
@@ -261,8 +263,9 @@ std::vector<TPage> pages() {
       {"audio", menuTab("Setup", "tiAudio"), "tiAudio"},
       {"browser_settings", menuTab("Setup", "tiBrowserConfig"), "tiBrowserConfig"},
       {"storage", menuTab("Setup", "tiStorage"), "tiStorage"},
-      {"debug", [](const TWindowView& v) { return openMenu(v, "Debug"); }, "pDebug", 0, {}, false,
-       "the side menu shows Debug only at a log level above 1, which this run does not start with"},
+      // The side menu offers Debug at the log level the run starts with
+      // (the start file's, as the preferences' logging choice writes it).
+      {"debug", [](const TWindowView& v) { return openMenu(v, "Debug"); }, "pDebug"},
       {"help", [](const TWindowView& v) { return openMenu(v, "Help"); }, "pHelp"},
       {"ride_screen",
        [](const TWindowView& v) { return tabShows(v, "tiTrainings") ? openTab(v, "tiTrainings") : openMenu(v, "to training"); },
@@ -327,10 +330,11 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) { return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen"); }},
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
-      {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX", 0, {}, false,
-       "its tab does not show beside the run's workout, which has no route"},
-      {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat", 0, {},
-       false, "its tab does not show in this run, which sets up no video chat"},
+      // The route map's tab shows beside a route's ride and the video
+      // chat's beside a joined group session: both in the run's last
+      // cells, after the rider read a route and joined a session.
+      {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX"},
+      {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat"},
       {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor"},
       // The pro editor through the simple editor's pro-mode button, in
       // every size (the compact page keeps the button on its sequence panel).
@@ -343,6 +347,12 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
+      {"gpx_map", "before the route is ridden the description badge rExerciseDescription (300 wide, 450 at 150) "
+                  "lies over the slope profile rGPXZoom in the chart's middle where the chart is narrower than "
+                  "twice the badge, and at 1024x600 150 past the 177 wide chart over rProgress"},
+      {"ride_split/1024x600_150_Dark", "with the Debug entry in the side menu the split view's menu rows no "
+                                       "longer fit its height at 150: the small logo and menuImage11 stand at "
+                                       "y -1, above their rows and the window"},
   };
   return faults;
 }
@@ -567,10 +577,117 @@ std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
   return two;
 }
 
+// The pages of the run's last cells: the route map and the video chat
+// show only after the rider read a route or joined a session, which
+// changes the workout of every page after it.
+bool lastCellsPage(const TPage& page) {
+  return page.name.startsWith("editor_") || page.name == "gpx_map" || page.name == "video_chat";
+}
+
+// The pages' cells in one style a size at both zooms, as the pages above.
+void pagesInTheirCells(TSpindoraF& window, const TWindowView& view, const std::vector<TPage>& pages,
+                       const std::vector<QString>& names) {
+  std::vector<TPage> chosenPages;
+  std::copy_if(pages.begin(), pages.end(), std::back_inserter(chosenPages), [&names](const TPage& page) {
+    return std::find(names.begin(), names.end(), page.name) != names.end();
+  });
+  ASSERT_FALSE(chosenPages.empty());
+  for (const TCell& cell : matrix()) {
+    SCOPED_TRACE(cell.name().toStdString() + " " + chosenPages.front().name.toStdString());
+    if (styleChecked(chosenPages.front(), cell)) {
+      window.resize(cell.size);
+      ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
+      settle();
+    }
+    for (const TPage& page : chosenPages) pageInEveryCell(window, view, page, cell);
+  }
+}
+
+// The host of the session the rider joins in the run's last cells (the
+// rider is Anna).
+const QString kSessionHost = QStringLiteral("Carla");
+
+// A short climb north, a point every 50 m, in the home folder.
+QString writeRoute() {
+  const QString file = homeFolder + "/MatrixClimb.gpx";
+  QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                   "<trk><name>MatrixClimb</name><trkseg>\n";
+  for (int i = 0; i <= 40; ++i)
+    gpx += QString("<trkpt lat=\"%1\" lon=\"11.000000\"><ele>%2</ele></trkpt>\n")
+               .arg(47.0 + i * 50.0 / 111195.0, 0, 'f', 7)
+               .arg(500 + 2 * i)
+               .toUtf8();
+  gpx += "</trkseg></trk></gpx>\n";
+  QFile out(file);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(gpx);
+  return file;
+}
+
+// The file dialog the import opens, answered with the file once it shows.
+void answerFileDialog(const QString& file) {
+  static std::function<void()> poll;
+  poll = [file] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      dialog->setDirectory(QFileInfo(file).absolutePath());
+      dialog->selectFile(QFileInfo(file).fileName());
+      static_cast<QDialog*>(dialog)->accept();
+      return;
+    }
+    QTimer::singleShot(50, poll);
+  };
+  QTimer::singleShot(50, poll);
+}
+
+// The import's and the start's questions: the route without warm-up, as a
+// real course, the devices connected again.
+void answerImportQuestion(QWidget& window) {
+  const TQuestionView question{window};
+  if (!question.shown()) return;
+  const QString text = question.text();
+  const char* button = nullptr;
+  if (text.contains("warmup")) button = "btQuestionNo";
+  else if (text.contains("Pass GPX-Parts")) button = "btQuestionYes";
+  else if (text.contains("connect first")) button = "btQuestionYes";
+  else if (text.contains("real course (GPX)")) button = "btQuestionOK";
+  if (QAbstractButton* b = button ? question.button(button) : nullptr; b && b->isVisible())
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// A route read from the start page, as the rider imports a GPX file: its
+// map's tab shows beside the ride screen.
+void readRoute(TSpindoraF& window, const TWindowView& view) {
+  ASSERT_TRUE(openMenu(view, "Startpage"));
+  answerFileDialog(writeRoute());
+  // The start page offers the route's own button in the full mode, else
+  // the import of a course or workout.
+  auto* gpxRead = view.find<QWidget>("btWizardGPXRead");
+  const char* read = gpxRead && gpxRead->isVisible() ? "btWizardGPXRead" : "btWizardImportERG";
+  ASSERT_TRUE(clickButton(view, read));
+  ASSERT_TRUE(waitUntil([&] {
+    answerImportQuestion(window);
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
+  })) << TQuestionView{window}.text().toStdString();
+  ASSERT_TRUE(openMenu(view, "to training") || tabShows(view, "tiTrainings"));
+  ASSERT_TRUE(waitUntil([&] { return tabShows(view, "tiGPX"); }, 10000)) << "the route's map tab does not show";
+  // The ride screen asks about the warm-up once it shows the route.
+  waitUntil([&] {
+    answerImportQuestion(window);
+    return false;
+  }, 3000);
+  ASSERT_FALSE(TQuestionView{window}.shown()) << TQuestionView{window}.text().toStdString();
+}
+
 void everyPageInEveryCell(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  // The data root is known from an earlier start (its start file holds the
+  // log level that offers the debug page).
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
   // A workout chosen: the ride screen and the pages beside it show.
   window.resize(1600, 900);
   ASSERT_NO_FATAL_FAILURE(chooseRampWorkout(view));
@@ -581,7 +698,7 @@ void everyPageInEveryCell(TSpindoraF& window) {
     ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
     settle();
     for (const TPage& page : all)
-      if (!page.name.startsWith("editor_")) pageInEveryCell(window, view, page, cell);
+      if (!lastCellsPage(page)) pageInEveryCell(window, view, page, cell);
   }
   // Rider 1's devices found: the device set-up over the Rider tab. Then the
   // same window with two riders: the Rider tab and the ride screen.
@@ -617,6 +734,13 @@ void everyPageInEveryCell(TSpindoraF& window) {
     settle();
     for (const TPage& page : editor) pageInEveryCell(window, view, page, cell);
   }
+  // The rider joins a group session from Workouts: the program opens its
+  // video chat beside the session table.
+  ASSERT_NO_FATAL_FAILURE(group_chat_session::joinFromWorkouts(view, kSessionHost, "Anna"));
+  ASSERT_NO_FATAL_FAILURE(pagesInTheirCells(window, view, all, {"video_chat"}));
+  // Last, a route read from the start page: the map beside its ride.
+  ASSERT_NO_FATAL_FAILURE(readRoute(window, view));
+  ASSERT_NO_FATAL_FAILURE(pagesInTheirCells(window, view, all, {"gpx_map"}));
   std::stable_sort(shots.begin(), shots.end(), [&all](const TShot& a, const TShot& b) {
     const auto order = [&all](const QString& name) {
       for (size_t i = 0; i < all.size(); ++i)
@@ -630,6 +754,22 @@ void everyPageInEveryCell(TSpindoraF& window) {
 }
 
 TEST(WindowMatrix, EveryPageKeepsTheWindowsInvariantsAtEverySizeZoomAndStyle) {
+  // The session the rider joins in the last cells: its host's row with
+  // the room of a chat page on 127.0.0.1, and its workout in the library.
+  group_chat_session::TChatPageServer chatPage;
+  ASSERT_TRUE(chatPage.server.isListening());
+  group_chat_session::TSessionService service;
+  QString error;
+  ASSERT_TRUE(service.start(chatPage.link(), kSessionHost, &error)) << error.toStdString();
+  ASSERT_NO_FATAL_FAILURE(group_programs_rig::knownDataRoot("PC-B"));
+  {
+    TConfigList start;
+    start.storeStringValue("ProgramDataDirectory", dataRoot());
+    // "display logging (2020)" of the preferences' logging choice.
+    start.storeStringValue("LoggingConfig", "2020");
+    start.saveAs(dataRoot() + "Spindora.cfg", nullptr, nullptr, TAppFormats::myFormatSettings());
+  }
+  ASSERT_NO_FATAL_FAILURE(group_chat_session::groupWorkout());
   EXPECT_EQ(runRideProgram(everyPageInEveryCell, {},
                            [](TProgramHooks& hooks) {
                              hooks.layoutNowMs = [] {

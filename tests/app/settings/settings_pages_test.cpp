@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class SettingsPagesInTheWindow : public ::testing::Test {
@@ -191,6 +193,23 @@ TEST_F(SettingsPagesInTheWindow, TheConfigurationScrollsToItsSaveButtonInASmallW
 }
 
 #ifdef SPINDORA_SCREENS_DIR
+// The debug page's "Recalc Elevation" starts hidden, as its neighbour
+// "Adjust exercises" does: the page's layout places it only beside that
+// one, so shown alone it stood at its design place over the player state
+// lines (and right of a small page).
+TEST_F(SettingsPagesInTheWindow, TheDebugPagesElevationToolStartsHidden) {
+  QWidget host;
+  host.resize(800, 500);
+  auto debugPage = std::make_unique<TSettingsPages>(TSettingsPagesHosts{nullptr, nullptr, nullptr, &host}, store,
+                                                    adapter, *preferences, *config, *debug, *layout,
+                                                    [this] { adapter.apply(zoom); });
+  adapter.apply(1.0);
+  auto* button = host.findChild<QPushButton*>("btRecalcElevation");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(store.visible("btRecalcElevation"));
+  EXPECT_TRUE(button->isHidden());
+}
+
 TEST_F(SettingsPagesInTheWindow, Screenshots) {
   QDir().mkpath(SPINDORA_SCREENS_DIR);
   for (const char* page : {"tiPreferences", "tiConfig", "tiBrowserConfig"}) {
