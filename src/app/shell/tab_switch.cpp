@@ -124,6 +124,9 @@ void TTabSwitch::tabControlChange() {
     mlog::info("Revert CompressedView");
     ports.compressedViewOff();
   }
+  // The compressed tab's own click: the rider's click on its header puts the
+  // ride panel onto it, as the page switch does.
+  if (tabKey(current) == "compressed" && !ports.inCompressedView()) ports.compressedViewOn();
   const int previous = shell.lastTab;
   if (previous >= 0) leaveTab(tabKey(previous));
   ports.checkSendRiderXML();
