@@ -342,18 +342,6 @@ const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
       {"ride_compressed/3440x1440_100_Dark", "the next-leg box lNextInfo in the progress area is 102 high and "
                                              "reaches over the leg's type and info labels below it"},
-      {"player/3440x1440_100_Light",
-       "in the whole matrix, once the Training tab has left the compressed view, the ride panel stays "
-       "on the window layout at the top (over the tab headers) and later pages are cut"},
-      {"ride_screen/3440x1440_100_Light",
-       "in the whole matrix, once the Training tab has left the compressed view, the ride panel stays "
-       "on the window layout at the top (over the tab headers) and later pages are cut"},
-      {"ride_screen/3440x1440_150_Dark",
-       "in the whole matrix, once the Training tab has left the compressed view, the ride panel stays "
-       "on the window layout at the top (over the tab headers) and later pages are cut"},
-      {"start/3440x1440_150_Dark",
-       "in the whole matrix, once the Training tab has left the compressed view, the ride panel stays "
-       "on the window layout at the top (over the tab headers) and later pages are cut"},
       {"rider_setup/1024x600_150_Dark", "the set-up page's Back button stands below the page (y 607 + 45 in a "
                                         "page 610 high)"},
       {"editor_pro/1024x600_100_Dark", "during a ride the pro editor's stacked rows leave the grids and the left "
