@@ -273,7 +273,10 @@ std::vector<TPage> pages() {
       // and the split view.
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
-       "tiCompressedView", 0, {}, false, {},
+       "tiCompressedView", 0, {}, false,
+       "the compressed tab shows the ride panel now, but leaving it by the Training tab leaves the ride "
+       "panel on the window layout at the top (over the tab headers), and the large cells after it lose "
+       "their pages",
        [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
        {}, {}, false,
        // The ride panel fills the compressed tab.
