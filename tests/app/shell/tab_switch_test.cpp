@@ -180,9 +180,19 @@ TEST_F(TabSwitchTest, ClickingTheCompressedTabSwitchesTheViewOnAndLeavingItOff) 
   // Shown again through the page switch while on: nothing more.
   pages.showPanel("tiCompressedView");
   EXPECT_EQ(ports.calls.filter("compressedView"), QStringList{"compressedViewOn"});
+  // Leaving puts the ride panel back on the window; the new ride tab takes
+  // it onto its page instead of leaving it over the tab headers.
+  ports.afterCompressedViewOff = [this] {
+    pages.pExerciseParent = "LAYOUT";
+    store.setParent("pExercise", "LAYOUT");
+    store.setX("pExercise", 120);
+  };
   tabs.setCurrentIndex(indexOf("tiTrainings"));
   EXPECT_EQ(ports.calls.filter("compressedView"), (QStringList{"compressedViewOn", "compressedViewOff"}));
   EXPECT_FALSE(ports.compressed);
+  EXPECT_EQ(store.parent("pExercise"), "tiTrainings");
+  EXPECT_FLOAT_EQ(store.x("pExercise"), 0.0F);
+  EXPECT_EQ(pages.pExerciseParent, "TRAININGS");
 }
 
 TEST_F(TabSwitchTest, LeavingTheLibraryClosesItsDetailRowsUnlessAnInvitationCameFromIt) {
