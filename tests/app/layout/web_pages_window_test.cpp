@@ -97,7 +97,8 @@ protected:
                           [this](const QString& name) { exerciseParent = name; },
                           [] { return false; },
                           [this] { return music; },
-                          [this] { ++soundMoves; }}};
+                          [this] { ++soundMoves; },
+                          {}}};
   bool music = false;
   int soundMoves = 0;
 };
