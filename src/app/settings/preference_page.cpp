@@ -140,10 +140,6 @@ void TPreferencePage::notify() {
 
 void TPreferencePage::mark(int bit, bool sender) {
   if (!sender) return;
-  if (inClick_) {
-    clickMarks_ |= bit;
-    return;
-  }
   if (ports.configSaveEnabled) ports.configSaveEnabled(bit);
 }
 
@@ -310,13 +306,8 @@ void TPreferencePage::userClick(const QString& name) {
     state[name].tick = newTick;
     cbWizardActiveAllFunctionalitiesChange(false);
   } else if (def->event == TBoxEvent::click) {
-    inClick_ = true;
-    clickMarks_ = 0;
     runClick(name, newTick);
-    inClick_ = false;
     state[name].tick = newTick;
-    for (int bit = 1; clickMarks_ >= bit; bit <<= 1)
-      if ((clickMarks_ & bit) && ports.configSaveEnabled) ports.configSaveEnabled(bit);
   } else {
     s.tick = newTick;
     runChange(name, true);
