@@ -18,6 +18,9 @@
 //
 // Units: positions and durations in seconds, StartTime and EndTime in
 // microseconds (kNoTime = unset).
+//
+// Nothing here is of FFmpeg or SDL: pictures reach the views as TAVPicture
+// (video_view.h), so the program compiles without their headers.
 
 #include "media/engine/video_view.h"
 
@@ -27,10 +30,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVStream;
 
 enum class TAVLogLevel { llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
 enum class TAVClock { clAudio, clVideo, clExternal };
@@ -42,14 +41,8 @@ enum class TAVSeekPositionMode { spDefault, spForwardRequest, spBackwardRequest 
 inline int avLevelOf(TAVLogLevel level) { return int(level) * 8; }
 
 struct TAVStreamProperties {
-  const AVStream* FStream = nullptr;
   QStringList Metas;  // "key=value", filled when FFmpeg has a decoder for the stream
   QString CodecName;
-};
-
-struct TAVRatio {
-  int num = 0;
-  int den = 1;
 };
 
 class TAVPlayer {
@@ -60,7 +53,7 @@ public:
   using TAVLogEvent = std::function<void(TAVPlayer& sender, TAVLogLevel level, const QString& log)>;
   using TAVErrorEvent = std::function<void(TAVPlayer& sender, const QString& error)>;
   using TAVOnAudioBufferEvent = std::function<void(TAVPlayer& sender, const uint8_t* data, int size)>;
-  using TVideoDisplayEvent = std::function<void(TAVPlayer& sender, const AVFrame* frame)>;
+  using TVideoDisplayEvent = std::function<void(TAVPlayer& sender, const TAVPicture& picture)>;
   using TOnSubtitleEvent = std::function<void(TAVPlayer& sender, const QString& text, const QString& ass)>;
 
   virtual ~TAVPlayer() = default;
@@ -158,8 +151,6 @@ public:
   virtual int ProgramCount() const = 0;
   virtual QStringList AudioDevices() const = 0;
   virtual TAVRatio SAR() const = 0;
-  virtual const AVCodecContext* VideoCodecCtx() const = 0;
-  virtual const AVCodecContext* AudioCodecCtx() const = 0;
   // The pixel format the video decoder delivers (an AVPixelFormat; -1 before
   // the first picture); the views read it on the main thread.
   virtual int DecoderPixelFormat() const = 0;
@@ -184,9 +175,9 @@ public:
   virtual QString GetShoutcastMetaHeader() const = 0;
   virtual void RegisterView(IAVView* view) = 0;
   virtual void UnRegisterView(IAVView* view) = 0;
-  // Copies a BGRA picture into surface, sized to the frame; raises
+  // Copies a BGRA picture into surface, sized to the picture; raises
   // "TAVView only support RGB Mode" outside RGB mode.
-  virtual void DrawVideo(TAVBitmap& surface, const AVFrame* frame) const = 0;
+  virtual void DrawVideo(TAVBitmap& surface, const TAVPicture& picture) const = 0;
   // Closes the shared sound device at once (the output device changes).
   virtual void FreeAVPlayer() = 0;
 };

@@ -375,12 +375,12 @@ void TFFPlayer::announceFrameSize(int width, int height, bool clear) {
   });
 }
 
-void TFFPlayer::DrawVideo(TAVBitmap& surface, const AVFrame* frame) const {
+void TFFPlayer::DrawVideo(TAVBitmap& surface, const TAVPicture& picture) const {
   if (!rgbMode_) throw EAVError("TAVView only support RGB Mode");
-  if (!frame) return;
-  surface.resize(frame->width, frame->height);
-  copyBgraFrame(frame, reinterpret_cast<uint8_t*>(surface.pixels.data()), surface.pitch,
-                surface.width, surface.height, decoderPixelFormat_ == AV_PIX_FMT_BGRA);
+  if (picture.empty()) return;
+  surface.resize(picture.width, picture.height);
+  copyBgraFrame(picture, reinterpret_cast<uint8_t*>(surface.pixels.data()), surface.pitch, surface.width,
+                surface.height);
 }
 
 void TFFPlayer::FreeAVPlayer() { TAudioOutput::closeDevice(); }

@@ -121,8 +121,8 @@ public:
   int ProgramCount() const override;
   QStringList AudioDevices() const override { return FAudioDevices; }
   TAVRatio SAR() const override;
-  const AVCodecContext* VideoCodecCtx() const override;
-  const AVCodecContext* AudioCodecCtx() const override;
+  const AVCodecContext* VideoCodecCtx() const;
+  const AVCodecContext* AudioCodecCtx() const;
   int DecoderPixelFormat() const override { return decoderPixelFormat_; }
   int64_t AudioCallbackTime() const override { return FAudioCallbackTime; }
   int AudioWriteBufSize() const override { return audio_write_buf_size; }
@@ -140,7 +140,7 @@ public:
   QString GetShoutcastMetaHeader() const override;
   void RegisterView(IAVView* view) override;
   void UnRegisterView(IAVView* view) override;
-  void DrawVideo(TAVBitmap& surface, const AVFrame* frame) const override;
+  void DrawVideo(TAVBitmap& surface, const TAVPicture& picture) const override;
   void FreeAVPlayer() override;
 
   // What the tests and the check program read besides the public face.

@@ -55,7 +55,6 @@ AVPixelFormat TFFPlayer::GetHardwareFormat(AVCodecContext* ctx, const AVPixelFor
 
 void TFFPlayer::addStreamProperties(TStreamList& list, AVStream* stream) {
   TAVStreamProperties properties;
-  properties.FStream = stream;
   if (const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id)) {
     properties.CodecName = QString::fromUtf8(codec->name);
     metaLines(stream->metadata, properties.Metas);

@@ -5,6 +5,7 @@
 #include "foundation/mlog.h"
 #include "media/engine/audio_output.h"
 #include "media/engine/av_error.h"
+#include "media/engine/av_picture.h"
 
 #include <chrono>
 #include <cmath>
@@ -486,8 +487,9 @@ void TFFPlayer::DisplayCurrentFrame(const AVFrame* picture) {
       displayErrorLogged_ = true;
     }
   };
-  forEachView([&](IAVView* view) { guarded([&] { view->showFrame(picture); }); });
-  if (OnVideoDisplay) guarded([&] { OnVideoDisplay(*this, picture); });
+  const TAVPicture shown = avPicture(picture, decoderPixelFormat_ == AV_PIX_FMT_BGRA);
+  forEachView([&](IAVView* view) { guarded([&] { view->showFrame(shown); }); });
+  if (OnVideoDisplay) guarded([&] { OnVideoDisplay(*this, shown); });
   const int64_t now = av_gettime_relative();
   if (FFrameNumber++ == 0) FFPSTime = now;
   const int64_t seconds = std::max<int64_t>(1, (now - FFPSTime) / 1000000);

@@ -106,8 +106,6 @@ public:
   int ProgramCount() const override { return 0; }
   QStringList AudioDevices() const override { return {}; }
   TAVRatio SAR() const override { return {}; }
-  const AVCodecContext* VideoCodecCtx() const override { return nullptr; }
-  const AVCodecContext* AudioCodecCtx() const override { return nullptr; }
   int DecoderPixelFormat() const override { return -1; }
   int64_t AudioCallbackTime() const override { return 0; }
   int AudioWriteBufSize() const override { return 0; }
@@ -123,7 +121,7 @@ public:
   QString GetShoutcastMetaHeader() const override { return {}; }
   void RegisterView(IAVView*) override {}
   void UnRegisterView(IAVView*) override {}
-  void DrawVideo(TAVBitmap&, const AVFrame*) const override {}
+  void DrawVideo(TAVBitmap&, const TAVPicture&) const override {}
   void FreeAVPlayer() override {}
 
 private:

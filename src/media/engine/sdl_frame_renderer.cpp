@@ -46,32 +46,32 @@ int TSDLFrameRenderer::reallocTexture(uint32_t format, int width, int height, bo
   return SDL_SetTextureBlendMode(texture_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE) < 0 ? -1 : 0;
 }
 
-int TSDLFrameRenderer::uploadTexture(const AVFrame* frame) {
+int TSDLFrameRenderer::uploadTexture(const TAVPicture& frame) {
   bool blend = false;
-  uint32_t format = sdl_formats::pixelFormat(frame->format, blend);
+  uint32_t format = sdl_formats::pixelFormat(frame.format, blend);
   if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
-  if (reallocTexture(format, frame->width, frame->height, blend) < 0) return -1;
+  if (reallocTexture(format, frame.width, frame.height, blend) < 0) return -1;
   if (format == SDL_PIXELFORMAT_IYUV) {
-    const int* l = frame->linesize;
+    const int* l = frame.linesize;
     if (l[0] > 0 && l[1] > 0 && l[2] > 0)
-      return SDL_UpdateYUVTexture(texture_, nullptr, frame->data[0], l[0], frame->data[1], l[1],
-                                  frame->data[2], l[2]);
+      return SDL_UpdateYUVTexture(texture_, nullptr, frame.data[0], l[0], frame.data[1], l[1],
+                                  frame.data[2], l[2]);
     if (l[0] < 0 && l[1] < 0 && l[2] < 0) {
       // Bottom-up planes: from each plane's last line, flipped when drawn.
-      const int chroma = (frame->height + 1) / 2;
-      return SDL_UpdateYUVTexture(texture_, nullptr, frame->data[0] + l[0] * (frame->height - 1), -l[0],
-                                  frame->data[1] + l[1] * (chroma - 1), -l[1],
-                                  frame->data[2] + l[2] * (chroma - 1), -l[2]);
+      const int chroma = (frame.height + 1) / 2;
+      return SDL_UpdateYUVTexture(texture_, nullptr, frame.data[0] + l[0] * (frame.height - 1), -l[0],
+                                  frame.data[1] + l[1] * (chroma - 1), -l[1],
+                                  frame.data[2] + l[2] * (chroma - 1), -l[2]);
     }
     return -1;
   }
-  if (frame->linesize[0] < 0)
-    return SDL_UpdateTexture(texture_, nullptr, frame->data[0] + frame->linesize[0] * (frame->height - 1),
-                             -frame->linesize[0]);
-  return SDL_UpdateTexture(texture_, nullptr, frame->data[0], frame->linesize[0]);
+  if (frame.linesize[0] < 0)
+    return SDL_UpdateTexture(texture_, nullptr, frame.data[0] + frame.linesize[0] * (frame.height - 1),
+                             -frame.linesize[0]);
+  return SDL_UpdateTexture(texture_, nullptr, frame.data[0], frame.linesize[0]);
 }
 
-bool TSDLFrameRenderer::render(const AVFrame* frame, int width, int height, int x, int y, int w, int h,
+bool TSDLFrameRenderer::render(const TAVPicture& frame, int width, int height, int x, int y, int w, int h,
                                TPicture& picture) {
   if (!ensureRenderer(width, height)) return false;
   picture = {static_cast<const uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
@@ -84,7 +84,7 @@ bool TSDLFrameRenderer::render(const AVFrame* frame, int width, int height, int 
   }
   const SDL_Rect rect{x, y, w, h};
   SDL_RenderCopyEx(renderer_, texture_, nullptr, &rect, 0, nullptr,
-                   frame->linesize[0] < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+                   frame.linesize[0] < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
   SDL_RenderPresent(renderer_);
   return true;
 }

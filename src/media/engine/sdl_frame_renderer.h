@@ -17,14 +17,14 @@ public:
   TSDLFrameRenderer(const TSDLFrameRenderer&) = delete;
   TSDLFrameRenderer& operator=(const TSDLFrameRenderer&) = delete;
 
-  bool render(const AVFrame* frame, int width, int height, int x, int y, int w, int h,
+  bool render(const TAVPicture& frame, int width, int height, int x, int y, int w, int h,
               TPicture& picture) override;
   int textureCreations() const override { return textureCreations_; }
 
 private:
   bool ensureRenderer(int width, int height);
   void releaseRenderer();
-  int uploadTexture(const AVFrame* frame);
+  int uploadTexture(const TAVPicture& frame);
   int reallocTexture(uint32_t format, int width, int height, bool blend);
 
   SDL_Surface* surface_ = nullptr;

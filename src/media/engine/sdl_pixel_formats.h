@@ -1,10 +1,11 @@
 #pragma once
 // FFmpeg's pixel formats as SDL's texture formats, and SDL's YUV conversion
-// for a picture: constants of both libraries' headers only, no calls, so the
-// SDL view's program side and the renderer in the media module agree.
+// for a picture: constants of both libraries' headers only, no calls. The
+// media module's side (the SDL view's drawing, TSDLFrameRenderer).
+
+#include "media/engine/video_view.h"
 
 extern "C" {
-#include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -45,12 +46,12 @@ inline uint32_t pixelFormat(int avFormat, bool& blend) {
   return SDL_PIXELFORMAT_UNKNOWN;
 }
 // SDL's YUV conversion mode for the picture (SDL_YUV_CONVERSION_MODE).
-inline int yuvConversionMode(const AVFrame* frame) {
-  if (frame && (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUYV422 ||
-                frame->format == AV_PIX_FMT_UYVY422)) {
-    if (frame->color_range == AVCOL_RANGE_JPEG) return SDL_YUV_CONVERSION_JPEG;
-    if (frame->colorspace == AVCOL_SPC_BT709) return SDL_YUV_CONVERSION_BT709;
-    if (frame->colorspace == AVCOL_SPC_BT470BG || frame->colorspace == AVCOL_SPC_SMPTE170M)
+inline int yuvConversionMode(const TAVPicture& frame) {
+  if (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUYV422 ||
+      frame.format == AV_PIX_FMT_UYVY422) {
+    if (frame.colorRange == AVCOL_RANGE_JPEG) return SDL_YUV_CONVERSION_JPEG;
+    if (frame.colorSpace == AVCOL_SPC_BT709) return SDL_YUV_CONVERSION_BT709;
+    if (frame.colorSpace == AVCOL_SPC_BT470BG || frame.colorSpace == AVCOL_SPC_SMPTE170M)
       return SDL_YUV_CONVERSION_BT601;
   }
   return SDL_YUV_CONVERSION_AUTOMATIC;

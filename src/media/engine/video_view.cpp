@@ -1,9 +1,5 @@
 #include "media/engine/video_view.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
@@ -14,25 +10,23 @@ void TAVBitmap::resize(int newWidth, int newHeight) {
   pixels = QByteArray(qsizetype(pitch) * height, '\0');
 }
 
-void copyBgraFrame(const AVFrame* frame, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
-                   bool forceOpaque) {
-  if (!frame || !frame->data[0] || frame->linesize[0] <= 0 || !dst || dstWidth <= 0 || dstHeight <= 0)
-    return;
-  const int height = std::min(frame->height, dstHeight);
+void copyBgraFrame(const TAVPicture& picture, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight) {
+  if (!picture.data[0] || picture.linesize[0] <= 0 || !dst || dstWidth <= 0 || dstHeight <= 0) return;
+  const int height = std::min(picture.height, dstHeight);
   int copiedWidth;
-  if (frame->linesize[0] == dstPitch && dstWidth == roundVideoWidth(frame->width) &&
-      dstHeight == frame->height) {
+  if (picture.linesize[0] == dstPitch && dstWidth == roundVideoWidth(picture.width) &&
+      dstHeight == picture.height) {
     // The usual case: the player sizes its pictures to the rounded width,
     // so FFmpeg's line padding lines up with the view's pitch.
-    std::memcpy(dst, frame->data[0], size_t(dstWidth) * height * 4);
+    std::memcpy(dst, picture.data[0], size_t(dstWidth) * height * 4);
     copiedWidth = dstWidth;
   } else {
-    copiedWidth = std::min(frame->linesize[0] / 4, dstWidth);
+    copiedWidth = std::min(picture.linesize[0] / 4, dstWidth);
     for (int y = 0; y < height; ++y)
-      std::memcpy(dst + size_t(y) * dstPitch, frame->data[0] + size_t(y) * frame->linesize[0],
+      std::memcpy(dst + size_t(y) * dstPitch, picture.data[0] + size_t(y) * picture.linesize[0],
                   size_t(copiedWidth) * 4);
   }
-  if (!forceOpaque) return;
+  if (!picture.forceOpaque) return;
   for (int y = 0; y < height; ++y) {
     uint8_t* line = dst + size_t(y) * dstPitch;
     for (int x = 0; x < copiedWidth; ++x) line[x * 4 + 3] = 255;

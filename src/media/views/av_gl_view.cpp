@@ -2,11 +2,6 @@
 
 #include "foundation/mlog.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
-
 #include <QOpenGLContext>
 
 #include <algorithm>
@@ -67,10 +62,6 @@ QByteArray glViewShaderText(const char* text, bool fragment, bool core, bool es)
     head = "precision mediump float;\n";
   }
   return head + text;
-}
-
-bool isYuvFrame(const AVFrame* frame) {
-  return frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P;
 }
 
 }  // namespace
@@ -142,20 +133,19 @@ void TAVGLView::CopyPlane(const uint8_t* source, int lineSize, int width, int he
                 source + ptrdiff_t(y) * lineSize, row);
 }
 
-void TAVGLView::showFrame(const AVFrame* frame) {
-  if (!frame || frame->width <= 0 || frame->height <= 0 || !frame->data[0]) return;
-  if (isYuvFrame(frame)) {
-    const int halfWidth = frame->width / 2;
-    const int halfHeight = frame->height / 2;
-    CopyPlane(frame->data[0], frame->linesize[0], frame->width, frame->height, planes_[0]);
-    CopyPlane(frame->data[1], frame->linesize[1], halfWidth, halfHeight, planes_[1]);
-    CopyPlane(frame->data[2], frame->linesize[2], halfWidth, halfHeight, planes_[2]);
+void TAVGLView::showFrame(const TAVPicture& frame) {
+  if (frame.empty()) return;
+  if (frame.layout == TAVPicture::TLayout::Yuv420) {
+    const int halfWidth = frame.width / 2;
+    const int halfHeight = frame.height / 2;
+    CopyPlane(frame.data[0], frame.linesize[0], frame.width, frame.height, planes_[0]);
+    CopyPlane(frame.data[1], frame.linesize[1], halfWidth, halfHeight, planes_[1]);
+    CopyPlane(frame.data[2], frame.linesize[2], halfWidth, halfHeight, planes_[2]);
     yuv_ = true;
   } else {
-    if (FTexture.isNull()) setFrameSize(roundVideoWidth(frame->width), frame->height);
-    const bool bgraSource = FPlayer && FPlayer->DecoderPixelFormat() == AV_PIX_FMT_BGRA;
+    if (FTexture.isNull()) setFrameSize(roundVideoWidth(frame.width), frame.height);
     copyBgraFrame(frame, FTexture.bits(), int(FTexture.bytesPerLine()), FTexture.width(),
-                  FTexture.height(), bgraSource);
+                  FTexture.height());
     yuv_ = false;
   }
   hasPicture_ = true;

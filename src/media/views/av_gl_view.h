@@ -39,7 +39,7 @@ public:
   // Runs after every drawing.
   std::function<void()> OnRenderScene;
 
-  void showFrame(const AVFrame* frame) override;
+  void showFrame(const TAVPicture& picture) override;
   void setFrameSize(int width, int height) override;
   void clearView(uint32_t argb) override;
   void playerDestroyed(TAVPlayer* player) override;

@@ -3,7 +3,6 @@
 #include "foundation/mlog.h"
 
 #include "media/engine/media_engine.h"
-#include "media/engine/sdl_pixel_formats.h"
 
 #include <QPainter>
 
@@ -31,15 +30,10 @@ void TAVSDLView::playerDestroyed(TAVPlayer* player) {
   if (player == FPlayer) FPlayer = nullptr;
 }
 
-uint32_t TAVSDLView::GetSDLPixelFormat(int avFormat, bool& blend) {
-  return sdl_formats::pixelFormat(avFormat, blend);
-}
-
-int TAVSDLView::YUVConversionModeFor(const AVFrame* frame) { return sdl_formats::yuvConversionMode(frame); }
-
-QRect TAVSDLView::CalcDisplayRect(const AVFrame* frame, QSize control) {
-  const double a = frame->sample_aspect_ratio.num == 0 ? 0.0 : av_q2d(frame->sample_aspect_ratio);
-  const double aspect = frame->width * (a > 0 ? a : 1.0) / std::max(frame->height, 1);
+QRect TAVSDLView::CalcDisplayRect(const TAVPicture& picture, QSize control) {
+  const TAVRatio sar = picture.sampleAspect;
+  const double a = sar.num == 0 || sar.den == 0 ? 0.0 : double(sar.num) / sar.den;
+  const double aspect = picture.width * (a > 0 ? a : 1.0) / std::max(picture.height, 1);
   int height = control.height();
   int width = int(std::lround(height * aspect)) & ~1;
   if (width > control.width()) {
@@ -51,8 +45,8 @@ QRect TAVSDLView::CalcDisplayRect(const AVFrame* frame, QSize control) {
   return {x, y, std::max(width, 1), std::max(height, 1)};
 }
 
-void TAVSDLView::showFrame(const AVFrame* frame) {
-  if (!frame || frame->width <= 0 || frame->height <= 0) return;
+void TAVSDLView::showFrame(const TAVPicture& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return;
   if (!rendererTried_) {
     rendererTried_ = true;
     renderer_ = mediaEngine().createFrameRenderer();

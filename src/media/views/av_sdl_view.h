@@ -28,7 +28,7 @@ public:
   void setPlayer(TAVPlayer* player);
 
   // Uploads and draws the picture; the texture follows each picture's size.
-  void showFrame(const AVFrame* frame) override;
+  void showFrame(const TAVPicture& picture) override;
   void setFrameSize(int, int) override {}
   void clearView(uint32_t) override {}
   void playerDestroyed(TAVPlayer* player) override;
@@ -36,12 +36,7 @@ public:
   // The picture's rectangle in a control of that size: as high as the
   // control, or as wide when it would be wider, even sizes, centred; the
   // aspect is the picture's with its sample aspect ratio (1 when 0).
-  static QRect CalcDisplayRect(const AVFrame* frame, QSize control);
-  // SDL's texture format for an FFmpeg pixel format (SDL_PixelFormatEnum),
-  // 0 when the table has none; blend: drawn with alpha blending.
-  static uint32_t GetSDLPixelFormat(int avFormat, bool& blend);
-  // SDL's YUV conversion mode for the picture (SDL_YUV_CONVERSION_MODE).
-  static int YUVConversionModeFor(const AVFrame* frame);
+  static QRect CalcDisplayRect(const TAVPicture& picture, QSize control);
 
   // What the renderer drew last, and how often a texture was made.
   const QImage& rendered() const { return image_; }

@@ -2,11 +2,6 @@
 
 #include "media/engine/av_error.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
-
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -42,13 +37,11 @@ void TAVView::setBitmapMargins(const QMargins& margins) {
   update();
 }
 
-void TAVView::showFrame(const AVFrame* frame) {
+void TAVView::showFrame(const TAVPicture& picture) {
   if (FPlayer && !FPlayer->RGBMode()) throw EAVError("TAVView only support RGB Mode");
   // A bitmap that cannot take the picture skips it.
-  if (FBitmap.isNull() || !frame) return;
-  const bool bgraSource = FPlayer && FPlayer->DecoderPixelFormat() == AV_PIX_FMT_BGRA;
-  copyBgraFrame(frame, FBitmap.bits(), int(FBitmap.bytesPerLine()), FBitmap.width(), FBitmap.height(),
-                bgraSource);
+  if (FBitmap.isNull() || picture.empty()) return;
+  copyBgraFrame(picture, FBitmap.bits(), int(FBitmap.bytesPerLine()), FBitmap.width(), FBitmap.height());
   update();
 }
 

@@ -34,7 +34,7 @@ public:
   void setBitmapMargins(const QMargins& margins);
   const QImage& bitmap() const { return FBitmap; }
 
-  void showFrame(const AVFrame* frame) override;
+  void showFrame(const TAVPicture& picture) override;
   void setFrameSize(int width, int height) override;
   void clearView(uint32_t argb) override;
   void playerDestroyed(TAVPlayer* player) override;

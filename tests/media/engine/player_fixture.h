@@ -36,21 +36,21 @@ public:
   std::vector<QSize> sizes;
   int clears = 0;
   uint32_t lastClear = 0;
-  std::function<void(const AVFrame*)> onShow;
+  std::function<void(const TAVPicture&)> onShow;
 
-  void showFrame(const AVFrame* frame) override {
+  void showFrame(const TAVPicture& frame) override {
     TShown entry;
-    entry.width = frame->width;
-    entry.height = frame->height;
+    entry.width = frame.width;
+    entry.height = frame.height;
     QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int y = 0; y < frame->height; ++y)
-      md5.addData(QByteArrayView(reinterpret_cast<const char*>(frame->data[0] + y * frame->linesize[0]),
-                                 frame->width * 4));
+    for (int y = 0; y < frame.height; ++y)
+      md5.addData(QByteArrayView(reinterpret_cast<const char*>(frame.data[0] + y * frame.linesize[0]),
+                                 frame.width * 4));
     entry.md5 = md5.result().toHex();
-    if (frame->width == 64 && frame->height == 64) {
+    if (frame.width == 64 && frame.height == 64) {
       // BGRA of a grey Y (limited range): back to Y - 16.
-      auto luma = [frame](int x) {
-        const double grey = frame->data[0][32 * frame->linesize[0] + x * 4 + 1];
+      auto luma = [&frame](int x) {
+        const double grey = frame.data[0][32 * frame.linesize[0] + x * 4 + 1];
         return grey * 219.0 / 255.0;
       };
       entry.second = int(std::lround(luma(8) / 10.0));

@@ -112,7 +112,7 @@ TEST_P(FrameDropTest, LatePicturesAreSkippedOnlyWithFrameDrop) {
   player->setFrameDrop(GetParam().frameDrop);
   // A slow view: each picture costs 60 ms of the main thread, more than
   // the 40 ms a picture lasts.
-  view.onShow = [](const AVFrame*) { std::this_thread::sleep_for(60ms); };
+  view.onShow = [](const TAVPicture&) { std::this_thread::sleep_for(60ms); };
   player->RegisterView(&view);
   openAndWait(testmedia::timecode());
   ASSERT_TRUE(waitForPictures(25));
@@ -162,7 +162,7 @@ TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   player->setFrameDrop(false);
   // Where the player's clock stood when each picture was shown.
   std::vector<double> clockAt;
-  view.onShow = [&](const AVFrame*) { clockAt.push_back(kStart + player->Position()); };
+  view.onShow = [&](const TAVPicture&) { clockAt.push_back(kStart + player->Position()); };
   player->RegisterView(&view);
   openAndWait(testmedia::timecode());
   ASSERT_TRUE(waitForPictures(kStretch));
@@ -286,7 +286,7 @@ TEST_F(PlaybackTest, ACloseWhileADisplayHandOverWaitsIsClean) {
 
 TEST_F(PlaybackTest, ACloseFromInsideTheDisplayDoesNotWaitForItself) {
   bool closed = false;
-  view.onShow = [&](const AVFrame*) {
+  view.onShow = [&](const TAVPicture&) {
     if (closed) return;
     closed = true;
     player->CloseMovie(false);

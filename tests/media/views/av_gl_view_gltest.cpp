@@ -3,6 +3,7 @@
 // showing its picture after hiding and after a move into another window.
 #include "media/views/av_gl_view.h"
 
+#include "media/engine/av_picture.h"
 #include "media/engine/ff_compat.h"
 
 extern "C" {
@@ -119,7 +120,7 @@ TEST_F(AVGLViewTest, ColourBarsAsRgbAndAsYuvMatchTheSource) {
   for (const TCase& c : cases) {
     TGLBarsFrame bars(c.width, c.height, c.yuv);
     view->setFrameSize(roundVideoWidth(c.width), c.height);
-    view->showFrame(bars.frame.get());
+    view->showFrame(avPicture(bars.frame.get()));
     EXPECT_EQ(view->yuvMode(), c.yuv) << c.what;
     expectBars(shown(), view->rect(), c.what);
   }
@@ -128,7 +129,7 @@ TEST_F(AVGLViewTest, ColourBarsAsRgbAndAsYuvMatchTheSource) {
 TEST_F(AVGLViewTest, YuvUploadsAFullLumaPlaneAndTwoHalfChromaPlanes) {
   TGLBarsFrame bars(1280, 720, true);
   view->setFrameSize(1280, 720);
-  view->showFrame(bars.frame.get());
+  view->showFrame(avPicture(bars.frame.get()));
   shown();
   view->makeCurrent();
   using TGetLevel = void (*)(GLenum, GLint, GLenum, GLint*);
@@ -177,7 +178,7 @@ TEST_F(AVGLViewTest, FourToThreeInAWideControlDrawsBarsLeftAndRight) {
   view->setAspectRatio(TAVGLAspect::av4_3);
   TGLBarsFrame bars(640, 480, false);
   view->setFrameSize(640, 480);
-  view->showFrame(bars.frame.get());
+  view->showFrame(avPicture(bars.frame.get()));
   const QImage img = shown();
   for (int x : {10, 195, 1405, 1590}) EXPECT_EQ(qGray(img.pixel(x, 450)), 0) << x;
   expectBars(img, QRect(200, 0, 1200, 900), "4:3");
@@ -187,7 +188,7 @@ TEST_F(AVGLViewTest, WithoutShowVideoOnlyTheClearingIsDrawn) {
   TGLBarsFrame bars(640, 360, false);
   view->setFrameSize(640, 360);
   view->setShowVideo(false);
-  view->showFrame(bars.frame.get());
+  view->showFrame(avPicture(bars.frame.get()));
   const QImage img = shown();
   for (int x = 0; x < img.width(); x += 37)
     for (int y = 0; y < img.height(); y += 23) ASSERT_EQ(qGray(img.pixel(x, y)), 0) << x << "," << y;
@@ -204,7 +205,7 @@ TEST_F(AVGLViewTest, PicturesWiderThanAnnouncedAreCopiedInFull) {
   for (const TCase& c : cases) {
     TGLBarsFrame bars(c.width, 540, true, c.lineSize);
     view->setFrameSize(roundVideoWidth(c.width), 540);
-    view->showFrame(bars.frame.get());
+    view->showFrame(avPicture(bars.frame.get()));
     expectBars(shown(), view->rect(), "wide");
   }
 }
@@ -212,7 +213,7 @@ TEST_F(AVGLViewTest, PicturesWiderThanAnnouncedAreCopiedInFull) {
 TEST_F(AVGLViewTest, KeepsShowingAfterHidingAndAfterAMoveToAnotherWindow) {
   TGLBarsFrame bars(640, 360, true);
   view->setFrameSize(640, 360);
-  view->showFrame(bars.frame.get());
+  view->showFrame(avPicture(bars.frame.get()));
   expectBars(shown(), view->rect(), "first");
 
   view->hide();
@@ -237,7 +238,7 @@ TEST_F(AVGLViewTest, KeepsShowingAfterHidingAndAfterAMoveToAnotherWindow) {
   expectBars(shown(), view->rect(), "back in the first window");
   // A new picture after the moves reaches the screen as well.
   TGLBarsFrame next(640, 360, false);
-  view->showFrame(next.frame.get());
+  view->showFrame(avPicture(next.frame.get()));
   expectBars(shown(), view->rect(), "new picture");
 }
 

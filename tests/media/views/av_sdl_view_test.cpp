@@ -3,7 +3,9 @@
 // colour range and space, and bottom-up pictures shown upright.
 #include "media/views/av_sdl_view.h"
 
+#include "media/engine/av_picture.h"
 #include "media/engine/ff_compat.h"
+#include "media/engine/sdl_pixel_formats.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -57,7 +59,7 @@ struct TSdlHalvesFrame {
 TEST(AVSDLViewTest, PictureIsPlacedWithItsAspectInTheControl) {
   struct TCase {
     QSize picture;
-    AVRational sar;
+    TAVRatio sar;
     QSize control;
     QRect expected;
   } cases[] = {
@@ -67,11 +69,11 @@ TEST(AVSDLViewTest, PictureIsPlacedWithItsAspectInTheControl) {
       {{1280, 720}, {1, 1}, {1600, 900}, {0, 0, 1600, 900}},
   };
   for (const TCase& c : cases) {
-    ff::TFramePtr frame{av_frame_alloc()};
-    frame->width = c.picture.width();
-    frame->height = c.picture.height();
-    frame->sample_aspect_ratio = c.sar;
-    EXPECT_EQ(TAVSDLView::CalcDisplayRect(frame.get(), c.control), c.expected) << c.picture.width();
+    TAVPicture picture;
+    picture.width = c.picture.width();
+    picture.height = c.picture.height();
+    picture.sampleAspect = c.sar;
+    EXPECT_EQ(TAVSDLView::CalcDisplayRect(picture, c.control), c.expected) << c.picture.width();
   }
 }
 
@@ -79,7 +81,7 @@ TEST(AVSDLViewTest, DrawsInTheRectangleWithBlackBars) {
   TAVSDLView view;
   view.resize(800, 800);
   TSdlHalvesFrame picture(1920, 1080);
-  view.showFrame(picture.frame.get());
+  view.showFrame(avPicture(picture.frame.get()));
   const QImage& shown = view.rendered();
   ASSERT_EQ(shown.size(), QSize(800, 800));
   for (int y : {10, 170, 630, 790}) EXPECT_EQ(qGray(shown.pixel(400, y)), 0) << y;
@@ -92,7 +94,7 @@ TEST(AVSDLViewTest, BottomUpPicturesAreShownUpright) {
   view.resize(320, 240);
   for (bool bottomUp : {false, true}) {
     TSdlHalvesFrame picture(320, 240, bottomUp);
-    view.showFrame(picture.frame.get());
+    view.showFrame(avPicture(picture.frame.get()));
     const QImage& shown = view.rendered();
     EXPECT_GT(qGray(shown.pixel(160, 30)), 200) << bottomUp;
     EXPECT_LT(qGray(shown.pixel(160, 210)), 40) << bottomUp;
@@ -103,12 +105,12 @@ TEST(AVSDLViewTest, TextureIsMadeAgainOnlyWhenThePictureSizeChanges) {
   TAVSDLView view;
   view.resize(400, 300);
   TSdlHalvesFrame small(1280, 720), large(1920, 1080);
-  view.showFrame(small.frame.get());
-  view.showFrame(small.frame.get());
+  view.showFrame(avPicture(small.frame.get()));
+  view.showFrame(avPicture(small.frame.get()));
   EXPECT_EQ(view.textureCreations(), 1);
-  view.showFrame(large.frame.get());
+  view.showFrame(avPicture(large.frame.get()));
   EXPECT_EQ(view.textureCreations(), 2) << "a new file of another size";
-  view.showFrame(large.frame.get());
+  view.showFrame(avPicture(large.frame.get()));
   EXPECT_EQ(view.textureCreations(), 2) << "the same size keeps the texture";
 }
 
@@ -131,18 +133,18 @@ TEST(AVSDLViewTest, YuvConversionFollowsTheColourRangeAndSpace) {
     frame->format = c.format;
     frame->color_range = c.range;
     frame->colorspace = c.space;
-    EXPECT_EQ(TAVSDLView::YUVConversionModeFor(frame.get()), int(c.mode)) << c.format;
+    EXPECT_EQ(sdl_formats::yuvConversionMode(avPicture(frame.get())), int(c.mode)) << c.format;
   }
   // Showing a full-range picture sets SDL's mode for it.
   TAVSDLView view;
   view.resize(64, 64);
   TSdlHalvesFrame picture(64, 64);
   picture.frame->color_range = AVCOL_RANGE_JPEG;
-  view.showFrame(picture.frame.get());
+  view.showFrame(avPicture(picture.frame.get()));
   EXPECT_EQ(SDL_GetYUVConversionMode(), SDL_YUV_CONVERSION_JPEG);
   picture.frame->color_range = AVCOL_RANGE_MPEG;
   picture.frame->colorspace = AVCOL_SPC_BT709;
-  view.showFrame(picture.frame.get());
+  view.showFrame(avPicture(picture.frame.get()));
   EXPECT_EQ(SDL_GetYUVConversionMode(), SDL_YUV_CONVERSION_BT709);
 }
 
@@ -160,7 +162,7 @@ TEST(AVSDLViewTest, PixelFormatsFromTheTableAndTheRestAsArgb) {
   };
   for (const TCase& c : cases) {
     bool blend = !c.blend;
-    EXPECT_EQ(TAVSDLView::GetSDLPixelFormat(c.av, blend), c.sdl) << c.av;
+    EXPECT_EQ(sdl_formats::pixelFormat(c.av, blend), c.sdl) << c.av;
     EXPECT_EQ(blend, c.blend) << c.av;
   }
   // A BGRA picture is drawn opaque where its alpha is full.
@@ -173,7 +175,7 @@ TEST(AVSDLViewTest, PixelFormatsFromTheTableAndTheRestAsArgb) {
   frame->width = frame->height = 32;
   frame->data[0] = pixels.data();
   frame->linesize[0] = 32 * 4;
-  view.showFrame(frame.get());
+  view.showFrame(avPicture(frame.get()));
   EXPECT_EQ(view.rendered().pixel(16, 16) & 0xFFFFFF, 0xFF0000u);
 }
 

@@ -1,6 +1,7 @@
 // The standard video view: the bitmap it keeps and how it paints it.
 #include "media/views/av_view.h"
 
+#include "media/engine/av_picture.h"
 #include "media/engine/ff_player.h"
 #include "player_fixture.h"
 
@@ -62,7 +63,7 @@ TEST(AVViewFrameTest, CopiesWholeOrLineByLineAndCropsToTheBitmap) {
   for (const TCase& c : cases) {
     TFrameOf source(c.width, 4, c.linesize, 255);
     view.setFrameSize(c.bitmapWidth, 4);
-    view.showFrame(source.frame.get());
+    view.showFrame(avPicture(source.frame.get()));
     const QImage& bitmap = view.bitmap();
     ASSERT_EQ(bitmap.width(), c.bitmapWidth);
     for (int y = 0; y < 4; ++y) {
@@ -77,7 +78,7 @@ TEST(AVViewFrameTest, CopiesWholeOrLineByLineAndCropsToTheBitmap) {
   }
   TFrameOf taller(16, 40, 64, 255);
   view.setFrameSize(16, 4);
-  view.showFrame(taller.frame.get());  // never beyond the bitmap's lines
+  view.showFrame(avPicture(taller.frame.get()));  // never beyond the bitmap's lines
   EXPECT_EQ(view.bitmap().height(), 4);
 }
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     printStreams("subtitle", sender.SubtitleStreamProperties());
     print(QStringLiteral("duration: %1 s").arg(sender.Duration(), 0, 'f', 3));
   };
-  player->OnVideoDisplay = [&frames](TAVPlayer&, const AVFrame*) { ++frames; };
+  player->OnVideoDisplay = [&frames](TAVPlayer&, const TAVPicture&) { ++frames; };
   player->OnConnectionError = [&](TAVPlayer&, const QString& error) {
     print("error: " + error);
     result = 1;
