@@ -199,6 +199,32 @@ void rideThroughTheGLView(TSpindoraF& window) {
 
 // The same route ride with no media module to load: the video panel says
 // why where the clip would show, and the ride goes on.
+// The player page without the engine: the workout's playlists are listed
+// as stored, the notice stands where the video would be, and the player's
+// own Pause and Play (it follows the ride) leave it there without a second
+// attempt to load the module.
+void playerPageWithoutTheMediaModule(TSpindoraF& window, const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  auto* songs = view.find<QTableView>("sgPlayList");
+  auto* videos = view.find<QTableView>("sgPlayList2");
+  ASSERT_TRUE(songs && videos);
+  EXPECT_TRUE(waitUntil([&] {
+    return songs->isVisible() && songs->model()->rowCount() == 1 && videos->model()->rowCount() == 1;
+  })) << songs->model()->rowCount() << " / " << videos->model()->rowCount();
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_NE(pVideo, nullptr);
+  QLabel* notice = pVideo->findChild<QLabel*>("mediaModuleMissing");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return pVideo->isVisible() && notice->isVisible(); })) << "the notice on the player page";
+  EXPECT_GT(notice->width(), 100);
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayerPause"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlayerPlay"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(notice->text().contains("spindora-media.so not found")) << notice->text().toStdString();
+  screenshot(window, "no_media_module_player");
+}
+
 void rideWithoutTheMediaModule(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
@@ -226,6 +252,11 @@ void rideWithoutTheMediaModule(TSpindoraF& window) {
   screenshot(window, "no_media_module");
   // The ride runs on.
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 3));
+  ASSERT_NO_FATAL_FAILURE(playerPageWithoutTheMediaModule(window, view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  // One attempt to load the module, one line with its reason.
+  EXPECT_EQ(viewsLog().count("Module spindora-media.so not loaded"), 1) << viewsLog().right(4000).toStdString();
 }
 
 }  // namespace
