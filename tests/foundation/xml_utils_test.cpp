@@ -97,6 +97,50 @@ TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
   EXPECT_EQ(root.findNode(QString::fromUtf8("GRÖS")), nullptr);
 }
 
+// A node with more children than the index keeps in itself: the later ones
+// are found too, and the first of two equal names wins across that border.
+TEST(XmlPropertyIndexTest, FindsChildrenBeyondThoseKeptInPlace) {
+  QString text = "<r>";
+  for (int i = 0; i < 40; ++i) text += QString("<c%1>%1</c%1>").arg(i);
+  text += QString::fromUtf8("<dup>early</dup><late>TRUE</late><Größe>9</Größe><dup>x</dup>"
+                            "<c3>again</c3></r>");
+  TXMLUtils xml;
+  xml.LoadFromBytes(text.toUtf8());
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const TXMLPropertyIndex index(root);
+  QStringList names{"dup", "late", QString::fromUtf8("Größe"), "missing", "c40"};
+  for (int i = 0; i < 40; ++i) names << QString("c%1").arg(i);
+  for (const QString& name : names) {
+    EXPECT_EQ(index.findStringProperty(name, "def"), root.findStringProperty(name, "def"))
+        << name.toStdString();
+    EXPECT_EQ(index.findIntProperty(name, -5), root.findIntProperty(name, -5)) << name.toStdString();
+  }
+  EXPECT_EQ(index.findStringProperty("dup", ""), "early");
+  EXPECT_EQ(index.findStringProperty("c3", ""), "3");
+  EXPECT_EQ(index.findIntProperty("c39", 0), 39);
+  EXPECT_EQ(index.findIntProperty(QString::fromUtf8("Größe"), 0), 9);
+  EXPECT_TRUE(index.findBooleanProperty("late", false));
+}
+
+// The index reads a flag as the node does, whatever shape its text has:
+// split by a comment, in a CDATA section, written as references.
+TEST(XmlPropertyIndexTest, ReadsFlagsAsTheNodeDoes) {
+  const char* values[] = {"1",     "true",  "TRUE",  "tRuE",       "True ",  " true", "yes",
+                          "0",     "",      "tru",   "truee",      "t<!--x-->rue",
+                          "<![CDATA[true]]>", "&#116;rue", "&#84;RUE", "\xc3\xbe", "1<!---->",
+                          "<b/>",  "T\xc3\x9c"};
+  for (const char* value : values) {
+    TXMLUtils xml;
+    xml.LoadFromBytes(QByteArray("<r><flag>") + value + "</flag></r>");
+    const TMyXMLNode& root = *xml.DocumentElement();
+    const TXMLPropertyIndex index(root);
+    for (bool byDefault : {false, true})
+      EXPECT_EQ(index.findBooleanProperty(QStringLiteral("flag"), byDefault),
+                root.findBooleanProperty("flag", byDefault))
+          << value;
+  }
+}
+
 TEST_F(XmlUtilsTest, EmptyNameListsEveryChildIncludingWhitespaceText) {
   const auto all = root->findNodes("");
   ASSERT_GT(all->count(), 3);
