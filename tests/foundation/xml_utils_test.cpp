@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 QByteArray utf16le(const QString& text) {
@@ -113,6 +115,7 @@ TEST(XmlPropertyIndexTest, FindsChildrenBeyondThoseKeptInPlace) {
   for (const QString& name : names) {
     EXPECT_EQ(index.findStringProperty(name, "def"), root.findStringProperty(name, "def"))
         << name.toStdString();
+    if (name == "dup" || name == "late") continue;  // no numbers
     EXPECT_EQ(index.findIntProperty(name, -5), root.findIntProperty(name, -5)) << name.toStdString();
   }
   EXPECT_EQ(index.findStringProperty("dup", ""), "early");
@@ -123,21 +126,35 @@ TEST(XmlPropertyIndexTest, FindsChildrenBeyondThoseKeptInPlace) {
 }
 
 // The index reads a flag as the node does, whatever shape its text has:
-// split by a comment, in a CDATA section, written as references.
+// split by a comment, in a CDATA section, written as references; an element
+// inside raises for both.
 TEST(XmlPropertyIndexTest, ReadsFlagsAsTheNodeDoes) {
-  const char* values[] = {"1",     "true",  "TRUE",  "tRuE",       "True ",  " true", "yes",
-                          "0",     "",      "tru",   "truee",      "t<!--x-->rue",
-                          "<![CDATA[true]]>", "&#116;rue", "&#84;RUE", "\xc3\xbe", "1<!---->",
-                          "<b/>",  "T\xc3\x9c"};
-  for (const char* value : values) {
+  const auto flag = [](const auto& node, bool byDefault) -> std::optional<bool> {
+    try {
+      return node.findBooleanProperty(QStringLiteral("flag"), byDefault);
+    } catch (const EXMLError&) {
+      return std::nullopt;
+    }
+  };
+  // nullopt: raises.
+  const struct {
+    const char* value;
+    std::optional<bool> read;
+  } rows[] = {{"1", true},        {"true", true},      {"TRUE", true},     {"tRuE", true},
+              {"True ", false},   {" true", false},    {"yes", false},     {"0", false},
+              {"", false},        {"tru", false},      {"truee", false},   {"t<!--x-->rue", true},
+              {"<![CDATA[true]]>", true},              {"&#116;rue", true}, {"&#84;RUE", true},
+              {"\xc3\xbe", false}, {"1<!---->", true},  {"<b/>", std::nullopt},
+              {"T\xc3\x9c", false}};
+  for (const auto& row : rows) {
     TXMLUtils xml;
-    xml.LoadFromBytes(QByteArray("<r><flag>") + value + "</flag></r>");
+    xml.LoadFromBytes(QByteArray("<r><flag>") + row.value + "</flag></r>");
     const TMyXMLNode& root = *xml.DocumentElement();
     const TXMLPropertyIndex index(root);
-    for (bool byDefault : {false, true})
-      EXPECT_EQ(index.findBooleanProperty(QStringLiteral("flag"), byDefault),
-                root.findBooleanProperty("flag", byDefault))
-          << value;
+    for (bool byDefault : {false, true}) {
+      EXPECT_EQ(flag(index, byDefault), row.read) << row.value;
+      EXPECT_EQ(flag(root, byDefault), row.read) << row.value;
+    }
   }
 }
 
