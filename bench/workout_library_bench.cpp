@@ -10,10 +10,40 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
+
+// Every allocation of the program counted per thread: malloc and its kin
+// are taken here and handed to the C library's own.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+}
+
+namespace {
+thread_local long long allocations = 0;
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+  ++allocations;
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  ++allocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size) {
+  ++allocations;
+  return __libc_realloc(pointer, size);
+}
+}
 
 namespace {
 
@@ -162,6 +192,44 @@ void BM_ReadLibraryVsPugixml(benchmark::State& state) {
   state.counters["wall_vs_pugixml"] = library.wall > 0 ? pugixml.wall / library.wall : 0;
 }
 BENCHMARK(BM_ReadLibraryVsPugixml)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+long threadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// What reading costs the heap per workout: the bytes the list keeps
+// (in use after the read), the allocations made while reading, kept or
+// not, and the page faults taken (each a fresh page of memory the kernel
+// hands over). The kept bytes are what a library of a thousand workouts
+// costs a rider in memory, and what the reader has to grow the heap by: the
+// C library gives freed memory at the top of the heap back, so every read
+// after the first faults its pages in again.
+void BM_LibraryMemory(benchmark::State& state) {
+  const QString& folder = libraryFolder();
+  std::vector<QString> names;
+  for (int i = 0; i < kLibraryFiles; ++i) names.push_back(folder + QString("w%1.sptx").arg(i));
+  double bytes = 0;
+  double made = 0;
+  double faults = 0;
+  double reads = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    const long long allocatedBefore = allocations;
+    const long faultsBefore = threadPageFaults();
+    TExerciseList list;
+    for (const QString& name : names) list.read(name, "EN", folder, folder, {}, {}, "Road");
+    made += double(allocations - allocatedBefore);
+    faults += double(threadPageFaults() - faultsBefore);
+    bytes += double(mallinfo2().uordblks - before);
+    reads += list.count();
+  }
+  state.counters["bytes_per_workout"] = reads > 0 ? bytes / reads : 0;
+  state.counters["allocations_per_workout"] = reads > 0 ? made / reads : 0;
+  state.counters["page_faults_per_workout"] = reads > 0 ? faults / reads : 0;
+}
+BENCHMARK(BM_LibraryMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_EstimateLibrary(benchmark::State& state) {
   std::vector<std::unique_ptr<TExercise>> workouts;

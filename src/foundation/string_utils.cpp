@@ -191,6 +191,39 @@ bool allAsciiDigits(const QString& text) {
   return true;
 }
 
+// The ASCII digits at the front of text, at least one and at most most, as a
+// number; the digits are taken off text. False when there is none.
+bool takeDigits(QStringView& text, qsizetype most, int& value, qsizetype* taken = nullptr) {
+  qsizetype n = 0;
+  value = 0;
+  while (n < most && n < text.size() && text[n] >= u'0' && text[n] <= u'9')
+    value = value * 10 + (text[n++].unicode() - u'0');
+  if (taken) *taken = n;
+  text = text.sliced(n);
+  return n > 0;
+}
+
+// A time of day "h:m", "h:m:s" or "h:m:s.f" (or ",f"): one or two digits
+// for hours, minutes and seconds, one to three for the fraction, which is
+// read as thousandths ("5" is 500 ms). Only the range of each field's digits
+// is checked here. Read by hand: the library reads a stamp of every workout.
+bool readClock(QStringView text, int& h, int& mi, int& s, int& ms) {
+  if (!takeDigits(text, 2, h) || !text.startsWith(u':')) return false;
+  text = text.sliced(1);
+  if (!takeDigits(text, 2, mi)) return false;
+  if (text.isEmpty()) return true;
+  if (!text.startsWith(u':')) return false;
+  text = text.sliced(1);
+  if (!takeDigits(text, 2, s)) return false;
+  if (text.isEmpty()) return true;
+  if (!text.startsWith(u'.') && !text.startsWith(u',')) return false;
+  text = text.sliced(1);
+  qsizetype digits = 0;
+  if (!takeDigits(text, 3, ms, &digits) || !text.isEmpty()) return false;
+  for (; digits < 3; ++digits) ms *= 10;
+  return true;
+}
+
 // Reads a date (and optional time) whose date part follows pattern's order of
 // day, month and year with the given separator.
 bool readDate(const QString& text, const TFormatSettings& settings, TDateTime& result) {
@@ -221,11 +254,8 @@ bool readDate(const QString& text, const TFormatSettings& settings, TDateTime& r
   if (!QDate::isValid(year, month, day)) return false;
   double time = 0;
   if (!timePart.isEmpty()) {
-    static const QRegularExpression timeShape(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.,](\d{1,3}))?)?$)");
-    const auto m = timeShape.match(timePart);
-    if (!m.hasMatch()) return false;
-    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
-    const int ms = m.captured(4).isEmpty() ? 0 : m.captured(4).leftJustified(3, '0').toInt();
+    int h = 0, mi = 0, s = 0, ms = 0;
+    if (!readClock(timePart, h, mi, s, ms)) return false;
     if (h > 23 || mi > 59 || s > 59) return false;
     time = ((h * 60.0 + mi) * 60.0 + s + ms / 1000.0) / 86400.0;
   }

@@ -112,51 +112,53 @@ std::optional<int> plainInteger(const pugi::xml_node& element) {
 // ---- TMyXMLNode -------------------------------------------------------------------
 
 TMyXMLNode::TMyXMLNode(std::shared_ptr<pugi::xml_document> doc, const pugi::xml_node& node)
-    : doc_(std::move(doc)), node_(std::make_unique<pugi::xml_node>(node)) {}
+    : doc_(std::move(doc)), node_(node.internal_object()) {}
 
 TMyXMLNode::~TMyXMLNode() = default;
 
+pugi::xml_node TMyXMLNode::node() const { return pugi::xml_node(node_); }
+
 QString TMyXMLNode::getName() const {
-  switch (node_->type()) {
+  switch (node().type()) {
     case pugi::node_pcdata: return "#text";
     case pugi::node_cdata: return "#cdata-section";
     case pugi::node_comment: return "#comment";
-    default: return QString::fromUtf8(node_->name());
+    default: return QString::fromUtf8(node().name());
   }
 }
 
-QString TMyXMLNode::getText() const { return nodeText(*node_); }
+QString TMyXMLNode::getText() const { return nodeText(node()); }
 
 bool TMyXMLNode::hasNode(const QString& nodeName) const {
-  for (const pugi::xml_node& child : node_->children())
+  for (const pugi::xml_node& child : node().children())
     if (sameNameIgnoringCase(child.name(), nodeName)) return true;
   return false;
 }
 
 std::unique_ptr<TMyXMLNodeList> TMyXMLNode::findNodes(const QString& nodeName) const {
   auto list = std::make_unique<TMyXMLNodeList>();
-  for (const pugi::xml_node& child : node_->children())
+  for (const pugi::xml_node& child : node().children())
     if (nodeName.isEmpty() || sameNameIgnoringCase(child.name(), nodeName))
       list->push_back(std::make_unique<TMyXMLNode>(doc_, child));
   return list;
 }
 
 std::unique_ptr<TMyXMLNode> TMyXMLNode::findNode(const QString& nodeName) const {
-  for (const pugi::xml_node& child : node_->children())
+  for (const pugi::xml_node& child : node().children())
     if (nodeName.isEmpty() || sameNameIgnoringCase(child.name(), nodeName))
       return std::make_unique<TMyXMLNode>(doc_, child);
   return nullptr;
 }
 
 std::unique_ptr<TMyXMLNode> TMyXMLNode::childElement(const QString& name) const {
-  const pugi::xml_node child = exactChild(*node_, name);
+  const pugi::xml_node child = exactChild(node(), name);
   if (!child) return nullptr;
   return std::make_unique<TMyXMLNode>(doc_, child);
 }
 
 QString TMyXMLNode::findStringProperty(const QString& name, const QString& defaultValue) const {
   try {
-    const pugi::xml_node child = exactChild(*node_, name);
+    const pugi::xml_node child = exactChild(node(), name);
     return child ? nodeText(child) : defaultValue;
   } catch (...) {
     return defaultValue;
@@ -164,85 +166,89 @@ QString TMyXMLNode::findStringProperty(const QString& name, const QString& defau
 }
 
 int TMyXMLNode::findIntProperty(const QString& name, int defaultValue) const {
-  const pugi::xml_node child = exactChild(*node_, name);
+  const pugi::xml_node child = exactChild(node(), name);
   return child ? TStringUtils::strToInt(nodeText(child)) : defaultValue;
 }
 
 double TMyXMLNode::findDoubleProperty(const QString& name, double defaultValue,
                                       const TFormatSettings& settings) const {
-  const pugi::xml_node child = exactChild(*node_, name);
+  const pugi::xml_node child = exactChild(node(), name);
   return child ? TStringUtils::strToFloat(nodeText(child), settings) : defaultValue;
 }
 
 TDateTime TMyXMLNode::findDatetimeProperty(const QString& name, TDateTime defaultValue,
                                            const TFormatSettings& settings) const {
-  const pugi::xml_node child = exactChild(*node_, name);
+  const pugi::xml_node child = exactChild(node(), name);
   return child ? TStringUtils::myStrToDatetime(nodeText(child), settings) : defaultValue;
 }
 
 bool TMyXMLNode::findBooleanProperty(const QString& name, bool defaultValue) const {
-  const pugi::xml_node child = exactChild(*node_, name);
+  const pugi::xml_node child = exactChild(node(), name);
   if (!child) return defaultValue;
   const QString text = nodeText(child);
   return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
 }
 
 bool TMyXMLNode::hasAttribute(const QString& attrName) const {
-  return static_cast<bool>(node_->attribute(utf8(attrName).constData()));
+  return static_cast<bool>(node().attribute(utf8(attrName).constData()));
 }
 
 QString TMyXMLNode::findStringAttr(const QString& attrName, const QString& defaultVal) const {
-  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
   return attr ? QString::fromUtf8(attr.value()) : defaultVal;
 }
 
 int TMyXMLNode::findIntAttr(const QString& attrName, int defaultVal) const {
-  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
   return attr ? TStringUtils::strToInt(QString::fromUtf8(attr.value())) : defaultVal;
 }
 
 double TMyXMLNode::findDoubleAttr(const QString& attrName, double defaultVal,
                                   const TFormatSettings& settings) const {
-  const pugi::xml_attribute attr = node_->attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
   return attr ? TStringUtils::strToFloat(QString::fromUtf8(attr.value()), settings) : defaultVal;
 }
 
 // ---- TXMLPropertyIndex --------------------------------------------------------------
 
-struct TXMLPropertyIndex::TEntry {
-  std::string_view name;
-  pugi::xml_node node;
-};
-
 TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
-  entries_.reserve(32);  // a workout's head holds about two dozen
-  for (const pugi::xml_node& child : node.node_->children())
-    if (child.type() == pugi::node_element) entries_.push_back({child.name(), child});
+  for (const pugi::xml_node& child : node.node().children())
+    if (child.type() == pugi::node_element) append({child.name(), child.internal_object()});
 }
 
 TXMLPropertyIndex::~TXMLPropertyIndex() = default;
 
-pugi::xml_node TXMLPropertyIndex::find(const QString& name) const {
+void TXMLPropertyIndex::append(const TEntry& entry) {
+  if (count_ < kInPlace) inPlace_[count_++] = entry;
+  else more_.push_back(entry);
+}
+
+pugi::xml_node TXMLPropertyIndex::find(QStringView name) const {
+  const auto entries = [this](auto visit) -> pugi::xml_node {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (visit(inPlace_[i])) return pugi::xml_node(inPlace_[i].node);
+    for (const TEntry& entry : more_)
+      if (visit(entry)) return pugi::xml_node(entry.node);
+    return {};
+  };
   // Property names are short ASCII words: each entry's UTF-8 name is compared
   // with the wanted name's characters in place. A valid UTF-8 name as long as
   // the wanted one is ASCII, so only an ASCII entry can match here.
-  const QStringView view(name);
-  const std::u16string_view wanted(view.utf16(), static_cast<std::size_t>(view.size()));
-  for (const TEntry& entry : entries_)
-    if (entry.name.size() == wanted.size() &&
-        std::equal(entry.name.begin(), entry.name.end(), wanted.begin(),
-                   [](char byte, char16_t c) { return uchar(byte) == c; }))
-      return entry.node;
+  const std::u16string_view wanted(name.utf16(), static_cast<std::size_t>(name.size()));
+  const pugi::xml_node same = entries([&](const TEntry& entry) {
+    return entry.name.size() == wanted.size() &&
+           std::equal(entry.name.begin(), entry.name.end(), wanted.begin(),
+                      [](char byte, char16_t c) { return uchar(byte) == c; });
+  });
+  if (same) return same;
   // A name with other characters is longer in UTF-8: compared as bytes.
   if (std::all_of(wanted.begin(), wanted.end(), [](char16_t c) { return c < 0x80; })) return {};
-  const QByteArray converted = utf8(name);
+  const QByteArray converted = name.toUtf8();
   const std::string_view bytes(converted.constData(), static_cast<std::size_t>(converted.size()));
-  for (const TEntry& entry : entries_)
-    if (entry.name == bytes) return entry.node;
-  return {};
+  return entries([&](const TEntry& entry) { return entry.name == bytes; });
 }
 
-QString TXMLPropertyIndex::findStringProperty(const QString& name,
+QString TXMLPropertyIndex::findStringProperty(QStringView name,
                                               const QString& defaultValue) const {
   try {
     const pugi::xml_node child = find(name);
@@ -252,16 +258,25 @@ QString TXMLPropertyIndex::findStringProperty(const QString& name,
   }
 }
 
-int TXMLPropertyIndex::findIntProperty(const QString& name, int defaultValue) const {
+int TXMLPropertyIndex::findIntProperty(QStringView name, int defaultValue) const {
   const pugi::xml_node child = find(name);
   if (!child) return defaultValue;
   const std::optional<int> plain = plainInteger(child);
   return plain ? *plain : TStringUtils::strToInt(nodeText(child));
 }
 
-bool TXMLPropertyIndex::findBooleanProperty(const QString& name, bool defaultValue) const {
+bool TXMLPropertyIndex::findBooleanProperty(QStringView name, bool defaultValue) const {
   const pugi::xml_node child = find(name);
   if (!child) return defaultValue;
+  // Mostly a single text: its bytes are compared where they lie.
+  const pugi::xml_node single = child.first_child();
+  if (single.type() == pugi::node_pcdata && !single.next_sibling()) {
+    const std::string_view value = single.value();
+    return value == "1" || (value.size() == 4 && std::equal(value.begin(), value.end(), "TRUE",
+                                                            [](char c, char upper) {
+                                                              return (c & ~0x20) == upper;
+                                                            }));
+  }
   const QString text = nodeText(child);
   return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
 }

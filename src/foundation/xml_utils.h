@@ -19,13 +19,17 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace pugi {
 class xml_document;
 class xml_node;
+struct xml_node_struct;
 }  // namespace pugi
 
 // A document that cannot be read or parsed, or an element read as text that
@@ -86,15 +90,17 @@ public:
 
 private:
   friend class TXMLPropertyIndex;
+  pugi::xml_node node() const;
   std::shared_ptr<pugi::xml_document> doc_;
-  std::unique_ptr<pugi::xml_node> node_;
+  pugi::xml_node_struct* node_;  // what a pugi::xml_node wraps
 };
 
 // The child elements of one node, walked once: a reader that asks a node for
 // many properties (a workout file's two dozen per workout) looks each one up
 // without walking every child again. Answers as the node's own getters do
 // (exact name, first match, the default only for an absent child). Lives no
-// longer than the node it was made from.
+// longer than the node it was made from. The first kInPlace children are
+// kept in the index itself: a workout's nodes need no allocation for it.
 class TXMLPropertyIndex {
 public:
   explicit TXMLPropertyIndex(const TMyXMLNode& node);
@@ -102,15 +108,33 @@ public:
   TXMLPropertyIndex(const TXMLPropertyIndex&) = delete;
   TXMLPropertyIndex& operator=(const TXMLPropertyIndex&) = delete;
 
-  QString findStringProperty(const QString& name, const QString& defaultValue) const;
-  int findIntProperty(const QString& name, int defaultValue) const;
-  bool findBooleanProperty(const QString& name, bool defaultValue) const;
+  QString findStringProperty(QStringView name, const QString& defaultValue) const;
+  int findIntProperty(QStringView name, int defaultValue) const;
+  bool findBooleanProperty(QStringView name, bool defaultValue) const;
+  // The same for any text a QString is made of.
+  QString findStringProperty(const QString& name, const QString& defaultValue) const {
+    return findStringProperty(QStringView(name), defaultValue);
+  }
+  int findIntProperty(const QString& name, int defaultValue) const {
+    return findIntProperty(QStringView(name), defaultValue);
+  }
+  bool findBooleanProperty(const QString& name, bool defaultValue) const {
+    return findBooleanProperty(QStringView(name), defaultValue);
+  }
 
 private:
-  struct TEntry;
+  struct TEntry {
+    std::string_view name;
+    pugi::xml_node_struct* node = nullptr;
+  };
+  static constexpr std::size_t kInPlace = 32;  // a workout's head holds about two dozen
+
+  void append(const TEntry& entry);
   // The first child element named exactly name; an empty node when none.
-  pugi::xml_node find(const QString& name) const;
-  std::vector<TEntry> entries_;
+  pugi::xml_node find(QStringView name) const;
+  std::array<TEntry, kInPlace> inPlace_;
+  std::size_t count_ = 0;
+  std::vector<TEntry> more_;  // the children beyond kInPlace
 };
 
 class TMyXMLNodeList : public std::vector<std::unique_ptr<TMyXMLNode>> {

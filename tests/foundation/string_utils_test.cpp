@@ -324,6 +324,32 @@ TEST(StringUtilsDateTest, DateAndTimeTexts) {
   EXPECT_THROW(S::myStrToDatetime("2024-13-05", my()), EConvertError);
 }
 
+// The time of day behind a date: hours and minutes, optional seconds and a
+// fraction of one to three digits read as thousandths; anything else is no
+// date.
+TEST(StringUtilsTest, TimeOfDayShapes) {
+  using S = TStringUtils;
+  const TFormatSettings& my = TAppFormats::myFormatSettings();
+  const struct {
+    const char* time;
+    int h, mi, s, ms;
+  } accepted[] = {{"14:07", 14, 7, 0, 0},        {"4:7", 4, 7, 0, 0},
+                  {"04:07:9", 4, 7, 9, 0},        {"23:59:59.999", 23, 59, 59, 999},
+                  {"14:07:09,5", 14, 7, 9, 500},  {"14:07:09.05", 14, 7, 9, 50},
+                  {"0:0:0.045", 0, 0, 0, 45},     {" 14:07 ", 14, 7, 0, 0}};
+  for (const auto& row : accepted)
+    EXPECT_DOUBLE_EQ(S::myStrToDatetime(QString("2024-03-05 ") + row.time, my),
+                     TDateTimeUtils::encodeDateTime(2024, 3, 5, row.h, row.mi, row.s, row.ms))
+        << row.time;
+  for (const char* time : {"14", "14:", "14:07:", "14:07:09.", "14:07:09.1234", "123:07",
+                           "14:070", "14:07x", "14:07 x", "14.07", "14:07:09:01", "24:00",
+                           "14:60", "14:07:60", "-1:07", "+1:07", ":07", "14::07"})
+    EXPECT_THROW(S::myStrToDatetime(QString("2024-03-05 ") + time, my), EConvertError) << time;
+  // Digits of other scripts are no time.
+  EXPECT_THROW(S::myStrToDatetime(QString::fromUtf8("2024-03-05 \u0661\u0664:07"), my),
+               EConvertError);
+}
+
 namespace {
 
 struct ZuluRow {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 QByteArray utf16le(const QString& text) {
@@ -95,6 +97,65 @@ TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
   EXPECT_EQ(root.findNodes("NAME")->count(), 2);
   EXPECT_NE(root.findNode(QString::fromUtf8("GRÖßE")), nullptr);
   EXPECT_EQ(root.findNode(QString::fromUtf8("GRÖS")), nullptr);
+}
+
+// A node with more children than the index keeps in itself: the later ones
+// are found too, and the first of two equal names wins across that border.
+TEST(XmlPropertyIndexTest, FindsChildrenBeyondThoseKeptInPlace) {
+  QString text = "<r>";
+  for (int i = 0; i < 40; ++i) text += QString("<c%1>%1</c%1>").arg(i);
+  text += QString::fromUtf8("<dup>early</dup><late>TRUE</late><Größe>9</Größe><dup>x</dup>"
+                            "<c3>again</c3></r>");
+  TXMLUtils xml;
+  xml.LoadFromBytes(text.toUtf8());
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const TXMLPropertyIndex index(root);
+  QStringList names{"dup", "late", QString::fromUtf8("Größe"), "missing", "c40"};
+  for (int i = 0; i < 40; ++i) names << QString("c%1").arg(i);
+  for (const QString& name : names) {
+    EXPECT_EQ(index.findStringProperty(name, "def"), root.findStringProperty(name, "def"))
+        << name.toStdString();
+    if (name == "dup" || name == "late") continue;  // no numbers
+    EXPECT_EQ(index.findIntProperty(name, -5), root.findIntProperty(name, -5)) << name.toStdString();
+  }
+  EXPECT_EQ(index.findStringProperty("dup", ""), "early");
+  EXPECT_EQ(index.findStringProperty("c3", ""), "3");
+  EXPECT_EQ(index.findIntProperty("c39", 0), 39);
+  EXPECT_EQ(index.findIntProperty(QString::fromUtf8("Größe"), 0), 9);
+  EXPECT_TRUE(index.findBooleanProperty("late", false));
+}
+
+// The index reads a flag as the node does, whatever shape its text has:
+// split by a comment, in a CDATA section, written as references; an element
+// inside raises for both.
+TEST(XmlPropertyIndexTest, ReadsFlagsAsTheNodeDoes) {
+  const auto flag = [](const auto& node, bool byDefault) -> std::optional<bool> {
+    try {
+      return node.findBooleanProperty(QStringLiteral("flag"), byDefault);
+    } catch (const EXMLError&) {
+      return std::nullopt;
+    }
+  };
+  // nullopt: raises.
+  const struct {
+    const char* value;
+    std::optional<bool> read;
+  } rows[] = {{"1", true},        {"true", true},      {"TRUE", true},     {"tRuE", true},
+              {"True ", false},   {" true", false},    {"yes", false},     {"0", false},
+              {"", false},        {"tru", false},      {"truee", false},   {"t<!--x-->rue", true},
+              {"<![CDATA[true]]>", true},              {"&#116;rue", true}, {"&#84;RUE", true},
+              {"\xc3\xbe", false}, {"1<!---->", true},  {"<b/>", std::nullopt},
+              {"T\xc3\x9c", false}};
+  for (const auto& row : rows) {
+    TXMLUtils xml;
+    xml.LoadFromBytes(QByteArray("<r><flag>") + row.value + "</flag></r>");
+    const TMyXMLNode& root = *xml.DocumentElement();
+    const TXMLPropertyIndex index(root);
+    for (bool byDefault : {false, true}) {
+      EXPECT_EQ(flag(index, byDefault), row.read) << row.value;
+      EXPECT_EQ(flag(root, byDefault), row.read) << row.value;
+    }
+  }
 }
 
 TEST_F(XmlUtilsTest, EmptyNameListsEveryChildIncludingWhitespaceText) {

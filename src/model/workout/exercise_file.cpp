@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -425,18 +426,31 @@ bool passesSportFilter(const QString& filter, const QString& sport) {
   return filter == sport;
 }
 
+// The stored names are made once: every workout of the library asks.
 TExerciseLevel readLevel(const QString& text) {
+  static constexpr std::array kLevels{TExerciseLevel::BEGINNER, TExerciseLevel::ADVANCED,
+                                      TExerciseLevel::PRO, TExerciseLevel::ALL};
+  static const std::array<QString, kLevels.size()> names = [] {
+    std::array<QString, kLevels.size()> texts;
+    for (size_t i = 0; i < kLevels.size(); ++i) texts[i] = levelText(kLevels[i]);
+    return texts;
+  }();
   const QString upper = text.toUpper();
-  for (TExerciseLevel level : {TExerciseLevel::BEGINNER, TExerciseLevel::ADVANCED,
-                               TExerciseLevel::PRO, TExerciseLevel::ALL})
-    if (upper == levelText(level)) return level;
+  for (size_t i = 0; i < kLevels.size(); ++i)
+    if (upper == names[i]) return kLevels[i];
   return TExerciseLevel::ALL;
 }
 
 TExerciseType readType(const QString& text) {
+  static constexpr int kTypes = static_cast<int>(TExerciseType::MISC) + 1;
+  static const std::array<QString, kTypes> names = [] {
+    std::array<QString, kTypes> texts;
+    for (int i = 0; i < kTypes; ++i) texts[size_t(i)] = typeText(static_cast<TExerciseType>(i));
+    return texts;
+  }();
   const QString upper = text.toUpper();
-  for (int i = 0; i <= static_cast<int>(TExerciseType::MISC); ++i)
-    if (upper == typeText(static_cast<TExerciseType>(i))) return static_cast<TExerciseType>(i);
+  for (int i = 0; i < kTypes; ++i)
+    if (upper == names[size_t(i)]) return static_cast<TExerciseType>(i);
   return TExerciseType::ENDURANCE;
 }
 
@@ -449,14 +463,14 @@ TLegLevel readLegLevel(const QString& text) {
 // A stored whole number. The plain digits the writer puts down are read
 // here directly; anything else goes to the strict reader, which takes
 // blanks and a plus sign or raises.
-int storedNumber(const QString& text) {
+int storedNumber(QStringView text) {
   const qsizetype from = text.startsWith(u'-') ? 1 : 0;
   const qsizetype digits = text.size() - from;
-  if (digits < 1 || digits > 9) return TStringUtils::strToInt(text);
+  if (digits < 1 || digits > 9) return TStringUtils::strToInt(text.toString());
   int value = 0;
   for (qsizetype i = from; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return TStringUtils::strToInt(text);
+    if (c < u'0' || c > u'9') return TStringUtils::strToInt(text.toString());
     value = value * 10 + (c - u'0');
   }
   return from ? -value : value;
@@ -471,8 +485,8 @@ void readBpm(TLeg& leg, const QString& text) {
     leg.bpmMin = leg.bpmMax = storedNumber(text);
     return;
   }
-  leg.bpmMin = storedNumber(text.left(dash));
-  leg.bpmMax = storedNumber(text.mid(dash + 1));
+  leg.bpmMin = storedNumber(QStringView(text).left(dash));
+  leg.bpmMax = storedNumber(QStringView(text).mid(dash + 1));
 }
 
 int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
@@ -482,13 +496,17 @@ int positiveOrUnset(int value) { return value == 0 ? -1 : value; }
 // convert, instead of overflowing or giving a leg no ride can hold.
 int readDuration(const QString& text) {
   static const int kUnits[3][3] = {{60}, {60, 1}, {3600, 60, 1}};
-  const QStringList parts = text.split(u':');
-  bool valid = parts.size() <= 3;
+  const qsizetype parts = text.count(u':') + 1;
+  bool valid = parts <= 3;
   qint64 seconds = 0;
-  for (qsizetype i = 0; valid && i < parts.size(); ++i) {
-    const int value = storedNumber(parts[i]);  // raises for no number
-    seconds += static_cast<qint64>(value) * kUnits[parts.size() - 1][i];
+  qsizetype from = 0;
+  for (qsizetype i = 0; valid && i < parts; ++i) {
+    qsizetype to = text.indexOf(u':', from);
+    if (to < 0) to = text.size();
+    const int value = storedNumber(QStringView(text).sliced(from, to - from));  // raises for no number
+    seconds += static_cast<qint64>(value) * kUnits[parts - 1][i];
     valid = value >= 0 && seconds <= TLeg::kMaxDuration;
+    from = to + 1;
   }
   if (!valid) throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is no duration of a leg"));
   return static_cast<int>(seconds);

@@ -2,6 +2,11 @@
 // The texts of one translatable field in several languages. The field's
 // current text (a workout's name, say) is held by its owner; the list keeps
 // the language variants so that they can be written back unchanged.
+//
+// Nearly every list holds one entry (the text in the default language): it
+// lies in the list itself, so that a workout of the library, with a list for
+// every text of its own, of its sequences and of its legs, allocates nothing
+// for them. Entries stay where they are while the list grows.
 
 #include <QString>
 #include <QStringList>
@@ -23,14 +28,17 @@ public:
   TTranslationList() = default;
   TTranslationList(const TTranslationList&) = delete;
   TTranslationList& operator=(const TTranslationList&) = delete;
-  TTranslationList(TTranslationList&&) = default;
-  TTranslationList& operator=(TTranslationList&&) = default;
+  // A list moved from is empty.
+  TTranslationList(TTranslationList&& other) noexcept;
+  TTranslationList& operator=(TTranslationList&& other) noexcept;
 
-  int count() const { return static_cast<int>(items_.size()); }
-  TTranslationEntry& operator[](int index) { return *items_[index]; }
-  const TTranslationEntry& operator[](int index) const { return *items_[index]; }
+  int count() const { return hasFirst_ ? 1 + static_cast<int>(more_ ? more_->size() : 0) : 0; }
+  TTranslationEntry& operator[](int index) { return index == 0 ? first_ : *(*more_)[index - 1]; }
+  const TTranslationEntry& operator[](int index) const {
+    return index == 0 ? first_ : *(*more_)[index - 1];
+  }
   TTranslationEntry& add(const QString& language, const QString& translation);
-  void clear() { items_.clear(); }
+  void clear();
 
   // "EN" counts as the default language. Sets the first entry of exactly this
   // language, or appends one.
@@ -55,5 +63,8 @@ private:
   template <class TNode>
   QString readFrom(const TNode& node, const QString& nodeName, const QString& defLanguage);
 
-  std::vector<std::unique_ptr<TTranslationEntry>> items_;
+  using TMore = std::vector<std::unique_ptr<TTranslationEntry>>;
+  TTranslationEntry first_;      // entry 0, when hasFirst_
+  std::unique_ptr<TMore> more_;  // entries 1 on; null until there is one
+  bool hasFirst_ = false;
 };

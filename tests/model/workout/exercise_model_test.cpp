@@ -334,6 +334,47 @@ TEST(DisplayExerciseBaseListTest, OwnershipChosenByTheCreator) {
   EXPECT_EQ(borrowed.name, "b");
 }
 
+// The first entry lies in the list itself, the others apart: entries keep
+// their place as the list grows, a move hands every entry on and leaves the
+// list moved from empty, and clearing empties it for new entries.
+TEST(TranslationListTest, EntriesStayPutAndMoveWhole) {
+  for (int entries = 0; entries <= 3; ++entries) {
+    SCOPED_TRACE(entries);
+    const QStringList languages{"", "DE", "FR"};
+    TTranslationList list;
+    std::vector<const TTranslationEntry*> places;
+    for (int i = 0; i < entries; ++i)
+      places.push_back(&list.add(languages[i], QString("text %1").arg(i)));
+    ASSERT_EQ(list.count(), entries);
+    for (int i = 0; i < entries; ++i) {
+      EXPECT_EQ(&list[i], places[size_t(i)]);
+      EXPECT_EQ(list[i].language, languages[i]);
+      EXPECT_EQ(list[i].translation, QString("text %1").arg(i));
+    }
+
+    TTranslationList moved(std::move(list));
+    EXPECT_EQ(list.count(), 0);  // NOLINT(bugprone-use-after-move): moved from is empty
+    EXPECT_EQ(list.getText("EN"), "");
+    ASSERT_EQ(moved.count(), entries);
+    for (int i = 1; i < entries; ++i) EXPECT_EQ(&moved[i], places[size_t(i)]);
+    TTranslationList assigned;
+    assigned.add("IT", "old");
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.count(), 0);  // NOLINT(bugprone-use-after-move)
+    ASSERT_EQ(assigned.count(), entries);
+    if (entries > 0) EXPECT_EQ(assigned.getText("EN"), "text 0");
+    if (entries > 1) EXPECT_EQ(assigned.getText("DE"), "text 1");
+    EXPECT_EQ(assigned.getText("IT"), "");
+
+    assigned.clear();
+    EXPECT_EQ(assigned.count(), 0);
+    EXPECT_EQ(assigned.getText("EN"), "");
+    assigned.setText("again", "DE");
+    ASSERT_EQ(assigned.count(), 1);
+    EXPECT_EQ(assigned[0].language, "DE");
+  }
+}
+
 TEST(TranslationListTest, SetGetAndCopy) {
   TTranslationList list;
   list.setText("Ride", "EN");
