@@ -160,9 +160,12 @@ void rideThroughTheWindow(TSpindoraF& window) {
     SCOPED_TRACE("first start");
     firstStart(view);
     if (::testing::Test::HasFatalFailure()) return;
-    // A start loads no module: the network, the devices' back ends, the
-    // media and web engines come when first used.
-    EXPECT_EQ(mappedModules(), QStringList());
+    // A start loads no module but the network's, which the start's update
+    // check loads on its worker: the devices' back ends and the media and
+    // web engines come when first used.
+    QStringList modules = mappedModules();
+    modules.removeAll("spindora-net.so");
+    EXPECT_EQ(modules, QStringList());
     // The rider takes his lap himself below.
     untickAutoLap(view, 1);
     if (::testing::Test::HasFatalFailure()) return;
