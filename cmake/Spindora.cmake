@@ -9,7 +9,7 @@ set(SPINDORA_MODULE_DIR "${PROJECT_BINARY_DIR}/lib/spindora")
 set(SPINDORA_FOLDERS
     foundation
     platform/crash platform/keepawake platform/ble platform/ant platform/mail
-    platform/web platform/http platform/audio platform/modules
+    platform/web platform/http platform/audio platform/modules platform/net
     ui
     model/speed model/workout model/workout/import model/rider model/training model/ride
     devices

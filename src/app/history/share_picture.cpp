@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QUuid>
 
-#include <curl/curl.h>
 
 #include <cmath>
 
@@ -33,12 +32,6 @@ QImage sharedTextPhoto(const QString& text) {
   painter.setPen(QColor::fromRgba(0xFF0000FF));
   painter.drawText(photo.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
   return photo;
-}
-
-size_t shareUploadRead(char* buffer, size_t size, size_t count, void* user) {
-  auto* source = static_cast<QFile*>(user);
-  const qint64 n = source->read(buffer, qint64(size * count));
-  return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
 }
 
 }  // namespace
@@ -124,45 +117,23 @@ QString TSharePicture::pictureName(const QString& trainingFile) {
   return name;
 }
 
-TShareUploadResult TShareUpload::upload(const QString& localFile, const TShareUploadTarget& target) {
+TShareUploadResult TShareUpload::upload(const QString& localFile, const TShareUploadTarget& target,
+                                        TNetModuleAccess& net) {
   TShareUploadResult result;
   result.remoteName = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpeg";
   mlog::info("Upload shareScreenshot to FTP");
-  QFile source(localFile);
-  if (!source.open(QIODevice::ReadOnly)) {
+  if (QFile source(localFile); !source.open(QIODevice::ReadOnly)) {
     result.error = "cannot read " + localFile;
-    return result;
-  }
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    result.error = "no transfer";
     return result;
   }
   QString base = target.address;
   if (!base.endsWith('/')) base += '/';
-  const QByteArray url = (base + result.remoteName).toUtf8();
-  const QByteArray user = target.user.toUtf8(), password = target.password.toUtf8();
-  char message[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, shareUploadRead);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // FTPS when the site offers it; plain FTP stays possible for a local site.
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-  const CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
+  const TFileUploadResult sent =
+      uploadFileThroughModule({localFile, base + result.remoteName, target.user, target.password}, net);
+  const long status = sent.status;
   const bool http = target.address.startsWith("http", Qt::CaseInsensitive);
-  if (code != CURLE_OK || (http && status >= 400)) {
-    result.error = code != CURLE_OK ? QString::fromUtf8(*message ? message : curl_easy_strerror(code))
-                                    : QString("HTTP %1").arg(status);
+  if (!sent.ok || (http && status >= 400)) {
+    result.error = !sent.ok ? sent.error : QString("HTTP %1").arg(status);
     // The address may carry the user; the password is never in it.
     mlog::error("shareSocial not possible: " + result.error);
     return result;

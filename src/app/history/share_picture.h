@@ -8,6 +8,8 @@
 // link to it opens in the desktop's browser. Main thread, except the
 // upload itself, which the caller runs on a worker.
 
+#include "platform/modules/net_module.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -56,6 +58,8 @@ struct TShareUploadResult {
 class TShareUpload {
 public:
   // Sends the file under a new random name. Blocking: run on a worker.
-  // The password never reaches a log line.
-  static TShareUploadResult upload(const QString& localFile, const TShareUploadTarget& target);
+  // The password never reaches a log line. The transfer is the network
+  // module's (net; the program's by default).
+  static TShareUploadResult upload(const QString& localFile, const TShareUploadTarget& target,
+                                   TNetModuleAccess& net = TNetModuleAccess::program());
 };

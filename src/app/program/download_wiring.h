@@ -7,7 +7,7 @@
 #include "online/cloud/content/download_engine.h"
 #include "online/cloud/content/help_documents.h"
 #include "online/cloud/content/update_check.h"
-#include "platform/http/http_fetch_curl.h"
+#include "platform/modules/net_module.h"
 
 #include <functional>
 #include <memory>
@@ -72,7 +72,7 @@ private:
   void registerRows();
 
   TDownloadWiringParts p;
-  THttpFetch http;
+  TModuleHttpFetch http;
   std::unique_ptr<TDownloadEngine> engine_;
   std::unique_ptr<TUpdateCheck> check;
   std::unique_ptr<THelpDocuments> helpDocs;

@@ -10,7 +10,7 @@
 #include "app/shell/start_social_images.h"
 #include "app/shell/update_download.h"
 #include "app/shell/url_opener.h"
-#include "platform/http/http_fetch_curl.h"
+#include "platform/modules/net_module.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -75,7 +75,7 @@ private:
 
   THelpWiringParts parts;
   TDesktopUrlOpener opener;
-  THttpFetch http;
+  TModuleHttpFetch http;
   TShellPagePorts pagePorts;
   std::atomic<bool> closing{false};
   std::unique_ptr<TLinks> links_;

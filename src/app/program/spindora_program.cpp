@@ -121,7 +121,7 @@
 #include "platform/ble/ble_backend_factory.h"
 #include "platform/crash/crash_reporter_hook.h"
 #include "platform/keepawake/keep_awake.h"
-#include "platform/mail/curl_mail_transport.h"
+#include "platform/modules/net_module.h"
 #include "ui/default_font.h"
 #include "ui/mail_widgets.h"
 #include "ui/status_form.h"
@@ -213,7 +213,7 @@ void wirePlatform() {
   mlog::setCrashHook(&crashReporterHook());
   installSystemCritical(std::make_unique<TDBusKeepAwake>());
   installMediaModule([] { return std::make_unique<TDBusKeepAwake>(); });
-  TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
+  TEMailUtils::setTransportFactory([] { return std::make_shared<TModuleMailTransport>(); });
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
 }
 

@@ -3,8 +3,8 @@
 #include "foundation/config_list.h"
 #include "foundation/mlog.h"
 #include "platform/ant/ant_stick_receiver.h"
-#include "platform/ant/libusb_ant_transport.h"
 #include "platform/ant/sim_ant_receiver.h"
+#include "platform/modules/device_modules.h"
 
 #include <QDateTime>
 
@@ -17,7 +17,7 @@ std::optional<TAntNetworkKey> antNetworkKeyOf(const TConfigList& config) {
 }
 
 std::unique_ptr<TAntHrReceiver> createAntReceiver(const TConfigList& config) {
-  return std::make_unique<TAntStickReceiver>(std::make_unique<TLibusbAntTransport>(),
+  return std::make_unique<TAntStickReceiver>(std::make_unique<TModuleAntTransport>(),
                                              antNetworkKeyOf(config));
 }
 

@@ -2,8 +2,8 @@
 
 #include "foundation/mlog.h"
 
-#include "platform/ble/qt_ble_backend.h"
 #include "platform/ble/sim_ble_backend.h"
+#include "platform/modules/device_modules.h"
 
 #include <QFile>
 
@@ -14,7 +14,7 @@ constexpr int kSimTickMs = 100;
 }  // namespace
 
 std::unique_ptr<TBleBackend> createBleBackend(bool simulate, TBleClock& clock) {
-  if (!simulate) return std::make_unique<TQtBleBackend>();
+  if (!simulate) return std::make_unique<TModuleBleBackend>();
   auto sim = std::make_unique<TSimBleBackend>(clock);
   sim->addDefaultPeripherals();
   // A scenario of link drops, named by the environment, counts from now.

@@ -6,7 +6,8 @@
 // FTMS trainer, a power meter, a heart-rate belt and a CSC sensor ticking on
 // clock (the system's unless a test rides on a clock of its own), for riders
 // without Bluetooth hardware, with the link drops of the scenario file
-// SPINDORA_SIM_SCENARIO names; otherwise the QtBluetooth backend.
+// SPINDORA_SIM_SCENARIO names; otherwise the QtBluetooth backend of the
+// Bluetooth module, loaded when the adapter is first needed.
 
 #include "platform/ble/ble_backend.h"
 #include "platform/ble/ble_clock.h"

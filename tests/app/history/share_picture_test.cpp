@@ -3,6 +3,7 @@
 #include "log_capture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -137,6 +138,25 @@ TEST_F(ShareUploadTest, RefusedUploadGivesTheErrorAndNoLink) {
   // A wrong password is refused too.
   ASSERT_TRUE(startFtp());
   EXPECT_FALSE(TShareUpload::upload(file, {QString("ftp://127.0.0.1:%1/").arg(port), "rider", "wrong", "x"}).ok);
+}
+
+// Without the network module the upload fails with the module's reason,
+// gives no link and logs no password; the running FTP site gets nothing.
+TEST_F(ShareUploadTest, WithoutTheNetworkModuleTheUploadSaysWhy) {
+  LogCapture log;
+  ASSERT_TRUE(startFtp()) << server.readAllStandardError().toStdString();
+  const QString file = local.path() + "/ride.jpeg";
+  ASSERT_TRUE(sharePlain(8, 8, 0xFF336699).save(file, "JPEG"));
+  QTemporaryDir noModules;
+  TNetModuleAccess net({noModules.path()});
+  const TShareUploadResult result = TShareUpload::upload(
+      file, {QString("ftp://127.0.0.1:%1/").arg(port), "rider", "s3cret-Pass", "https://results.example/"}, net);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.error.contains("the network module is missing or broken")) << result.error.toStdString();
+  EXPECT_TRUE(result.link.isEmpty());
+  EXPECT_TRUE(log.text().contains("shareSocial not possible: No connection to the internet possible"));
+  EXPECT_FALSE(log.text().contains("s3cret-Pass"));
+  EXPECT_TRUE(QDir(site.path()).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace

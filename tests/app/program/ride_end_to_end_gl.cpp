@@ -7,6 +7,7 @@
 #include "app/display/exercise_chart_view.h"
 #include "ride_window_rig.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -140,12 +141,31 @@ void clickFirstBar(const TWindowView& view) {
   }
 }
 
+// The modules of the program mapped into this process now.
+QStringList mappedModules() {
+  QFile maps("/proc/self/maps");
+  if (!maps.open(QIODevice::ReadOnly)) return {"/proc/self/maps unreadable"};
+  QStringList found;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const int slash = line.lastIndexOf('/');
+    const QString file = QString::fromUtf8(line.mid(slash + 1));
+    if (slash >= 0 && file.startsWith("spindora-") && file.endsWith(".so") && !found.contains(file)) found << file;
+  }
+  return found;
+}
+
 void rideThroughTheWindow(TSpindoraF& window) {
   const TWindowView view{window};
   {
     SCOPED_TRACE("first start");
     firstStart(view);
     if (::testing::Test::HasFatalFailure()) return;
+    // A start loads no module but the network's, which the start's update
+    // check loads on its worker: the devices' back ends and the media and
+    // web engines come when first used.
+    QStringList modules = mappedModules();
+    modules.removeAll("spindora-net.so");
+    EXPECT_EQ(modules, QStringList());
     // The rider takes his lap himself below.
     untickAutoLap(view, 1);
     if (::testing::Test::HasFatalFailure()) return;

@@ -8,7 +8,7 @@
 
 #include "../../platform/mail/smtp_test_server.h"
 #include "foundation/email_utils.h"
-#include "platform/mail/curl_mail_transport.h"
+#include "platform/modules/net_module.h"
 #include "qt_print.h"
 #include "ride_window_rig.h"
 
@@ -44,7 +44,7 @@ void createAndInvite(TSpindoraF& window) {
   mail.port = smtp.port();
   mail.caFile = smtp.caFile();
   mail.logSender = mail.inviteSender = {account, account, password};
-  TEMailUtils::setTransportFactory([] { return std::make_shared<TCurlMailTransport>(); });
+  TEMailUtils::setTransportFactory([] { return std::make_shared<TModuleMailTransport>(); });
   TEMailUtils::setSettings(mail);
 
   auto* tabs = view.find<QTabWidget>("TabControl");
