@@ -402,17 +402,22 @@ bool hasPause(const TGPXRawList& raw) {
 }
 
 // Each stop of more than 30 s becomes one second; later points move earlier.
+// Every point moves once, from its time as read, by all it moves: points of
+// one instant (a video route's frames held at the end) stay at one instant,
+// where moving the first in two steps could leave it a rounding after the
+// next.
 void cutPauses(TGPXRawList& raw) {
   double shiftMs = 0;
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
-    p.time = addMs(p.time, -shiftMs);
+    const TDateTime asRead = p.time;
+    p.time = addMs(asRead, -shiftMs);
     const qint64 gap = msBetween(raw[i - 1]->time, p.time);
     if (gap <= kPauseMs || isGlitchJump(p)) continue;
     mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
                QStringLiteral(" ") + QString::number(gap));
-    p.time = addMs(p.time, -static_cast<double>(gap - 1000));
     shiftMs += static_cast<double>(gap - 1000);
+    p.time = addMs(asRead, -shiftMs);
   }
 }
 
