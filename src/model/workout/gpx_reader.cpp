@@ -361,9 +361,13 @@ private:
   QString firstEle_;
 };
 
-double distanceSum(const TGPXRawList& raw) {
+// The road a route covers: a receiver glitch's jump there and back is none
+// (counted, thousands of kilometres would make any timed route too fast to
+// be real and give it the model's times, hours for the jump).
+double roadDistance(const TGPXRawList& raw) {
   double sum = 0;
-  for (std::size_t i = 1; i < raw.size(); ++i) sum += raw[i]->dist;
+  for (std::size_t i = 1; i < raw.size(); ++i)
+    if (!isGlitchJump(*raw[i])) sum += raw[i]->dist;
   return sum;
 }
 
@@ -381,7 +385,7 @@ void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
   if (read.timesInvented || !speed || raw.size() < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
-  const double distance = distanceSum(raw);
+  const double distance = roadDistance(raw);
   if (spanMs <= 0) {
     if (!(distance > 0)) return;
     mlog::info(QStringLiteral("Recalc because the route has no time span"));
