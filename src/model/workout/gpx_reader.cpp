@@ -29,7 +29,9 @@ constexpr double kHighestEle = 9000;
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
 
-int densifyParts(double dist) { return roundEven(dist / kPartLength) + 1; }
+// Counted in double: a step beyond any road (a damaged height of 1e80 m)
+// must not overflow the count.
+double densifyParts(double dist) { return std::nearbyint(dist / kPartLength) + 1; }
 
 // A jump the densifying leaves alone is a receiver glitch: the time it takes
 // is no stop of the rider, so it is never cut as a pause (cut on the next
@@ -319,7 +321,6 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    const int parts = densifyParts(point.dist);
     if (isGlitchJump(point)) {
       // A jump of hundreds of kilometres is a receiver glitch, not road. It
       // stays one step: parts longer than the densifying step would be split
@@ -328,6 +329,7 @@ private:
                  QStringLiteral(" m left as it is"));
       return;
     }
+    const int parts = static_cast<int>(densifyParts(point.dist));
     // Each part's time is its exact share of the gap, rounded once: adding
     // a rounded share part by part could carry the last part past the point.
     const double gapMs = static_cast<double>(msBetween(start.time, point.time));

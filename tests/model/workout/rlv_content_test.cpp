@@ -306,3 +306,17 @@ TEST(VideoRoute, PointsOfOneFrameStayTogetherWhenPausesAreCut) {
     EXPECT_EQ(held.time, cut.time) << "a point of the held frame moved apart from it";
   }
 }
+
+// A height no road has (5e87 m, a damaged description) makes a step far
+// beyond any road: counting the parts it would be densified into must not
+// overflow when a pause is looked for.
+TEST(VideoRoute, AStepBeyondAnyRoadIsReadWithoutOverflow) {
+  const QString huge = "  <altitude distance=\"0\" height=\"5" + QString(87, '0') + "\" />";
+  const QByteArray bytes =
+      description({huge, altitude(100, 511), position(0, 11.0), position(100, 11.0009)}).join("\n").toUtf8();
+  TRouteFolder folder;
+  TSequence sequence;
+  sequence.gpxFilename = folder.write("high.xml", bytes);
+  ASSERT_TRUE(sequence.readGPX(false, nullptr, "Road", false, -1, "DE"));
+  EXPECT_EQ(sequence.gpxRawList->size(), 2u);
+}
