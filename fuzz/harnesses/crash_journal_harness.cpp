@@ -1,7 +1,7 @@
 // The crash journal: rebuild a training from it as the start does, carry
 // on riding into the same journal, rebuild again (a journal the program
-// appended to must rebuild), save the training, read it, and save and read
-// that once more.
+// appended to must rebuild), save the training, read it, save that and read
+// it, and save it once more (the same file as the one before).
 #include "journal_ride_support.h"
 #include "training_round_trip.h"
 

@@ -7,9 +7,11 @@
 
 namespace {
 
-void importAs(const QString& name, const QByteArray& input) {
-  TFuzzRun run;
+void importAs(const QString& name, const QByteArray& input, const TFuzzRun& run) {
   TImportRig rig(run);
+  // A workout folder each: a workout the JSON import names "workout.erg"
+  // must not land in the file the text import saved.
+  rig.ctx.exerciseDirectory = run.dataRoot() + "myWorkouts/" + name + "/";
   TWorkoutImporter importer(rig.ctx);
   const TImportOutcome outcome = importer.importWorkoutFile(run.write("imports/" + name, input));
   TExercise* exercise = outcome.workout.get();
@@ -20,7 +22,10 @@ void importAs(const QString& name, const QByteArray& input) {
 
 }  // namespace
 
+// The two imports read files of their own and save into workout folders of
+// their own: one run holds both.
 SPINDORA_FUZZ_HARNESS(import_dispatcher) {
-  importAs("workout.erg", input);
-  importAs("workout.json", input);
+  TFuzzRun run;
+  importAs("workout.erg", input, run);
+  importAs("workout.json", input, run);
 }

@@ -10,36 +10,46 @@
 #include "model/training/training_file.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <exception>
 #include <memory>
 
 // The TCX export written beside a training file counts what it may count.
+// The export is UTF-8 and the tags ASCII: its bytes are searched as they
+// are (an export runs to megabytes).
 inline void checkTcx(const QString& file) {
   QFile tcx(file);
   if (!tcx.open(QIODevice::ReadOnly)) return;
-  static const QRegularExpression negative("<(Calories|DistanceMeters)>-");
-  const QRegularExpressionMatch match = negative.match(QString::fromUtf8(tcx.readAll()));
-  if (match.hasMatch()) fuzzFinding("the TCX export holds negative " + match.captured(1));
+  const QByteArray bytes = tcx.readAll();
+  for (const char* tag : {"Calories", "DistanceMeters"})
+    if (bytes.contains(QByteArray("<") + tag + ">-"))
+      fuzzFinding(QString("the TCX export holds negative ") + tag);
 }
 
 // Saves training as name below the data root (with the TCX and FIT exports
 // when withExports) and reads the file again; either failing is a finding
 // (the training was read or rebuilt).
-inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRun& run,
-                                              const QString& name, bool withExports = true) {
+// Saves training as name below the data root (with the TCX and FIT exports
+// when withExports); failing is a finding. Returns the file.
+inline QString saveTraining(TTraining& training, const TFuzzRun& run, const QString& name,
+                            bool withExports) {
   const QString file = run.dataRoot() + "Trainings/" + name;
-  const TFormatSettings& settings = TAppFormats::myFormatSettings();
   try {
-    if (!training.save(file, settings, withExports, false, 1, 5, -1, run.appPath(), run.dataRoot(),
-                       QString(), QString()) &&
+    if (!training.save(file, TAppFormats::myFormatSettings(), withExports, false, 1, 5, -1, run.appPath(),
+                       run.dataRoot(), QString(), QString()) &&
         !training.isStored)
       fuzzFinding("a training that was read cannot be saved");
   } catch (const std::exception& e) {
     fuzzFinding("a training that was read cannot be saved: " + QString::fromUtf8(e.what()));
   }
   if (withExports) checkTcx(TTrainingFile::tcxFilename(file));
+  return file;
+}
+
+inline std::unique_ptr<TTraining> saveAndRead(TTraining& training, const TFuzzRun& run,
+                                              const QString& name, bool withExports = true) {
+  const QString file = saveTraining(training, run, name, withExports);
+  const TFormatSettings& settings = TAppFormats::myFormatSettings();
   auto back = std::make_unique<TTraining>(file);
   QString error;
   try {
@@ -59,16 +69,22 @@ inline QStringList withoutDistanceDiagnosis(QStringList lines) {
   return lines;
 }
 
+inline QByteArray fileBytes(const QString& file) {
+  QFile in(file);
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 // saveAndRead, and the training read back, saved again, must give the same
 // file (compared as files: a value may hold a line break of its own). The
-// exports are written once at most: they are not read back.
+// exports are written once at most: they are not read back. The second file
+// is not read: holding the bytes of the first, it reads as the first did.
 inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name,
                                     bool withExports = true) {
   auto back = saveAndRead(training, run, name, withExports);
-  const QString again = "again_" + name;
-  saveAndRead(*back, run, again, false);
-  fuzzExpectEqual(
-      withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + name)),
-      withoutDistanceDiagnosis(TFileUtils::readFileUTF8(run.dataRoot() + "Trainings/" + again)),
-      "a saved training reads back different");
+  const QString first = run.dataRoot() + "Trainings/" + name;
+  const QString again = saveTraining(*back, run, "again_" + name, false);
+  if (fileBytes(first) == fileBytes(again)) return;
+  fuzzExpectEqual(withoutDistanceDiagnosis(TFileUtils::readFileUTF8(first)),
+                  withoutDistanceDiagnosis(TFileUtils::readFileUTF8(again)),
+                  "a saved training reads back different");
 }

@@ -231,6 +231,17 @@ QString TTraining::reworkTcxFile(const QString& filename, const QString& newfile
 
 namespace {
 
+// A distance the diagnostics cannot read counts as none, as a missing one
+// does (the gap filling takes it the same way): they only log, and must not
+// stop the caller.
+double trackpointDistance(const TMyXMLNode& point, const TFormatSettings& settings) {
+  try {
+    return point.findDoubleProperty("DistanceMeters", 0, settings);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 // The speed statistics of a loaded TCX document, written to the log.
 void logTcxSpeeds(const TXMLUtils& xml, const TFormatSettings& settings) {
   const TMyXMLNode* root = xml.DocumentElement();
@@ -252,7 +263,7 @@ void logTcxSpeeds(const TXMLUtils& xml, const TFormatSettings& settings) {
       for (const auto trackList = lap->findNodes("Track"); const auto& track : *trackList)
         for (const auto points = track->findNodes("Trackpoint"); const auto& point : *points)
           laps.back().second.push_back(
-              {point->findDoubleProperty("DistanceMeters", 0, settings),
+              {trackpointDistance(*point, settings),
                parseUtc(point->findStringProperty("Time", ""))});
     }
   }

@@ -223,7 +223,12 @@ std::vector<QStringList> exerciseElementsOf(const QString& filename, int replace
                       QStringLiteral(" levels deep, deeper than any workout: not saved over"));
     std::ostringstream out;
     workouts[i].print(out, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
-    QStringList lines = QString::fromStdString(out.str()).split(u'\n');
+    // The printer writes a carriage return of a text bare; read again it
+    // would be a line end. The parsed file holds one only from a character
+    // reference (bare ones are read as line ends), so it is written as one.
+    QString printed = QString::fromStdString(out.str());
+    printed.replace(u'\r', QStringLiteral("&#13;"));
+    QStringList lines = printed.split(u'\n');
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     elements.push_back(lines);
   }

@@ -29,7 +29,9 @@ constexpr double kHighestEle = 9000;
 
 const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
 
-int densifyParts(double dist) { return roundEven(dist / kPartLength) + 1; }
+// Counted in double: a step beyond any road (a damaged height of 1e80 m)
+// must not overflow the count.
+double densifyParts(double dist) { return std::nearbyint(dist / kPartLength) + 1; }
 
 // A jump the densifying leaves alone is a receiver glitch: the time it takes
 // is no stop of the rider, so it is never cut as a pause (cut on the next
@@ -319,7 +321,6 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    const int parts = densifyParts(point.dist);
     if (isGlitchJump(point)) {
       // A jump of hundreds of kilometres is a receiver glitch, not road. It
       // stays one step: parts longer than the densifying step would be split
@@ -328,6 +329,7 @@ private:
                  QStringLiteral(" m left as it is"));
       return;
     }
+    const int parts = static_cast<int>(densifyParts(point.dist));
     // Each part's time is its exact share of the gap, rounded once: adding
     // a rounded share part by part could carry the last part past the point.
     const double gapMs = static_cast<double>(msBetween(start.time, point.time));
@@ -361,9 +363,13 @@ private:
   QString firstEle_;
 };
 
-double distanceSum(const TGPXRawList& raw) {
+// The road a route covers: a receiver glitch's jump there and back is none
+// (counted, thousands of kilometres would make any timed route too fast to
+// be real and give it the model's times, hours for the jump).
+double roadDistance(const TGPXRawList& raw) {
   double sum = 0;
-  for (std::size_t i = 1; i < raw.size(); ++i) sum += raw[i]->dist;
+  for (std::size_t i = 1; i < raw.size(); ++i)
+    if (!isGlitchJump(*raw[i])) sum += raw[i]->dist;
   return sum;
 }
 
@@ -381,7 +387,7 @@ void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
   if (read.timesInvented || !speed || raw.size() < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
-  const double distance = distanceSum(raw);
+  const double distance = roadDistance(raw);
   if (spanMs <= 0) {
     if (!(distance > 0)) return;
     mlog::info(QStringLiteral("Recalc because the route has no time span"));
@@ -402,17 +408,22 @@ bool hasPause(const TGPXRawList& raw) {
 }
 
 // Each stop of more than 30 s becomes one second; later points move earlier.
+// Every point moves once, from its time as read, by all it moves: points of
+// one instant (a video route's frames held at the end) stay at one instant,
+// where moving the first in two steps could leave it a rounding after the
+// next.
 void cutPauses(TGPXRawList& raw) {
   double shiftMs = 0;
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
-    p.time = addMs(p.time, -shiftMs);
+    const TDateTime asRead = p.time;
+    p.time = addMs(asRead, -shiftMs);
     const qint64 gap = msBetween(raw[i - 1]->time, p.time);
     if (gap <= kPauseMs || isGlitchJump(p)) continue;
     mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
                QStringLiteral(" ") + QString::number(gap));
-    p.time = addMs(p.time, -static_cast<double>(gap - 1000));
     shiftMs += static_cast<double>(gap - 1000);
+    p.time = addMs(asRead, -shiftMs);
   }
 }
 

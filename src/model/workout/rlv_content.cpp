@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -35,6 +34,10 @@ TDateTime endOfFilm(TDateTime startTime, double videoMs, const TGPXRawList& targ
   const TDateTime end = addMs(startTime, std::nearbyint(videoMs));
   const TGPXRawData* last = target.last();
   return last && last->time > end ? last->time : end;
+}
+
+bool samePlace(const TRLVPosition& a, const TRLVPosition& b) {
+  return a.distance == b.distance && a.lat == b.lat && a.lon == b.lon;
 }
 
 }  // namespace
@@ -140,13 +143,15 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
   for (auto it = altitudeList.rbegin(); it != altitudeList.rend(); ++it)
     altitudeAt.insert((*it)->distance, it->get());  // the first of equal distances wins
   const auto firstMapping = mappingList.size() > 1 ? mappingList.begin() + 1 : mappingList.end();
-  std::optional<qint32> lastDistance;
+  const TRLVPosition* lastKept = nullptr;
 
   for (std::size_t n = 0; n < positionList.size(); ++n) {
     const TRLVPosition& position = *positionList[n];
     // The film runs forward: a position back along the road (lines repeated
-    // after a damaged end) would get a time before points already kept.
-    if (lastDistance && position.distance < *lastDistance) continue;
+    // after a damaged end) would get a time before points already kept, and
+    // the kept position once more would be a second point of the same place
+    // and frame.
+    if (lastKept && (position.distance < lastKept->distance || samePlace(position, *lastKept))) continue;
     const TRLVAltitude* altitude = altitudeAt.value(position.distance, nullptr);
     TDateTime time = -1;
     if (target.empty()) {
@@ -188,6 +193,6 @@ void TRLVContent::appendPoints(TGPXRawList& target) const {
     target.minHeight = std::min(target.minHeight, point->height);
     target.maxHeight = std::max(target.maxHeight, point->height);
     target.push_back(std::move(point));
-    lastDistance = position.distance;
+    lastKept = &position;
   }
 }

@@ -389,6 +389,24 @@ TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   EXPECT_TRUE(log.has("can´t read tcx-file: "));
 }
 
+// The diagnostics only log: a trackpoint distance they cannot read counts
+// as none, as the gap filling takes it, and never stops the caller.
+TEST(TcxRework, DiagnosticsPassOverADistanceTheyCannotRead) {
+  for (const char* distance : {"*100", "abc", ""}) {
+    SCOPED_TRACE(distance);
+    const QByteArray bytes =
+        QByteArray("<TrainingCenterDatabase><Activities><Activity Sport=\"Biking\"><Lap><Track>"
+                   "<Trackpoint><Time>2024-05-01T16:04:08Z</Time><DistanceMeters>") +
+        distance +
+        "</DistanceMeters></Trackpoint>"
+        "<Trackpoint><Time>2024-05-01T16:04:13Z</Time><DistanceMeters>154</DistanceMeters></Trackpoint>"
+        "</Track></Lap></Activity></Activities></TrainingCenterDatabase>";
+    TMemoLogCapture log;
+    EXPECT_NO_THROW(TTraining::readTCXBytes(bytes, formatSettings()));
+    EXPECT_TRUE(log.has("Lap 0"));
+  }
+}
+
 // A variant is written in UTF-8 with a byte-order mark, so it declares
 // UTF-8 whatever the file declared (found by fuzzing: the XML reader
 // refused a variant still declaring UTF-7).

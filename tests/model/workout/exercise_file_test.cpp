@@ -835,6 +835,27 @@ TEST_F(WorkoutFileTest, SavingOneWorkoutOfSeveralKeepsTheOthers) {
   EXPECT_TRUE(QString::fromUtf8(readBytes(file)).contains("<deep>kept</deep>"));
 }
 
+// A kept workout is written from the parsed file: a carriage return its
+// text holds as a character reference must stay one (written bare, the
+// reader would take it for a line end).
+TEST_F(WorkoutFileTest, SavingOneWorkoutKeepsTheOthersCharacterReferences) {
+  const QString file = folder + "references.sptx";
+  for (const QString& name : {QString("Ride &#13; Climb"), QString("Ride &#13;&#10; Climb"), QString("Tab&#9;Climb")}) {
+    SCOPED_TRACE(name.toStdString());
+    writeBytes(file, workoutFile({"<name>One</name><sequence><leg/></sequence>",
+                                  "<name>" + name + "</name><sequence><leg/></sequence>"}));
+    TExerciseList list;
+    ASSERT_TRUE(read(list, file));
+    ASSERT_EQ(list.count(), 2);
+    const QString kept = list[1]->name;
+    save(*list[0]);
+    TExerciseList back;
+    ASSERT_TRUE(read(back, file));
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back[1]->name, kept);
+  }
+}
+
 TEST_F(WorkoutFileTest, CodeOfAWorkout) {
   const QString codes = root.filePath("codes.txt");
   route(folder + "route.gpx");

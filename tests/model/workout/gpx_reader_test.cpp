@@ -643,6 +643,34 @@ TEST_F(GpxReaderTest, GlitchJumpTooLongToDensifyIsLeftAsItIs) {
     ASSERT_LE((*near->gpxRawList)[i]->dist, 24.0 + 1e-9) << i;
 }
 
+// A glitch is no road: its jump there and back does not make a timed route
+// too fast to be real, so the route keeps its own times; and one whose last
+// point got the model's time reads back with the same times from the track
+// written from it (which then has a time at every point).
+TEST_F(GpxReaderTest, GlitchJumpsDoNotMakeARouteTooFast) {
+  struct Case {
+    const char* what;
+    std::optional<double> last;
+  };
+  for (const Case& c : {Case{"timed", 22.0}, Case{"last point untimed", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TGpxPoint> points = {
+        {45, 14, 300, 0}, {45, 14.0002, 300, 4}, {0, 0, 300, 9}, {45, 14.0004, 300, 18}, {45, 14.0006, 300, c.last}};
+    TMySpeedCalculator speed = roadSpeedModel();
+    TLogCapture log;
+    const auto sequence = readText(gpxText(points), &speed);
+    ASSERT_EQ(sequence->gpxRawList->size(), 5u);
+    EXPECT_FALSE(log.contains("Recalc because of unrealistic speed"));
+    const std::vector<double> seconds = secondsOfPoints(*sequence->gpxRawList);
+    EXPECT_EQ(std::vector<double>(seconds.begin(), seconds.begin() + 4), (std::vector<double>{0, 4, 9, 18}));
+    const QString written = folder.path("written.gpx");
+    sequence->gpxRawList->writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    EXPECT_EQ(secondsOfPoints(*again.gpxRawList), seconds);
+  }
+}
+
 // A point at an elevation no road reaches counts as one without elevation,
 // so the route is not split into thousands of parts, neither on the first
 // read nor on reading the track written from it.

@@ -81,12 +81,34 @@ TEST(VideoRoute, PositionsBackAlongTheRoadAreLeftOut) {
   lines[7] = "  <mapping frame=\"1500\" distance=\"60\" />";
   TGPXRawList raw;
   TRLVContent::create(lines, "en", raw);
-  ASSERT_EQ(raw.size(), 3u) << "the repeated position at 60 m is left out";
+  ASSERT_EQ(raw.size(), 2u) << "the repeated positions at 60 m and 100 m are left out";
   for (std::size_t i = 1; i < raw.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(msBetween(raw[i - 1]->time, raw[i]->time), 0);
   }
-  EXPECT_DOUBLE_EQ(raw[2]->lon, 11.0009);
+  EXPECT_DOUBLE_EQ(raw[1]->lon, 11.0009);
+}
+
+// A position standing twice (a line repeated after a damaged end) is one
+// place of the film: read once. Another place at the same distance stays.
+TEST(VideoRoute, APositionStandingTwiceIsReadOnce) {
+  struct Case {
+    const char* what;
+    QString repeat;
+    std::size_t points;
+  };
+  const QString last = position(100, 11.0009);
+  for (const Case& c : {Case{"the same line", last, 3}, Case{"after stray text", last + "m</kwt>", 3},
+                        Case{"another place at the same distance", position(100, 11.001), 4}}) {
+    SCOPED_TRACE(c.what);
+    TGPXRawList raw;
+    TRLVContent::create(description({altitude(0, 500), altitude(60, 506), altitude(100, 511), position(0, 11.0),
+                                     position(60, 11.0005), last, c.repeat}),
+                        "en", raw);
+    ASSERT_EQ(raw.size(), c.points);
+    EXPECT_DOUBLE_EQ(raw[2]->lon, 11.0009);
+    EXPECT_EQ(msBetween(raw[0]->time, raw.back()->time), 100000);
+  }
 }
 
 TEST(VideoRoute, TitleAndDescriptionLanguages) {
@@ -251,4 +273,50 @@ TEST(VideoRoute, RouteReaderTakesPlainAndZippedDescriptions) {
     EXPECT_NEAR(sequence.gpxList->duration, 100, 1e-9);
     EXPECT_TRUE(sequence.gpxBounds);
   }
+}
+
+// Frames held over a stretch give points of one instant; cutting the pauses
+// before them must keep them at that instant, not a rounding apart (the film
+// would run back). Forty stretches, each a pause of 100 s to a frame that
+// holds for two positions, cut to one second each.
+TEST(VideoRoute, PointsOfOneFrameStayTogetherWhenPausesAreCut) {
+  constexpr int kStretches = 40;
+  QStringList body;
+  body << altitude(0, 100) << position(0, 8.0);
+  for (int k = 0; k < kStretches; ++k) {
+    body << QString("  <mapping frame=\"%1\" distance=\"%2\" />").arg(3000 * k).arg(200 * k)
+         << QString("  <mapping frame=\"%1\" distance=\"%2\" />").arg(3000 * (k + 1)).arg(200 * k + 100);
+    for (int d : {200 * k + 100, 200 * k + 150}) body << altitude(d, 100) << position(d, 8.0 + d * 0.00001);
+  }
+  QStringList lines = description(body);
+  lines.removeAt(8);  // the two mappings of the frame
+  lines.removeAt(7);
+  lines[6] = QString("  <end-frame>%1</end-frame>").arg(3000 * kStretches);
+  TRouteFolder folder;
+  TSequence sequence;
+  sequence.gpxFilename = folder.write("held.xml", lines.join("\n").toUtf8());
+  ASSERT_TRUE(sequence.readGPX(false, nullptr, "Road", false, -1, "DE"));
+  const TGPXRawList& raw = *sequence.gpxRawList;
+  ASSERT_EQ(raw.size(), 1u + 2 * kStretches);
+  for (int k = 0; k < kStretches; ++k) {
+    SCOPED_TRACE(k);
+    const TGPXRawData& cut = *raw[1 + 2 * k];
+    const TGPXRawData& held = *raw[2 + 2 * k];
+    EXPECT_EQ(msBetween(raw[0]->time, cut.time), 1000 * (k + 1));
+    EXPECT_EQ(held.time, cut.time) << "a point of the held frame moved apart from it";
+  }
+}
+
+// A height no road has (5e87 m, a damaged description) makes a step far
+// beyond any road: counting the parts it would be densified into must not
+// overflow when a pause is looked for.
+TEST(VideoRoute, AStepBeyondAnyRoadIsReadWithoutOverflow) {
+  const QString huge = "  <altitude distance=\"0\" height=\"5" + QString(87, '0') + "\" />";
+  const QByteArray bytes =
+      description({huge, altitude(100, 511), position(0, 11.0), position(100, 11.0009)}).join("\n").toUtf8();
+  TRouteFolder folder;
+  TSequence sequence;
+  sequence.gpxFilename = folder.write("high.xml", bytes);
+  ASSERT_TRUE(sequence.readGPX(false, nullptr, "Road", false, -1, "DE"));
+  EXPECT_EQ(sequence.gpxRawList->size(), 2u);
 }
