@@ -346,12 +346,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"gpx_map", "before the route is ridden the description badge rExerciseDescription (300 wide, 450 at 150) "
-                  "lies over the slope profile rGPXZoom in the chart's middle where the chart is narrower than "
-                  "twice the badge, and at 1024x600 150 past the 177 wide chart over rProgress"},
-      {"ride_split/1024x600_150_Dark", "with the Debug entry in the side menu the split view's menu rows no "
-                                       "longer fit its height at 150: the small logo and menuImage11 stand at "
-                                       "y -1, above their rows and the window"},
   };
   return faults;
 }
