@@ -18,7 +18,11 @@ struct TDesign {
 constexpr TDesign kDesign[] = {
     {"rExercise", "pExercise", {0, 2, 800, 143}, true},
     {"iExercise", "pExercise", {0, 2, 800, 143}, false},
-    {"rExerciseDescription", "pExercise", {0, 2, 300, 60}, false},
+    // The description badge is a picture button on the strip's top-left
+    // corner, as large as the slope profile's button beside it: left of the
+    // chart's middle, where the profile stands before the ride, on the
+    // narrowest charts too.
+    {"rExerciseDescription", "pExercise", {0, 2, 30, 30}, false},
     {"rGPXZoom", "pExercise", {0, 2, 160, 70}, false},
     {"rGPXZoomBT", "pExercise", {0, 2, 30, 30}, false},
     {"rCountdown", "pExercise", {0, 0, 300, 100}, false},

@@ -569,6 +569,43 @@ TEST_F(TRideScreenTest, WorkoutTimesAndGaugeInfoKeepApartWithTwoRiders) {
   }
 }
 
+// A workout's description badge before anything is ridden, on the strip's
+// top-left corner (the display puts it at the chart's x): on charts as
+// narrow as two riders leave them on a small window it stays inside the
+// chart, left of the chart's middle, where a route's slope profile stands
+// until the ride has passed a third, and above the workout's times, which
+// the shown description moves to the strip's middle.
+TEST_F(TRideScreenTest, DescriptionBadgeKeepsClearOfTheSlopeProfileAndTheTimes) {
+  struct TCase {
+    int width, height, zoom;
+  };
+  store.setVisible("rRider2", true);
+  store.setVisible("rExerciseDescription", true);
+  for (const TCase& c : {TCase{1024, 600, 150}, TCase{1024, 600, 100}, TCase{1600, 900, 150}}) {
+    SCOPED_TRACE(QString("%1x%2 %3").arg(c.width).arg(c.height).arg(c.zoom).toStdString());
+    setWindow(c.width, c.height);
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    screen.rExerciseHeightOld = 0;
+    relayout();
+    relayout();
+    // The width the display gives the chart: wide, one rider on the
+    // small window at 150 % (177 pixels), two riders there.
+    for (float chart : {600.0f, 118.0f, 114.0f}) {
+      store.setWidth("rExercise", chart);
+      store.setX("rExerciseDescription", store.x("rExercise"));
+      screen.rearrangeExerciseTimeLabels();
+      const TLogicalRect strip = store.rect("rExercise");
+      const TLogicalRect badge = store.rect("rExerciseDescription");
+      EXPECT_GT(badge.width, 0) << chart;
+      EXPECT_GE(badge.y, strip.y) << chart;
+      EXPECT_LE(badge.x + badge.width, strip.x + strip.width / 2) << chart;
+      for (const char* time : {"lGoneTimeExercise", "lResTimeExercise"})
+        EXPECT_LE(badge.y + badge.height, store.y(time)) << chart << " " << time;
+    }
+  }
+}
+
 TEST_F(TRideScreenTest, NextInfoBoxFitsItsTextOverTheChart) {
   store.setRect("rExercise", {234, 2, 700, 150});
   store.setVisible("pExercise", true);

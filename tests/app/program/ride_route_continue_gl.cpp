@@ -10,9 +10,8 @@
 
 #include "killed_child.h"
 #include "ride_window_rig.h"
+#include "route_setup.h"
 
-#include <QApplication>
-#include <QFileDialog>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -23,41 +22,6 @@ RIDE_WINDOW_SCREENS("route_continue");
 namespace {
 
 const char* const kChild = "SPINDORA_ROUTE_CHILD";
-
-// A climb of 4 km north, a point every 50 m, 1 m higher each.
-QString writeRoute() {
-  const QString file = homeFolder + "/Climb.gpx";
-  QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                   "<trk><name>Climb</name><trkseg>\n";
-  for (int i = 0; i <= 80; ++i)
-    gpx += QString("<trkpt lat=\"%1\" lon=\"11.000000\"><ele>%2</ele></trkpt>\n")
-               .arg(47.0 + i * 50.0 / 111195.0, 0, 'f', 7)
-               .arg(500 + i)
-               .toUtf8();
-  gpx += "</trkseg></trk></gpx>\n";
-  QFile out(file);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(gpx);
-  return file;
-}
-
-// Answers the next file dialog with the file.
-void answerFileDialog(const QString& file) {
-  static std::function<void()> poll;
-  poll = [file] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->setDirectory(QFileInfo(file).absolutePath());
-      dialog->selectFile(QFileInfo(file).fileName());
-      static_cast<QDialog*>(dialog)->accept();
-      return;
-    }
-    QTimer::singleShot(50, poll);
-  };
-  QTimer::singleShot(50, poll);
-}
 
 // The value of a key of the main configuration on disk ("" when it has none).
 QString configValue(const QString& key) {
@@ -88,12 +52,8 @@ bool answerRouteQuestion(QWidget& window) {
   const TQuestionView question{window};
   if (!question.shown()) return false;
   const QString text = question.text();
-  const char* button = nullptr;
-  if (text.contains("warmup")) button = "btQuestionNo";
-  else if (text.contains("Pass GPX-Parts")) button = "btQuestionYes";
-  else if (text.contains("connect first")) button = "btQuestionYes";
-  else if (text.contains("real course (GPX)")) button = "btQuestionOK";
-  else if (text.contains("continue the \"Real Route (GPX)\"")) button = "btQuestionYes";
+  const char* button = route_setup::importAnswer(text);
+  if (!button && text.contains("continue the \"Real Route (GPX)\"")) button = "btQuestionYes";
   QAbstractButton* b = button ? question.button(button) : nullptr;
   EXPECT_TRUE(b && b->isVisible()) << "unexpected question: " << text.toStdString();
   if (!b || !b->isVisible()) return false;
@@ -128,9 +88,9 @@ void rideThePartOfTheRoute(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
-  answerFileDialog(writeRoute());
-  auto* read = view.find<QWidget>("btWizardGPXRead");
-  ASSERT_NO_FATAL_FAILURE(view.click(read && read->isVisible() ? "btWizardGPXRead" : "btWizardImportERG"));
+  // A climb of 4 km north, 1 m higher every 50 m.
+  route_setup::answerFileDialog(route_setup::writeRoute("Climb", 80, 1));
+  ASSERT_NO_FATAL_FAILURE(view.click(route_setup::readButton(view)));
   ASSERT_TRUE(waitUntil([&] {
     answerRouteQuestion(window);
     return playReady(view) && view.text("lResTimeExercise").startsWith('-');

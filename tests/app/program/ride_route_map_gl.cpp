@@ -5,10 +5,9 @@
 
 #include "ride_window_rig.h"
 #include "ride_layout_checks.h"
+#include "route_setup.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QFileDialog>
 #include <QImage>
 #include <QSlider>
 #include <QTcpServer>
@@ -50,55 +49,6 @@ struct TTileServer {
 };
 
 TTileServer* tiles = nullptr;
-
-// A short climb north, a point every 50 m.
-QString writeRoute() {
-  const QString file = homeFolder + "/MapClimb.gpx";
-  QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                   "<trk><name>MapClimb</name><trkseg>\n";
-  for (int i = 0; i <= 40; ++i)
-    gpx += QString("<trkpt lat=\"%1\" lon=\"11.000000\"><ele>%2</ele></trkpt>\n")
-               .arg(47.0 + i * 50.0 / 111195.0, 0, 'f', 7)
-               .arg(500 + 2 * i)
-               .toUtf8();
-  gpx += "</trkseg></trk></gpx>\n";
-  QFile out(file);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(gpx);
-  return file;
-}
-
-void answerFileDialog(const QString& file) {
-  static std::function<void()> poll;
-  poll = [file] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->setDirectory(QFileInfo(file).absolutePath());
-      dialog->selectFile(QFileInfo(file).fileName());
-      static_cast<QDialog*>(dialog)->accept();
-      return;
-    }
-    QTimer::singleShot(50, poll);
-  };
-  QTimer::singleShot(50, poll);
-}
-
-// The import's and the start's questions: the route without warm-up, as a
-// real course, the devices connected again.
-void answerImportQuestion(QWidget& window) {
-  const TQuestionView question{window};
-  if (!question.shown()) return;
-  const QString text = question.text();
-  const char* button = nullptr;
-  if (text.contains("warmup")) button = "btQuestionNo";
-  else if (text.contains("Pass GPX-Parts")) button = "btQuestionYes";
-  else if (text.contains("connect first")) button = "btQuestionYes";
-  else if (text.contains("real course (GPX)")) button = "btQuestionOK";
-  if (QAbstractButton* b = button ? question.button(button) : nullptr; b && b->isVisible())
-    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-}
 
 // The GPX tab while riding, at three window sizes and two zooms: the ride
 // panel at the page's top, the map page below it to the tab's foot and the
@@ -145,18 +95,17 @@ void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
-  answerFileDialog(writeRoute());
-  auto* read = view.find<QWidget>("btWizardGPXRead");
-  ASSERT_NO_FATAL_FAILURE(view.click(read && read->isVisible() ? "btWizardGPXRead" : "btWizardImportERG"));
+  route_setup::answerFileDialog(route_setup::writeRoute("MapClimb", 40, 2));
+  ASSERT_NO_FATAL_FAILURE(view.click(route_setup::readButton(view)));
   ASSERT_TRUE(waitUntil([&] {
-    answerImportQuestion(window);
+    route_setup::answerImportQuestion(window);
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
   })) << TQuestionView{window}.text().toStdString();
   // Riding: the ride's tabs show.
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] {
-    answerImportQuestion(window);
+    route_setup::answerImportQuestion(window);
     return view.find<QWidget>("btPause")->isEnabled();
   }));
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiGPX"));

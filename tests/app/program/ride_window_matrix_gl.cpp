@@ -11,6 +11,7 @@
 
 #include "group_chat_session.h"
 #include "ride_window_rig.h"
+#include "route_setup.h"
 #include "window_relayout.h"
 #include "../layout/window_invariants.h"
 
@@ -21,8 +22,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QStackedWidget>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QSlider>
 #include <QTextStream>
 
@@ -347,12 +346,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"gpx_map", "before the route is ridden the description badge rExerciseDescription (300 wide, 450 at 150) "
-                  "lies over the slope profile rGPXZoom in the chart's middle where the chart is narrower than "
-                  "twice the badge, and at 1024x600 150 past the 177 wide chart over rProgress"},
-      {"ride_split/1024x600_150_Dark", "with the Debug entry in the side menu the split view's menu rows no "
-                                       "longer fit its height at 150: the small logo and menuImage11 stand at "
-                                       "y -1, above their rows and the window"},
   };
   return faults;
 }
@@ -607,68 +600,14 @@ void pagesInTheirCells(TSpindoraF& window, const TWindowView& view, const std::v
 // rider is Anna).
 const QString kSessionHost = QStringLiteral("Carla");
 
-// A short climb north, a point every 50 m, in the home folder.
-QString writeRoute() {
-  const QString file = homeFolder + "/MatrixClimb.gpx";
-  QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                   "<trk><name>MatrixClimb</name><trkseg>\n";
-  for (int i = 0; i <= 40; ++i)
-    gpx += QString("<trkpt lat=\"%1\" lon=\"11.000000\"><ele>%2</ele></trkpt>\n")
-               .arg(47.0 + i * 50.0 / 111195.0, 0, 'f', 7)
-               .arg(500 + 2 * i)
-               .toUtf8();
-  gpx += "</trkseg></trk></gpx>\n";
-  QFile out(file);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(gpx);
-  return file;
-}
-
-// The file dialog the import opens, answered with the file once it shows.
-void answerFileDialog(const QString& file) {
-  static std::function<void()> poll;
-  poll = [file] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->setDirectory(QFileInfo(file).absolutePath());
-      dialog->selectFile(QFileInfo(file).fileName());
-      static_cast<QDialog*>(dialog)->accept();
-      return;
-    }
-    QTimer::singleShot(50, poll);
-  };
-  QTimer::singleShot(50, poll);
-}
-
-// The import's and the start's questions: the route without warm-up, as a
-// real course, the devices connected again.
-void answerImportQuestion(QWidget& window) {
-  const TQuestionView question{window};
-  if (!question.shown()) return;
-  const QString text = question.text();
-  const char* button = nullptr;
-  if (text.contains("warmup")) button = "btQuestionNo";
-  else if (text.contains("Pass GPX-Parts")) button = "btQuestionYes";
-  else if (text.contains("connect first")) button = "btQuestionYes";
-  else if (text.contains("real course (GPX)")) button = "btQuestionOK";
-  if (QAbstractButton* b = button ? question.button(button) : nullptr; b && b->isVisible())
-    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-}
-
 // A route read from the start page, as the rider imports a GPX file: its
 // map's tab shows beside the ride screen.
 void readRoute(TSpindoraF& window, const TWindowView& view) {
   ASSERT_TRUE(openMenu(view, "Startpage"));
-  answerFileDialog(writeRoute());
-  // The start page offers the route's own button in the full mode, else
-  // the import of a course or workout.
-  auto* gpxRead = view.find<QWidget>("btWizardGPXRead");
-  const char* read = gpxRead && gpxRead->isVisible() ? "btWizardGPXRead" : "btWizardImportERG";
-  ASSERT_TRUE(clickButton(view, read));
+  route_setup::answerFileDialog(route_setup::writeRoute("MatrixClimb", 40, 2));
+  ASSERT_TRUE(clickButton(view, route_setup::readButton(view)));
   ASSERT_TRUE(waitUntil([&] {
-    answerImportQuestion(window);
+    route_setup::answerImportQuestion(window);
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
   })) << TQuestionView{window}.text().toStdString();
@@ -676,7 +615,7 @@ void readRoute(TSpindoraF& window, const TWindowView& view) {
   ASSERT_TRUE(waitUntil([&] { return tabShows(view, "tiGPX"); }, 10000)) << "the route's map tab does not show";
   // The ride screen asks about the warm-up once it shows the route.
   waitUntil([&] {
-    answerImportQuestion(window);
+    route_setup::answerImportQuestion(window);
     return false;
   }, 3000);
   ASSERT_FALSE(TQuestionView{window}.shown()) << TQuestionView{window}.text().toStdString();

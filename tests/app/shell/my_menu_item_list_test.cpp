@@ -336,6 +336,45 @@ TEST_F(MenuTest, RowGeometryUnfoldedFoldedWithClockAndSplit) {
   }
 }
 
+// Rows about as high as the pictures (a short split window with many
+// entries): every picture keeps a pixel above and below inside its row, the
+// small logo inside its rectangle, and a roomy row keeps the picture's size.
+TEST_F(MenuTest, PicturesStayInsideRowsThatBarelyHoldThem) {
+  const float side = 170.f / 4 - 12;  // 30.5
+  struct TCase {
+    float rowHeight;
+    float picture;
+  };
+  const TCase cases[] = {
+      {side - 3, side - 5},  // far too low: the picture shrinks
+      {side - 1, side - 3},  // a little lower than the picture
+      {side, side - 2},
+      {side + 1, side - 1},
+      {side + 2, side},      // a pixel above and below
+      {side + 20, side},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.rowHeight);
+    make({});
+    menu->paintMenu(0);
+    menu->foldMenu();
+    menu->splitted = true;
+    // Folded, 12 rows share the panel's height.
+    menu->panelHeight = c.rowHeight * 12;
+    menu->resizeMenu();
+    EXPECT_FLOAT_EQ(store.height(TMyMenuItemList::rowName(2)), c.rowHeight);
+    EXPECT_FLOAT_EQ(menu->bitmapWidth, c.picture);
+    for (const auto& [picture, holder] :
+         {std::pair{TMyMenuItemList::kLogoImageSmall, TMyMenuItemList::kLogoRectSmall},
+          std::pair{TMyMenuItemList::imageName(11), TMyMenuItemList::rowName(11)},
+          std::pair{TMyMenuItemList::imageName(2), TMyMenuItemList::rowName(2)}}) {
+      SCOPED_TRACE(picture.toStdString());
+      EXPECT_GE(store.y(picture), 1.f - 1e-4f);
+      EXPECT_LE(store.y(picture) + store.height(picture), store.height(holder) - 1 + 1e-4f);
+    }
+  }
+}
+
 TEST_F(MenuTest, FoldingCentresPicturesHidesTextsAndResizesTheQuestion) {
   menu->paintMenu(20);
   menu->foldMenu();
