@@ -6,6 +6,26 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+// A control on a page of a tab control that does not show keeps its place
+// and look until the page shows (the page's owner carries the store onto
+// it then): a re-layout run while another page shows touches none of the
+// hidden page's controls, whatever lies there (the ride panel left on the
+// player's page). A control that shows is on no such page; for the others
+// only their hidden ancestors are asked whether they are a tab's page.
+bool onHiddenTabPage(const QWidget* widget) {
+  if (widget->isVisible()) return false;
+  for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+    if (!above->isHidden()) continue;
+    const QWidget* stack = above->parentWidget();
+    if (stack && stack->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
   TBinding& binding = bindings[name];
   binding.widget = widget;
@@ -29,11 +49,9 @@ void TGeometryAdapter::apply(double zoom) {
   appliedZoom = zoom;
   ++changes.passes;
   std::vector<std::pair<int, QWidget*>> restack;
-  for (auto& [name, binding] : bindings) {
-    QWidget* widget = binding.widget.data();
+  std::vector<TBinding*> waiting;
+  const auto place = [&](TBinding& binding, QWidget* widget) {
     const TGeometryStore::TEntry* entry = binding.entry;
-    if (!widget || !entry) continue;
-    applyParent(binding, widget);
     const QRect target = physicalRect(entry->rect, zoom);
     if (widget->geometry() != target) {
       widget->setGeometry(target);
@@ -50,6 +68,20 @@ void TGeometryAdapter::apply(double zoom) {
       binding.appliedOrder = entry->order;
       restack.emplace_back(entry->order, widget);
     }
+  };
+  for (auto& [name, binding] : bindings) {
+    QWidget* widget = binding.widget.data();
+    if (!widget || !binding.entry) continue;
+    // The parent first: a control moved onto the page that shows is placed.
+    applyParent(binding, widget);
+    if (onHiddenTabPage(widget)) waiting.push_back(&binding);
+    else place(binding, widget);
+  }
+  // A panel this pass moved from a hidden page onto the one that shows
+  // takes the controls on it along, whatever their names' order.
+  for (TBinding* binding : waiting) {
+    QWidget* widget = binding->widget.data();
+    if (widget && !onHiddenTabPage(widget)) place(*binding, widget);
   }
   // Raised and lowered in the order the layout asked for, whatever the names.
   std::sort(restack.begin(), restack.end(),

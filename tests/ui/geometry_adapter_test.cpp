@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,71 @@ TEST_F(TGeometryAdapterTest, AControlFollowsWhatItsParentsNameStandsFor) {
   EXPECT_EQ(left->parentWidget(), host);
   EXPECT_EQ(label->parentWidget(), host);
   EXPECT_EQ(adapter.counts().passes, 5);
+}
+
+// The tab control's pages: what lies on the page that does not show keeps
+// its place, look and visibility through every pass, however deep it lies
+// (a hidden panel on the hidden page included); a panel a pass moves from
+// there onto the page that shows brings its controls to their places in
+// that pass, whatever their names' order.
+TEST_F(TGeometryAdapterTest, ControlsOnATabPageThatDoesNotShowWaitForIt) {
+  auto* tabs = new QTabWidget(&root);
+  auto* shown = new QWidget;
+  auto* hidden = new QWidget;
+  shown->setObjectName("tiShown");
+  hidden->setObjectName("tiHidden");
+  tabs->addTab(shown, "shown");
+  tabs->addTab(hidden, "hidden");
+  adapter.bindHost("tiShown", shown);
+  adapter.bindHost("tiHidden", hidden);
+  auto* panel = new QWidget(hidden);
+  auto* gauge = new QLabel("7", panel);
+  auto* away = new QWidget(hidden);
+  adapter.bind("pPanel", panel);
+  adapter.bind("aGauge", gauge);  // named ahead of its panel
+  adapter.bind("pAway", away);
+  store.setRect("pPanel", {0, 0, 300, 100});
+  store.setRect("aGauge", {10, 10, 50, 20});
+  store.setFontSize("aGauge", 12);
+  store.setRect("pAway", {0, 100, 300, 50});
+  store.setVisible("pPanel", false);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(shown->isVisible());
+  ASSERT_TRUE(hidden->isHidden());
+  const QRect gaugeBefore = gauge->geometry();
+  const QRect awayBefore = away->geometry();
+  const int fontBefore = gauge->font().pixelSize();
+
+  adapter.apply(1.5);
+  adapter.resetCounts();
+  store.setRect("aGauge", {20, 10, 60, 20});
+  store.setVisible("pAway", false);
+  adapter.apply(1.5);
+  EXPECT_EQ(gauge->geometry(), gaugeBefore);
+  EXPECT_EQ(gauge->font().pixelSize(), fontBefore);
+  EXPECT_EQ(away->geometry(), awayBefore);
+  EXPECT_FALSE(away->isHidden());
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_EQ(adapter.counts().total(), 0);
+  EXPECT_EQ(left->geometry(), QRect(0, 0, 151, 75));  // off the tabs: placed
+
+  // The hidden panel goes to the page that shows, shown again.
+  store.setParent("pPanel", "tiShown");
+  store.setVisible("pPanel", true);
+  adapter.apply(1.5);
+  EXPECT_EQ(panel->parentWidget(), shown);
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_EQ(panel->geometry(), QRect(0, 0, 450, 150));
+  EXPECT_EQ(gauge->geometry(), QRect(30, 15, 90, 30));
+  EXPECT_EQ(gauge->font().pixelSize(), 18);
+  EXPECT_EQ(away->geometry(), awayBefore);
+
+  // Its page shown, the next pass places what waited there.
+  tabs->setCurrentWidget(hidden);
+  adapter.apply(1.5);
+  EXPECT_EQ(away->geometry(), QRect(0, 150, 450, 75));
+  EXPECT_TRUE(away->isHidden());
 }
 
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {

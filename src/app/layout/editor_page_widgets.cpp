@@ -214,9 +214,19 @@ void TEditorPageWidgets::compactCaptions() {
 
 void TEditorPageWidgets::setFoldImage(const QString& bitmap) {
   QWidget* image = layout.adapter().widget("iEditorFoldSimple");
-  if (auto* label = qobject_cast<QLabel*>(image)) {
-    label->setPixmap(TBitmapContainer::getBitmap(bitmap, label->size()));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(image)) {
-    button->setIcon(QIcon(TBitmapContainer::getBitmap(bitmap, button->size())));
-  }
+  auto* label = qobject_cast<QLabel*>(image);
+  auto* button = qobject_cast<QAbstractButton*>(image);
+  if (!label && !button) return;
+  // Every layout of the page asks for the fold's picture; drawing it from
+  // its vector source costs more than the rest of the fold's part, so the
+  // picture this drew last stays while it shows at its size (the panel's
+  // own click sets another).
+  const auto shown = [&] { return label ? label->pixmap().cacheKey() : button->icon().cacheKey(); };
+  const QString key = bitmap + "@" + QString::number(image->width()) + "x" + QString::number(image->height());
+  if (image->property("foldPicture").toString() == key && image->property("foldPictureShown").toLongLong() == shown())
+    return;
+  if (label) label->setPixmap(TBitmapContainer::getBitmap(bitmap, label->size()));
+  else button->setIcon(QIcon(TBitmapContainer::getBitmap(bitmap, button->size())));
+  image->setProperty("foldPicture", key);
+  image->setProperty("foldPictureShown", shown());
 }

@@ -27,6 +27,7 @@
 #include <climits>
 #include <cmath>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,6 +43,25 @@ constexpr float kMinCaptionFontSize = 7;
 // Passes one commit runs at most while the widgets it moves lay their pages
 // out again.
 constexpr int kMaxCommitPasses = 3;
+
+// The adapter leaves the controls on a tab page that does not show as they
+// are: when the page shows, the store goes onto them before it is painted.
+class TPageShownWatch : public QObject {
+public:
+  TPageShownWatch(QWidget* page, std::function<void()> shown) : QObject(page), shown(std::move(shown)) {
+    setObjectName(QStringLiteral("layoutPageShownWatch"));
+    page->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shown();
+    return false;
+  }
+
+private:
+  std::function<void()> shown;
+};
 
 }  // namespace
 
@@ -74,6 +94,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     // A page can take the ride panel's controls (the compressed view): it
     // is their parent by name, while the tab control places the page.
     widgets.bindHost(page->objectName(), page);
+    new TPageShownWatch(page, [this] { commit(); });
   }
   TWindowScaleHooks hooks;
   hooks.setTabControlHeight = [this] { tabFrame.setTabControlHeight(true); };
@@ -430,8 +451,12 @@ QString TMainLayout::displayInfo() const {
   return QString::number(area.width()) + "*" + QString::number(area.height());
 }
 
-// The question panel outlives the layout.
-TMainLayout::~TMainLayout() { questions.setAfterAnswerLayout({}); }
+// The question panel and the window's pages outlive the layout.
+TMainLayout::~TMainLayout() {
+  questions.setAfterAnswerLayout({});
+  for (QObject* watch : window.tabControl()->findChildren<QObject*>(QStringLiteral("layoutPageShownWatch")))
+    delete watch;
+}
 
 void TMainLayout::initScale(int currentDisplay, int displayScale) {
   windowScale.setCurrentDisplay(currentDisplay);

@@ -482,6 +482,31 @@ const char* const kLegDetails[] = {"cbLegLevel",         "cbLegRatio",     "cbLe
 // simple editor shows the leg's details beside its panel. At every size and
 // zoom they keep clear of the panel, keep their width and stay on the page,
 // and the lists and the legs grid below them keep theirs.
+// The fold of the simple panel over the video list: every layout of the
+// page asks for its picture, which is drawn from its vector source again
+// only when another picture took its place (the panel's own click), or its
+// name or size changed.
+TEST_P(TSimpleEditorWindowTest, TheFoldsPictureIsDrawnOnlyWhenItChanges) {
+  TGeometryStore& store = layout.store();
+  QWidget* tab = window.page("tiEditor");
+  makePlacedControl<QTableWidget>(store, layout.adapter(), tab, "sgEditorPlayList", {455, 440, 305, 170})->setRowCount(3);
+  makePlacedControl<QTableWidget>(store, layout.adapter(), tab, "sgEditorPlayList2", {455, 440, 305, 170})->setRowCount(1);
+  auto* fold = makePlacedControl<QWidget>(store, layout.adapter(), tab, "rEditorFoldSimple", {0, 0, 50, 50});
+  auto* image = makePlacedControl<QPushButton>(store, layout.adapter(), fold, "iEditorFoldSimple", {3, 3, 44, 44});
+  list2Entries = true;
+  settleAt(window, QSize(1366, 768), 100);
+  ASSERT_TRUE(layout.store().visible("rEditorFoldSimple"));
+  ASSERT_FALSE(image->icon().isNull());
+  const qint64 drawn = image->icon().cacheKey();
+  relayout();
+  relayout();
+  EXPECT_EQ(image->icon().cacheKey(), drawn);
+  image->setIcon(QIcon());
+  relayout();
+  EXPECT_FALSE(image->icon().isNull());
+  EXPECT_NE(image->icon().cacheKey(), drawn);
+}
+
 TEST_P(TSimpleEditorWindowTest, LegDetailsKeepClearOfThePanelWithSongs) {
   TGeometryStore& store = layout.store();
   QWidget* tab = window.page("tiEditor");

@@ -11,6 +11,7 @@
 #include "window_invariants.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
@@ -478,6 +479,43 @@ TEST_F(TMainLayoutTest, QuestionEndsAtTheTopOfTheBrowserOrVideoChat) {
 // The equal tab headers follow the set of tabs shown: when a page shows
 // fewer tabs, they get the room the others left and their captions show
 // whole instead of ending in an ellipsis.
+// The ride panel left on the player's page while another page shows is
+// laid out by every re-layout; the controls on that page keep their places
+// until it shows, and take the store's before it is painted.
+TEST_F(TMainLayoutTest, AReLayoutLeavesAHiddenTabPageAloneUntilItShows) {
+  zoomTo(100);
+  TTabControl* tabs = window.tabControl();
+  QWidget* player = window.page("tiPlayer");
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(tabs->currentWidget(), player);
+  ASSERT_TRUE(player->isHidden());
+  auto* panel = makePlacedControl<QWidget>(layout.store(), layout.adapter(), player, "pRidePanelHere",
+                                           {0, 0, 400, 120});
+  auto* gauge = makePlacedControl<QLabel>(layout.store(), layout.adapter(), panel, "lGaugeHere",
+                                          {10, 10, 80, 30});
+  layout.commit();
+  const QRect panelBefore = panel->geometry();
+  const QRect gaugeBefore = gauge->geometry();
+  const auto laidOutAgain = [&](float width) {
+    layout.store().setWidth("pRidePanelHere", width);
+    layout.store().setX("lGaugeHere", width - 90);
+    layout.store().setFontSize("lGaugeHere", 20);
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+  };
+  laidOutAgain(500);
+  laidOutAgain(600);
+  EXPECT_EQ(panel->geometry(), panelBefore);
+  EXPECT_EQ(gauge->geometry(), gaugeBefore);
+  EXPECT_NE(gauge->font().pixelSize(), 20);
+
+  tabs->setCurrentWidget(player);
+  EXPECT_TRUE(player->isVisible());
+  EXPECT_EQ(panel->geometry(), expected("pRidePanelHere"));
+  EXPECT_EQ(gauge->geometry(), expected("lGaugeHere"));
+  EXPECT_EQ(gauge->font().pixelSize(), 20);
+}
+
 TEST_F(TMainLayoutTest, TabHeadersShareTheWidthOfTheTabsShown) {
   zoomTo(100);
   TTabControl* tabs = window.tabControl();

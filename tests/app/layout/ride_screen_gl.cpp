@@ -185,6 +185,11 @@ TEST(TRideScreenViewSwitchGl, TheCompressedViewPutsTheRidePanelOnItsPage) {
   QWidget* page = w.window.page("tiCompressedView");
   ASSERT_NE(page, nullptr);
   const auto onPage = [&w](const char* name) { return w.layout.adapter().widget(name)->parentWidget(); };
+  // The rider's click chooses the tab, whose opening is the click handler.
+  TTabControl* tabs = w.window.tabControl();
+  tabs->setTabVisible(tabs->indexOf(page), true);
+  tabs->setCurrentWidget(page);
+  ASSERT_TRUE(page->isVisible());
   w.layout.screenViews().tiCompressedViewClick();
   for (const char* name : {"pExercise", "rRider1", "rProgress", "rExercise", "lGoneTimeExercise"})
     EXPECT_EQ(onPage(name), page) << name;

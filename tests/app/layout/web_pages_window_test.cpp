@@ -336,6 +336,10 @@ TEST_F(TWebPagesWindowTest, TheSessionTableColumnsFollowItsWidthAndZoom) {
   auto* table = new TGridView(playerPanel());
   table->setGridModel(&model);
   placeSessionTable(table, 380, 300);
+  // The table as the rider sees it: its page shown (a page that does not
+  // show keeps its controls as they are until it shows).
+  window.tabControl()->setCurrentWidget(window.page("tiPlayer"));
+  QApplication::processEvents();
   struct TCase { int zoom; float width; std::array<int, 5> columns; };
   for (const TCase& c : {TCase{100, 380, {150, 75, 37, 75, 43}},
                          TCase{125, 380, {188, 94, 46, 94, 54}},
