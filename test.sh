@@ -39,8 +39,17 @@ export QT_QPA_PLATFORM=offscreen
 free_gb=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
 echo "test.sh: ${free_gb} GB free for the builds (a clean test and tsan build take about 20 GB)"
 
+# CTest splits each test program into shards (GoogleTest's sharding) so that
+# many cores share a long program; every shard pays the program's start and
+# leak check again (1 to 2.5 processor-seconds under the sanitizers). Two
+# cores are kept busy by the programs themselves: one process each there.
+cores=$(nproc)
+shards=$((cores / 2))
+if ((shards < 1)); then shards=1; fi
+if ((shards > 3)); then shards=3; fi
+
 begin "sanitizer build"
-cmake --preset test >/dev/null
+cmake --preset test -DSPINDORA_TEST_SHARDS=$shards >/dev/null
 cmake --build --preset test
 end
 
@@ -51,7 +60,7 @@ ctest --preset test -j "$(($(nproc) + 2))"
 end
 
 begin "tsan build"
-cmake --preset tsan >/dev/null
+cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards >/dev/null
 cmake --build --preset tsan
 end
 
