@@ -2,6 +2,7 @@
 
 #include "app/display/chart_header.h"
 #include "app/display/exercise_chart_view.h"
+#include "app/display/gpx_zoom_panel.h"
 #include "app/display/widget_progress.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -390,7 +391,23 @@ void TExerciseDisplay::displayExerciseProgress() {
   pOut->beginUpdate();
   pOut->setValue(progressLines.gauge());
   pOut->endUpdate();
+  hideDescriptionOnceRidden(position);
+  if (zoomBox) zoomBox->positionGPXZoomRect();
   rExercise->update();
+}
+
+void TExerciseDisplay::hideDescriptionOnceRidden(const TRideProgress& position) {
+  if (!store.visible(kBadge)) return;
+  // The badge is shown only before anything is ridden; the chart is not
+  // redrawn when riding begins, so the step takes it off. A ride resumed
+  // past the chart's first third puts the slope profile in its place.
+  const double third = rExercise->width() / 3.0;
+  const bool profileAtBadge = third > 0 && progressLines.durationLineX() >= third;
+  if (position.exerciseDurationGoneReal <= 0 && !profileAtBadge) return;
+  store.setVisible(kBadge, false);
+  rExerciseDescription->setVisible(false);
+  store.setX(kZoomButton, store.x(kBadge));
+  widgets.placeAhead(kZoomButton, widgets.zoom());
 }
 
 void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCall& call) {

@@ -28,6 +28,7 @@ class TExercise;
 class TExerciseChartView;
 class TGPXList;
 class TGeometryAdapter;
+class TGpxZoomPanel;
 class TGeometryStore;
 class TWidgetProgress;
 
@@ -162,6 +163,9 @@ public:
   // The worker's row 32 blinks the description badge until then.
   std::function<void(qint64 until)> blinkDescription;
   bool descriptionShown() const;
+  // The route's slope profile, placed on every progress step (none without
+  // the route map).
+  void attachZoomBox(TGpxZoomPanel* box) { zoomBox = box; }
   // The form layout places the panel's controls (its ride screen); the
   // design placement of place() is then left out.
   bool placedByLayout = false;
@@ -191,6 +195,7 @@ private:
   void setCaption(const TExercise* exercise);
   // The description badge of a workout not ridden yet (rExerciseDescription).
   void showDescriptionBadge(const TExercise* exercise, bool full);
+  void hideDescriptionOnceRidden(const TRideProgress& position);
   void chartResized();
   TLegTextRiders riders() const;
   void selectLegRow(int seqNr, int loopNr, int legNr);
@@ -198,6 +203,7 @@ private:
 
   TGeometryStore& store;
   TGeometryAdapter& widgets;
+  TGpxZoomPanel* zoomBox = nullptr;
   IRideStatePort* ride;
   IEditorPort* editor = nullptr;
   std::function<qint64()> clock;

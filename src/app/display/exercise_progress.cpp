@@ -37,6 +37,7 @@ void TExerciseProgress::displayExerciseProgress(const TRideProgress& ride, doubl
   }
   if (P > 0) {
     lineX = chartWidth * (G + s) / P;
+    lineChartWidth = chartWidth;
     if (doneLine) doneLine->width = chartWidth * (G + s - ride.exerciseDoneStart) / P;
   }
   if (ride.isTargetDistance && ride.legDistanceTarget > 0)
@@ -85,7 +86,8 @@ bool TExerciseProgress::updateDurationLineColor(TLegLevel level) {
 }
 
 double TExerciseProgress::zoomBoxX(double chartX, double chartWidth) const {
-  return lineX < chartWidth / 3 ? chartX + chartWidth / 2 : chartX;
+  const double placedOn = lineChartWidth > 0 ? lineChartWidth : chartWidth;
+  return lineX < placedOn / 3 ? chartX + chartWidth / 2 : chartX;
 }
 
 bool TExerciseProgress::lapButtonsEnabled(const QString& workoutName) {

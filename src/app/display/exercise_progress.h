@@ -56,7 +56,9 @@ public:
   // changed.
   bool updateDurationLineColor(TLegLevel level);
   // positionGPXZoomRect: the zoom box's left edge (one fifth of the chart
-  // wide) at the chart's middle while the line is in the first third.
+  // wide) at the chart's middle while the line is in the first third. The
+  // line's share counts: it is placed in the chart widget's pixels, the box
+  // in the layout's units.
   double zoomBoxX(double chartX, double chartWidth) const;
 
   double durationLineX() const { return lineX; }
@@ -74,6 +76,7 @@ public:
 
 private:
   double lineX = 0;
+  double lineChartWidth = 0;  // the chart width lineX was placed on
   quint32 lineColour = kLineColourLow;
   int gaugeValue = 0;
   TProgressTexts text;

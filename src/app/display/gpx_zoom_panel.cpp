@@ -57,7 +57,7 @@ void TGpxZoomView::paintEvent(QPaintEvent*) {
 
 TGpxZoomPanel::TGpxZoomPanel(TGeometryStore& store, TGeometryAdapter& widgets, QWidget* panel,
                              TSource source)
-    : store(store), source(std::move(source)) {
+    : store(store), widgets(widgets), source(std::move(source)) {
   view_ = new TGpxZoomView(panel);
   view_->onClick = [this] { rGPXZoomClick(); };
   widgets.bind(kZoomBox, view_);
@@ -109,6 +109,15 @@ void TGpxZoomPanel::layOut() {
   }
   if (source.boxX)
     store.setX(kZoomBox, float(source.boxX(store.x("rExercise"), store.width("rExercise"))));
+}
+
+void TGpxZoomPanel::positionGPXZoomRect() {
+  if (drawnFrom_ < -1 || !source.boxX) return;
+  const float x = float(source.boxX(store.x("rExercise"), store.width("rExercise")));
+  if (x == store.x(kZoomBox)) return;
+  store.setX(kZoomBox, x);
+  // Between two layout passes: the box moves now, not at the next resize.
+  widgets.placeAhead(kZoomBox, widgets.zoom());
 }
 
 void TGpxZoomPanel::recreateRGPXZoom(int first, bool /*layout*/) {

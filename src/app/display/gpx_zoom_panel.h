@@ -50,6 +50,9 @@ public:
   // After a re-layout of the ride panel: the box follows the chart's new
   // place and width (it was placed only when the route began).
   void layOut();
+  // Each progress step: the box stands at the chart's middle while the
+  // position line is in the chart's first third, at its left edge after.
+  void positionGPXZoomRect();
   void recreateRGPXZoom(int first, bool layout);
   // A route sequence starts: sized and drawn from its start, shown.
   void routeSequenceStarted(int first);
@@ -64,6 +67,7 @@ public:
 
 private:
   TGeometryStore& store;
+  TGeometryAdapter& widgets;
   TGpxZoomProfile profile_;
   TSource source;
   QPointer<TGpxZoomView> view_;

@@ -95,10 +95,12 @@ TGpxMapWiring::TGpxMapWiring(TGpxMapWiringParts parts) : p(std::move(parts)) {
     source.boxX = [this](double x, double width) { return p.panel.display().progress().zoomBoxX(x, width); };
     zoom_ = std::make_unique<TGpxZoomPanel>(*p.store, *p.widgets, p.panel.display().panel(),
                                             std::move(source));
+    p.panel.display().attachZoomBox(zoom_.get());
   }
 }
 
 TGpxMapWiring::~TGpxMapWiring() {
+  p.panel.display().attachZoomBox(nullptr);
   zoom_.reset();
   p.panel.attachMap(nullptr);
   p.panel.duties().routeMarkers = nullptr;

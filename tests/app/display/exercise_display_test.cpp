@@ -6,6 +6,7 @@
 #include "app/display/editor_port.h"
 #include "app/display/exercise_chart_view.h"
 #include "app/display/exercise_display.h"
+#include "app/display/gpx_zoom_panel.h"
 #include "app/shell/update_label_list.h"
 #include "app/display/widget_progress.h"
 #include "ui/geometry_adapter.h"
@@ -262,6 +263,64 @@ TEST_F(ExerciseDisplay, TheClockStepMovesTheLineAndTheTimes) {
   EXPECT_DOUBLE_EQ(display->progress().durationLineX(), 1046 / 2.0);
   EXPECT_EQ(display->headerText("lGoneTimeExercise"), "10:10");
   EXPECT_EQ(display->headerText("lResTimeExercise"), "-10:00");
+}
+
+// The slope profile follows the position line on every clock step, with no
+// re-layout between: the chart's middle in the first third, its left edge
+// after. The description badge stands at the chart's x too: it is gone by
+// then, so the two never lie over each other.
+TEST_F(ExerciseDisplay, TheSlopeProfileFollowsTheRideAndTheBadgeMakesWay) {
+  TGpxZoomPanel::TSource source;
+  source.boxX = [this](double x, double width) { return display->progress().zoomBoxX(x, width); };
+  TGpxZoomPanel zoom(store, widgets, display->panel(), std::move(source));
+  display->attachZoomBox(&zoom);
+  b.exercise->description = "Hold the cadence";
+  ride.state.exerciseDurationPlanned = 1200;
+  display->displayInitExercise(b.exercise.get());
+  zoom.routeSequenceStarted(0);
+  widgets.apply(1.0);
+  ASSERT_TRUE(display->descriptionShown());
+  const float chartX = store.x("rExercise");
+  const float chartWidth = store.width("rExercise");
+  auto* box = root.findChild<QWidget*>("rGPXZoom");
+  auto* badge = root.findChild<QWidget*>("rExerciseDescription");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(badge, nullptr);
+  struct Step {
+    double gonePlanned, goneReal;
+    float boxX;
+    bool badgeShown;
+  };
+  // Resumed at 500 s: the position line is past a third before anything of
+  // this ride is ridden, and the profile takes the badge's place.
+  for (const Step& s : {Step{0, 0, chartX + chartWidth / 2, true},
+                        Step{100, 100, chartX + chartWidth / 2, false},
+                        Step{399, 399, chartX + chartWidth / 2, false},
+                        Step{500, 500, chartX, false}, Step{300, 300, chartX + chartWidth / 2, false},
+                        Step{500, 0, chartX, false}}) {
+    SCOPED_TRACE(std::to_string(s.gonePlanned) + " " + std::to_string(s.goneReal));
+    if (s.goneReal == 0 && s.gonePlanned > 0) {
+      ride.state.exerciseDurationGonePlanned = 0;
+      ride.state.exerciseDurationGoneReal = 0;
+      display->displayExercise(b.exercise.get(), true);
+      display->displayExerciseProgress();
+      widgets.apply(1.0);
+      ASSERT_TRUE(display->descriptionShown());
+    }
+    ride.state.exerciseDurationGonePlanned = s.gonePlanned;
+    ride.state.exerciseDurationGoneReal = s.goneReal;
+    display->displayExerciseProgress();
+    EXPECT_FLOAT_EQ(store.x("rGPXZoom"), s.boxX);
+    // The widget itself moved: no layout pass ran since.
+    EXPECT_EQ(box->x(), widgets.extent(s.boxX));
+    EXPECT_EQ(display->descriptionShown(), s.badgeShown);
+    EXPECT_EQ(badge->isVisibleTo(&root), s.badgeShown);
+    if (!s.badgeShown)
+      EXPECT_FLOAT_EQ(store.x("rGPXZoomBT"), store.x("rExerciseDescription"));
+    if (badge->isVisibleTo(&root) && box->isVisibleTo(&root))
+      EXPECT_FALSE(badge->geometry().intersects(box->geometry()));
+  }
+  display->attachZoomBox(nullptr);
 }
 
 TEST_F(ExerciseDisplay, ALegChangeFillsTheGaugeRecoloursTheLineAndMovesTheHeaderOn) {

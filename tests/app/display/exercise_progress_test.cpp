@@ -129,6 +129,11 @@ TEST(ExerciseProgress, LineColourFollowsTheLegLevelAndTheZoomBoxTheLine) {
   ride.exerciseDurationGonePlanned = 40;
   progress.displayExerciseProgress(ride, 1000);
   EXPECT_DOUBLE_EQ(progress.zoomBoxX(50, 1000), 50);
+  // At zoom 150 the chart widget is 1500 pixels for 1000 units: a quarter
+  // ridden is still the first third.
+  ride.exerciseDurationGonePlanned = 25;
+  progress.displayExerciseProgress(ride, 1500);
+  EXPECT_DOUBLE_EQ(progress.zoomBoxX(50, 1000), 550);
 }
 
 TEST(ExerciseProgress, OnlyFtpTestsKeepTheLapButtonsOff) {
