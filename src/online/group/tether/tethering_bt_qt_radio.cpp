@@ -14,7 +14,6 @@
 #include <QBluetoothSocket>
 #include <QBluetoothUuid>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -253,16 +252,6 @@ private:
   std::shared_ptr<TTetheringIoThread> io_;
 };
 
-std::atomic<TBtRadio*> gCurrent{nullptr};
-
 }  // namespace
 
 std::unique_ptr<TBtRadio> CreateQtBtRadio() { return std::make_unique<TQtBtRadio>(); }
-
-TBtRadio& TBtRadio::Current() {
-  if (TBtRadio* radio = gCurrent.load()) return *radio;
-  static const std::unique_ptr<TBtRadio> system = CreateQtBtRadio();
-  return *system;
-}
-
-void TBtRadio::SetCurrent(TBtRadio* radio) { gCurrent = radio; }

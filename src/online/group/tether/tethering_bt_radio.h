@@ -63,5 +63,6 @@ public:
   static void SetCurrent(TBtRadio* radio);
 };
 
-// BlueZ through QtBluetooth; without an adapter every operation fails.
+// BlueZ through QtBluetooth (only in the module, tethering_bt_module.h);
+// without an adapter every operation fails.
 std::unique_ptr<TBtRadio> CreateQtBtRadio();
