@@ -12,6 +12,7 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "ui/default_font.h"
 
 #include <QHeaderView>
 #include <QScreen>
@@ -100,6 +101,9 @@ void expectChatPage(const TWindowView& view, const TChatCell& cell) {
   EXPECT_NEAR(chat->geometry().right(), page->rect().right(), 2) << "the chat reaches the page's right";
   EXPECT_NEAR(chat->geometry().bottom(), page->rect().bottom(), 2) << "the chat reaches the page's foot";
   EXPECT_LE(display->geometry().bottom(), table->y()) << "the choice stands above the table";
+  // The choice's font grows with the zoom, as its height does.
+  EXPECT_EQ(display->font().pixelSize(), qRound(TDefaultFont::GetDefaultFontSize() * cell.zoom / 100.0))
+      << "the choice's font at zoom " << cell.zoom;
   EXPECT_NEAR(table->geometry().bottom(), page->rect().bottom(), 8) << "the table reaches down to the page's foot";
   const QString text = tableText(table);
   EXPECT_TRUE(text.contains("Anna") && text.contains("Berta")) << qPrintable(text);
