@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
@@ -476,6 +477,12 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   EXPECT_LE(std::abs(panel->geometry().bottom() - videos->geometry().bottom()), 2)
       << panel->geometry().bottom() << " " << videos->geometry().bottom();
   screenshot(window, "editor_simple_video_1024x600_150");
+  // Scrolled down to the panel, as the rider does.
+  auto* area = view.find<QScrollArea>("sbEditor");
+  ASSERT_NE(area, nullptr);
+  area->ensureWidgetVisible(panel, 0, 0);
+  waitUntil([] { return false; }, 300);
+  screenshot(window, "editor_simple_video_1024x600_150_panel");
 }
 
 // A video picked in the media selector over the simple editor shows at
