@@ -987,6 +987,13 @@ TEST(SimpleEditorPanelLayout, PanelOverAFilledVideoListInASmallZoomedWindow) {
   for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {0, 0, 305, 170});
   for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"})
     rig.store.setRect(name, {0, 0, 75, 30});
+  // The name row as the editor makes it.
+  rig.store.setRect("lEditorName", {455, 10, 80, 30});
+  rig.store.setRect("eEditorName", {540, 10, 260, 30});
+  rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
+  rig.store.setRect("cbEditorType", {940, 10, 130, 30});
+  rig.store.setRect("lEditorComment", {455, 80, 80, 30});
+  rig.store.setRect("eEditorComment", {540, 80, 530, 30});
   for (const QString& name : rig.store.names()) {
     if (name == "pExercise") continue;
     const bool panel = onPanel.count(name) || name.startsWith("lSE") || name.startsWith("eSE");
@@ -1020,6 +1027,9 @@ TEST(SimpleEditorPanelLayout, PanelOverAFilledVideoListInASmallZoomedWindow) {
     EXPECT_GE(s.height(name), TEditorPageDesign::leastButtonRow - 0.5f) << name;
     EXPECT_LE(bottom(name), s.height("pEditorSimple") + 0.5f) << name;
   }
+  // The workout's name keeps a usable edit beside (or below) its label.
+  EXPECT_TRUE(s.visible("eEditorName"));
+  EXPECT_GE(s.width("eEditorName"), 100);
   const auto first = rig.snapshot();
   rig.layout.myResizeEditor();
   EXPECT_EQ(rig.snapshot(), first);

@@ -407,7 +407,10 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
                    std::to_string(zoom));
       settleAt(window, size, zoom);
       expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
-      EXPECT_FLOAT_EQ(store.y("eEditorName"), store.y("cbEditorType"));
+      // The level and type follow the name on its row or, where that
+      // leaves it too little room, take the next one.
+      EXPECT_GT(store.width("eEditorName"), 0);
+      EXPECT_LE(store.y("eEditorName"), store.y("cbEditorType"));
       // Beside the file buttons the row ends left of them; a narrow page
       // puts it under them.
       if (store.y("cbEditorType") < store.y("btEditorGroupSession") + store.height("btEditorGroupSession")) {
