@@ -756,43 +756,26 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   const float x0 = start(y), end = rowEnd(y, x0);
   const float nameX = x0 + labelWidth;
   float nameWidth = std::clamp(end - nameX - typesWidth, 0.0f, 220.0f);
-  // Where the choices leave the name too little room, they take the next
-  // row and the name keeps this one.
-  float choicesY = y, choicesX = 0, choicesEnd = end;
-  if (nameWidth < kSimpleNameMinWidth) {
-    const float nextY = y + TEditorPageDesign::rowPitch, nextX = start(nextY);
-    float nextEnd = rowEnd(nextY, nextX);
-    // That row reaches down beside the simple panel's column.
-    if (has(kEdSimple) && s.visible(kEdSimple)) nextEnd = std::min(nextEnd, simpleColumnX() - 3);
-    // Only where that row holds the choices at half their width or more.
-    if (nextEnd - nextX >= (s.width("cbEditorLevel") + s.width("cbEditorType")) / 2) {
-      nameWidth = std::clamp(end - nameX, 0.0f, 220.0f);
-      choicesY = nextY;
-      choicesX = nextX;
-      choicesEnd = nextEnd;
-    } else {
-      // Else the name and the two choices share the row.
-      nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
-    }
-  }
-  putRect("lEditorName", {x0, y, s.width("lEditorName"), s.height("lEditorName")});
-  putRect("eEditorName", {nameX, y, nameWidth, s.height("eEditorName")});
-  if (choicesY == y) choicesX = right("eEditorName") + 3;
+  // Where the level and type leave the name too little room, the three
+  // share the row: the name keeps up to its least width, the choices narrow.
+  if (nameWidth < kSimpleNameMinWidth) nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
   // A row narrower than the two choices narrows them alike.
-  const float choices = std::max(0.0f, choicesEnd - choicesX - 2);
+  const float choices = std::max(0.0f, end - nameX - nameWidth - 5);
   const float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
   const float scale = choices < level + type ? choices / (level + type) : 1;
   // Narrowed, they get their width back on the next layout.
   for (const char* name : {"cbEditorLevel", "cbEditorType"})
     if (has(name) && !naturalWidths.count(name)) naturalWidths[name] = s.width(name);
-  putRect("cbEditorLevel", {choicesX, choicesY, level * scale, s.height("cbEditorLevel")});
-  putRect("cbEditorType", {right("cbEditorLevel") + 2, choicesY, type * scale, s.height("cbEditorType")});
-  float rowBottom = choicesY + rowHeight;
-  float labelX = right("cbEditorType") + 8, commentY = choicesY, commentEnd = choicesEnd;
+  putRect("lEditorName", {x0, y, s.width("lEditorName"), s.height("lEditorName")});
+  putRect("eEditorName", {nameX, y, nameWidth, s.height("eEditorName")});
+  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level * scale, s.height("cbEditorLevel")});
+  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type * scale, s.height("cbEditorType")});
+  float rowBottom = y + rowHeight;
+  float labelX = right("cbEditorType") + 8, commentY = y, commentEnd = end;
   // The leg's details, once shown, take the next row themselves.
   if (commentEnd - (labelX + s.width("lEditorComment") + 3) < kSimpleCommentMinWidth && !editorLowHeight &&
       !legDetailsShown()) {
-    commentY = choicesY + TEditorPageDesign::rowPitch;
+    commentY = y + TEditorPageDesign::rowPitch;
     labelX = start(commentY);
     commentEnd = rowEnd(commentY, labelX);
   }

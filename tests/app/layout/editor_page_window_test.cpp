@@ -407,10 +407,9 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
                    std::to_string(zoom));
       settleAt(window, size, zoom);
       expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
-      // The level and type follow the name on its row or, where that
-      // leaves it too little room, take the next one.
+      // The level and type share the name's row and leave it an edit.
       EXPECT_GT(store.width("eEditorName"), 0);
-      EXPECT_LE(store.y("eEditorName"), store.y("cbEditorType"));
+      EXPECT_FLOAT_EQ(store.y("eEditorName"), store.y("cbEditorType"));
       // Beside the file buttons the row ends left of them; a narrow page
       // puts it under them.
       if (store.y("cbEditorType") < store.y("btEditorGroupSession") + store.height("btEditorGroupSession")) {

@@ -457,6 +457,7 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   expectWholeWindowInvariants(*mainLayout, false);
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   ride_layout::expectNothingCoveredOrCut(view, panel);
+  EXPECT_GT(view.find<QWidget>("eEditorName")->width(), 0) << "the workout's name keeps an edit";
   // Every one of the panel's buttons shows in it; the rows hold a line of
   // their captions.
   int buttons = 0;
