@@ -27,6 +27,8 @@ constexpr float kSimpleCommentMinWidth = 100;
 // The simple panel's widest value caption ("+10s") per unit of font size,
 // and the smallest size a narrow cell gets.
 constexpr float kSimpleCaptionPerFont = 2.65f, kSimpleMinFont = 8;
+// The widest of the rows' labels ("Duration") per unit of font size.
+constexpr float kSimpleLabelPerFont = 3.4f;
 // The font size of the compact captions.
 constexpr float kEdCompactFont = 12;
 // Narrower than this, the workout's name leaves the row beside the file buttons.
@@ -193,10 +195,6 @@ void TEditorPageLayout::myResizeEditor() {
 float TEditorPageLayout::shortfall() const {
   const TGeometryStore& s = store;
   float lack = 0;
-  // The simple panel as high as the video list it lies over keeps the
-  // list's height (its leg rows beside it are laid out for the window).
-  const bool onVideos = !pro() && ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));
-  if (onVideos) return 0;
   if (s.visible(kEdGrid) && s.parent(kEdGrid) == kEdPage)
     lack = std::max(lack, TEditorPageDesign::leastGridHeight - s.height(kEdGrid));
   if (!pro() && has(kEdSimple) && s.visible(kEdSimple)) {
@@ -743,6 +741,8 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
     for (const char* name : kEdFileButtons) block(name);
     block(kEdFold);
     block(kEdSimple);
+    // The playlist column's tools stand above its lists once they show.
+    if (legDetailsShown() && has(kEdSimple) && simpleColumnX() > x0) end = std::min(end, simpleColumnX() - 3);
     return end;
   };
   const float labelWidth = s.width("lEditorName") + 3;
@@ -755,7 +755,10 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   if (nameRoom(y) < kSimpleNameMinWidth && nameRoom(below) > nameRoom(y)) y = below;
   const float x0 = start(y), end = rowEnd(y, x0);
   const float nameX = x0 + labelWidth;
-  const float nameWidth = std::clamp(end - nameX - typesWidth, 0.0f, 220.0f);
+  float nameWidth = std::clamp(end - nameX - typesWidth, 0.0f, 220.0f);
+  // Where the level and type leave the name too little room, the three
+  // share the row: the name keeps up to its least width, the choices narrow.
+  if (nameWidth < kSimpleNameMinWidth) nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
   // A row narrower than the two choices narrows them alike.
   const float choices = std::max(0.0f, end - nameX - nameWidth - 5);
   const float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
@@ -843,8 +846,15 @@ void TEditorPageLayout::rearrangeEditorPlaylist2() {
   setVisible("btEditorPlaylist2Delete", !s.visible(kEdSimple));
   setVisible("btEditorPlaylist2Clear", !s.visible(kEdSimple));
   const float x0 = grid(list(2)) ? s.x(list(2)) : s.x(list(1));
+  // The rows end at the page's edge, or before the fold button standing there.
+  const float rowEnd = has(kEdFold) && s.visible(kEdFold) ? s.x(kEdFold) - 3 : s.width(kEdPage);
   const auto chain = [&](std::initializer_list<const char*> names) {
-    float x = x0;
+    // A list narrower than its row of tools: the row starts further left,
+    // so that it ends on the page.
+    float total = 0;
+    for (const char* name : names)
+      if (has(name) && s.visible(name)) total += s.width(name) + 3;
+    float x = std::max(0.0f, std::min(x0, rowEnd - (total - 3)));
     // A tool the editor has not made leaves no gap in its row.
     for (const char* name : names) {
       if (!has(name)) continue;
@@ -886,8 +896,19 @@ void TEditorPageLayout::rearrangeSimpleEditorPanel() {
   setSimpleFonts(w8);
 }
 
+float TEditorPageLayout::simpleColumnX() const {
+  if (!simpleOverBothLists) return store.x(kEdSimple);
+  // The video list's column, where its tools stand above the panel.
+  float x = store.x(list(2));
+  for (const char* const* row : {&kEdPlaylistTimeRow[0], &kEdPlaylistButtonRow[4]})
+    for (size_t i = 0; i < 4; ++i)
+      if (has(row[i]) && store.visible(row[i]) && store.parent(row[i]) == kEdPage) x = std::min(x, store.x(row[i]));
+  return x;
+}
+
 void TEditorPageLayout::placeSimplePanel() {
   TGeometryStore& s = store;
+  simpleOverBothLists = false;
   const float R = s.width(kEdPage);
   // The playlist's width is read also while the player holds the grid.
   const float list1 = has(list(1)) ? s.width(list(1)) : TEditorPageDesign::playListWidth;
@@ -897,6 +918,14 @@ void TEditorPageLayout::placeSimplePanel() {
   if (has(kEdSimple) && !naturalWidths.count(kEdSimple)) naturalWidths[kEdSimple] = s.width(kEdSimple);
   if (playlistsHaveEntries() && grid(list(2))) {
     putWidth(kEdSimple, s.width(list(2)));
+    // A video list too narrow for the panel's cells (a narrow page) gives
+    // the panel the first list's column as well: it lies over both lists,
+    // which show when it is folded away.
+    const float least = 8 * (4 + kSimpleCaptionPerFont * kSimpleMinFont) + 30;
+    const bool videos = ports.playList2HasEntries && ports.playList2HasEntries();
+    simpleOverBothLists =
+        videos && s.width(list(2)) < least && grid(list(1)) && s.visible(list(1)) && s.x(list(1)) < s.x(list(2));
+    if (simpleOverBothLists) putWidth(kEdSimple, R - s.x(list(1)));
   } else if (R - 3 * list1 < 400) {
     putWidth(kEdSimple, std::max(list1, R - list1 - 400));
   } else if (has(kEdSimple)) {
@@ -1013,6 +1042,10 @@ void TEditorPageLayout::setSimpleFonts(float w8) {
   // A narrow cell (a wide window with a narrow panel) takes a size whose
   // widest caption, "+10s", still fits it: about 2.65 times the size.
   size = std::max(kSimpleMinFont, std::min(size, std::floor((w8 - 4) / kSimpleCaptionPerFont)));
+  // The rows' labels stand in a cell each: the longest ("Duration") is
+  // about 3.4 times its size wide; a narrow cell takes a smaller size.
+  const float labelSize = std::max(kSimpleMinFont, std::min(size, std::floor((w8 - 4) / kSimpleLabelPerFont)));
+  for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) putFont(name, labelSize);
   const TGeometryStore::TEntry* marker = store.find("btSEWatt60");
   if (marker && marker->fontSize == size) return;
   for (const auto* row : {&kEdSimpleLevel[0], &kEdSimplePower[0], &kEdSimpleSteps[0], &kEdSimpleRpm[0], &kEdSimpleBpm[0],
@@ -1110,7 +1143,7 @@ bool TEditorPageLayout::designRowsFit() const {
 // and its tools while the panel is folded away).
 float TEditorPageLayout::rowLimit(float y) const {
   float limit = store.width(kEdPage);
-  if (!pro()) limit = std::min(limit, store.x(kEdSimple) - 3);
+  if (!pro()) limit = std::min(limit, simpleColumnX() - 3);
   for (const char* name : kEdFileButtons)
     if (has(name) && store.visible(name) && store.parent(name) == kEdPage && y < bottom(name) + 3)
       limit = std::min(limit, store.x(name) - 3);
@@ -1224,7 +1257,12 @@ void TEditorPageLayout::wrapSimpleLegRows() {
   const TEdWrapGroup groups[] = {
       {edNames(kEdWrapLeg), true}, {edNames(kEdWrapComment), true}, {edNames(kEdWrapList1), false}};
   const float x0 = s.x(kEdGrid);
-  float x = x0, y = TEditorPageDesign::legRowY;
+  // Below the top row where a narrow page put it under the file buttons.
+  float y = TEditorPageDesign::legRowY;
+  for (const char* name : {"lEditorName", "eEditorName", "cbEditorLevel", "cbEditorType", "eEditorComment"})
+    if (has(name) && s.visible(name) && s.parent(name) == kEdPage && right(name) > x0 && s.y(name) < y + 30)
+      y = std::max(y, bottom(name) + TEditorPageDesign::rowPitch - TEditorPageDesign::rowHeight);
+  float x = x0;
   for (const TEdWrapGroup& group : groups) {
     if (group.newRow && x > x0) {
       x = x0;

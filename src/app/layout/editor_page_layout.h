@@ -120,6 +120,9 @@ public:
   // above the grids.
   bool rowsWrapped = false;
 
+  // The simple panel lies over both lists (the video list alone is too
+  // narrow for its cells).
+  bool simpleOverBothLists = false;
   // How far rEditor reaches below the tab's visible height (0: it fits).
   float pageExtra = 0;
 
@@ -175,6 +178,10 @@ private:
   // The open button's place, where the simple editor's file buttons begin.
   TLogicalRect openPlace() const;
   void placeSimplePanel();
+  // Where the simple panel's column begins for the rows beside it: the
+  // panel's x, or the video list's (with its tools) where the panel lies
+  // over both lists.
+  float simpleColumnX() const;
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);
   void setSimpleFonts(float w8);

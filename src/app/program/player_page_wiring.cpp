@@ -5,6 +5,7 @@
 #include "app/layout/player_page_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/shell/my_menu_item_list.h"
+#include "ui/default_font.h"
 #include "ui/geometry_adapter.h"
 #include "app/library/save_open_panel.h"
 #include "app/program/media_wiring.h"
@@ -773,7 +774,13 @@ void TPlayerPageWiring::bindGroupTable(QWidget* table, QWidget* display, QWidget
     store.setVisible(name, false);
     adapter.bind(name, widget);
   }
-  if (display) store.setHeight(display->objectName(), 26);
+  if (display) {
+    store.setHeight(display->objectName(), 26);
+    // The choice's font is the layout's too, so that it grows with the zoom
+    // as its height does (a font the store does not hold stays as made).
+    const int pixels = display->font().pixelSize();
+    store.setFontSize(display->objectName(), pixels > 0 ? float(pixels) : TDefaultFont::GetDefaultFontSize());
+  }
   if (!clock) return;
   // The label fills its frame; the choice beside it takes the rest of the
   // table's width.

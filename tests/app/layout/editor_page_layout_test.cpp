@@ -913,6 +913,7 @@ TEST(EditorPageLayout, ALowPageGrowsOnItsScrollArea) {
       {"pro 1024 at 100", TEditorPageLayout::proMode, 1024, 410, false},
       {"pro 1024 at 150", TEditorPageLayout::proMode, 683, 230, false},
       {"simple 1024 at 150", TEditorPageLayout::simpleMode, 683, 230, false},
+      {"simple 1024 at 150, second list filled", TEditorPageLayout::simpleMode, 683, 230, true},
   };
   const std::set<QString> onPanel(std::begin(kSimpleButtons), std::end(kSimpleButtons));
   for (const TCase& c : cases) {
@@ -966,4 +967,70 @@ TEST(EditorPageLayout, ALowPageGrowsOnItsScrollArea) {
       EXPECT_EQ(rig.snapshot(), first);
     }
   }
+}
+
+// The simple editor with a video in its list during a ride in a small
+// window at zoom 150 (a page 683 wide, 230 of it below the ride panel):
+// the panel lies over the video list (on a page this narrow over both
+// lists), its cells wide enough for their captions at the smallest font,
+// its rows a line of their captions high; the page grows on its scroll area
+// for them. (The window tests check the page's controls on the widgets.)
+TEST(SimpleEditorPanelLayout, PanelOverAFilledVideoListInASmallZoomedWindow) {
+  TEditorRig rig;
+  rig.fullscreen = false;
+  rig.width = rig.xwidth = 683;
+  rig.height = 250 + 230;
+  rig.listsHere = false;
+  rig.rows1 = rig.rows2 = 3;
+  rig.list2Entries = true;
+  const std::set<QString> onPanel(std::begin(kSimpleButtons), std::end(kSimpleButtons));
+  for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {0, 0, 305, 170});
+  for (const char* name : {"teEditorPlaylist2Start", "teEditorPlaylist2Duration"})
+    rig.store.setRect(name, {0, 0, 75, 30});
+  // The name row as the editor makes it.
+  rig.store.setRect("lEditorName", {455, 10, 80, 30});
+  rig.store.setRect("eEditorName", {540, 10, 260, 30});
+  rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
+  rig.store.setRect("cbEditorType", {940, 10, 130, 30});
+  rig.store.setRect("lEditorComment", {455, 80, 80, 30});
+  rig.store.setRect("eEditorComment", {540, 80, 530, 30});
+  for (const QString& name : rig.store.names()) {
+    if (name == "pExercise") continue;
+    const bool panel = onPanel.count(name) || name.startsWith("lSE") || name.startsWith("eSE");
+    rig.store.setParent(name, panel ? "pEditorSimple" : "rEditor");
+  }
+  // The controls the editor shows in its professional mode only.
+  for (const char* name : {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence", "eEditorSeqName",
+                           "cbEditorSeqLoops", "btEditorSeqNew", "btEditorSeqDelete", "btEditorSeqUnloop",
+                           "btLegClear", "btEditorSeqGPX", "eEditorSeqComment", "btEditorOpen"})
+    rig.store.setVisible(name, false);
+  rig.store.setRect(TEditorPageDesign::scrollArea, {0, 0, 0, 0});
+  rig.layout.myResizeEditor();
+  const TGeometryStore& s = rig.store;
+  const auto bottom = [&s](const QString& name) { return s.y(name) + s.height(name); };
+  ASSERT_TRUE(s.visible("pEditorSimple"));
+  EXPECT_GT(s.height("rEditor"), 230);
+  // Over the video list, one pixel larger above and below, to the page's edge.
+  EXPECT_FLOAT_EQ(s.y("pEditorSimple"), s.y("sgEditorPlayList2") - 1);
+  EXPECT_FLOAT_EQ(bottom("pEditorSimple"), bottom("sgEditorPlayList2") + 1);
+  EXPECT_LE(s.x("pEditorSimple"), s.x("sgEditorPlayList2"));
+  EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), s.width("rEditor"));
+  // "+10s" at the smallest font (about 2.65 times its size) fits a cell.
+  EXPECT_GE(s.width("btSEMinPlus10") - 4, 2.65f * 8);
+  EXPECT_LE(2.65f * s.find("btSEMinPlus10")->fontSize, s.width("btSEMinPlus10") - 4);
+  // The rows' labels, a cell wide each: "Duration" (about 3.4 times the
+  // size) fits the cell.
+  for (const char* label : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"})
+    EXPECT_LE(3.4f * s.find(label)->fontSize, s.width(label) - 4) << label;
+  for (const char* name : kSimpleButtons) {
+    if (!s.visible(name)) continue;
+    EXPECT_GE(s.height(name), TEditorPageDesign::leastButtonRow - 0.5f) << name;
+    EXPECT_LE(bottom(name), s.height("pEditorSimple") + 0.5f) << name;
+  }
+  // The workout's name keeps a usable edit beside (or below) its label.
+  EXPECT_TRUE(s.visible("eEditorName"));
+  EXPECT_GE(s.width("eEditorName"), 100);
+  const auto first = rig.snapshot();
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.snapshot(), first);
 }

@@ -235,7 +235,7 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
           EXPECT_FALSE(store.visible(tool)) << tool;
       }
       // The simple panel lies over the video list (its fold shows the list).
-      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
     }
   }
 }
@@ -406,7 +406,9 @@ TEST_P(TSimpleEditorWindowTest, TopRowAndPanelStayInFrontAndOnThePage) {
       SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
                    std::to_string(zoom));
       settleAt(window, size, zoom);
-      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+      expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
+      // The level and type share the name's row and leave it an edit.
+      EXPECT_GT(store.width("eEditorName"), 0);
       EXPECT_FLOAT_EQ(store.y("eEditorName"), store.y("cbEditorType"));
       // Beside the file buttons the row ends left of them; a narrow page
       // puts it under them.
@@ -451,7 +453,7 @@ TEST_P(TSimpleEditorWindowTest, SequenceControlsStandOnTheSequencePanel) {
     for (const char* name : {"cbEditorSkipFirstLeg", "cbEditorSkipLastLeg"})
       store.setVisible(name, size != QSize(1024, 600));
     settleAt(window, size, 100);
-    expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+    expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
     for (const char* name : {"btEditorPrevSeq", "eEditorSeqName", "btEditorNextSeq", "btEditorSeqDelete",
                              "btEditorLoopPlus", "lEditorLoop", "btEditorLoopMinus", "lEditorSeqLeg"}) {
       EXPECT_EQ(store.parent(name), "pEditorSequence") << name;
@@ -567,7 +569,7 @@ TEST_P(TSimpleEditorWindowTest, LegDetailsKeepClearOfThePanelWithSongs) {
           EXPECT_GT(store.width(grid), 100) << grid;
           EXPECT_GT(store.height(grid), 100) << grid;
         }
-        expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}});
+        expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
       }
     }
   }

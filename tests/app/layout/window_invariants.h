@@ -69,7 +69,8 @@ inline void expectWindowInvariants(TMainLayout& layout, bool fullScreen,
 // asks for a file (it takes their place, the pages behind it disabled), and
 // a rider gauge's rings on one another with the main value inside them,
 // and the simple editor's button panel over the playlist column's second
-// list (the list shows when the panel is folded away).
+// list, on a narrow page over both lists (they show when the panel is
+// folded away).
 // Reviewed: it grows only with a rule that lays one control over another.
 inline std::set<std::pair<QString, QString>> zoneListHeaderOverlays() {
   std::set<std::pair<QString, QString>> pairs;
@@ -124,6 +125,9 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"pSaveOpen", "TabControl"},
       {"pEditorSimple", "sgPlayList2"},
       {"pEditorSimple", "sgEditorPlayList2"},
+      // On a page too narrow for the panel over the video list alone.
+      {"pEditorSimple", "sgPlayList"},
+      {"pEditorSimple", "sgEditorPlayList"},
     };
     all.merge(zoneListHeaderOverlays());
     all.merge(gaugeRingOverlays());

@@ -13,6 +13,7 @@
 #include "ride_window_rig.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTime>
@@ -69,7 +70,81 @@ inline QString tableText(QTableView* table) {
   return lines.join('\n');
 }
 
+// The session's workout in the rider's own folder: the bundled ramp and
+// climb (no media) under another name and the session's code.
+inline void groupWorkout(const QString& code) {
+  const QString folder = dataRoot() + "myExercises/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QByteArray text = fileBytes(QCoreApplication::applicationDirPath() +
+                              "/../share/spindora/exercises/noMedia/Ramp-And-Climb.sptx");
+  ASSERT_FALSE(text.isEmpty());
+  text.replace("<name>Ramp and climb</name>", "<name>Group ride</name>");
+  text.replace("<code>rclmb</code>", "<code>" + code.toUtf8() + "</code>");
+  QFile file(folder + "Group-Ride.sptx");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+// The library's "Group ride" chosen with its row's choose button.
+inline void openGroupWorkout(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Group ride") >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Group ride"), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+}
+
+// The join asked for has gone through its last preparation step.
+inline void waitForJoin() {
+  ASSERT_TRUE(waitUntil([] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 60000))
+      << qPrintable(logText().right(3000));
+}
+
 // ---- the parent's side ------------------------------------------------------------------
+
+// A session's host row as the service keeps it, waiting for the session's
+// start; chatLink "null" for a session without a video chat.
+inline QJsonObject hostRow(const QString& code, const QString& computer, const QString& name,
+                           const QString& chatLink) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return QJsonObject{{"sessionCode", code},
+                     {"isHost", "true"},
+                     {"startTime", QDate::currentDate().toString("yyyy-MM-dd")},
+                     {"computerName", computer},
+                     {"hostName", name},
+                     {"userName", name},
+                     {"userInfo", ""},
+                     {"userStatus", "0"},
+                     {"currentTimeStampZulu", now.toString("yyyy-MM-ddThh:mm:ss.zzzZ")},
+                     {"currentDuration", "0"},
+                     {"sessionStatus", "0"},
+                     {"distance", "-1"},
+                     {"distanceTime", "0"},
+                     {"videoChat", chatLink},
+                     {"videoChatModeratorCode", ""}};
+}
+
+// One request to the service as curl sends it; the key goes in a header
+// file (written to header, removed afterwards), not on the command line.
+// The answer's body.
+inline QByteArray serviceRequest(const QString& url, const QString& keyFile, const QString& header,
+                                 const QString& method, const QString& path, const QJsonObject& body) {
+  {
+    QFile file(header);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write("Authorization: Bearer " + fileBytes(keyFile).trimmed() + "\n");
+  }
+  QProcess p;
+  p.start("curl", {"-sS", "-X", method, "-H", "@" + header, "-H", "Content-Type: application/json",
+                   "--data-binary", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+                   url + path});
+  p.waitForFinished(60000);
+  QFile::remove(header);
+  return p.readAllStandardOutput() + p.readAllStandardError();
+}
 
 // A child: this test program again, running one role's test over its own
 // home folder. Its output goes to a file in the parent's folder.
@@ -165,24 +240,12 @@ public:
   QString serviceError() const { return service_.error(); }
   QString url() const { return service_.url().toString(); }
   QString markers() const { return folder_.filePath("markers"); }
+  // The file holding the service's key (the programs read it from there).
+  const QString& keyFile() const { return keyFile_; }
 
-  // One request as curl sends it; the key goes in a header file, not on
-  // the command line. The answer's body.
+  // One request as curl sends it (serviceRequest). The answer's body.
   QByteArray curl(const QString& method, const QString& path, const QJsonObject& body) {
-    const QString header = folder_.filePath("service/header");
-    {
-      QFile file(header);
-      if (!file.open(QIODevice::WriteOnly)) return {};
-      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-      file.write("Authorization: Bearer " + fileBytes(keyFile_).trimmed() + "\n");
-    }
-    QProcess p;
-    p.start("curl", {"-sS", "-X", method, "-H", "@" + header, "-H", "Content-Type: application/json",
-                     "--data-binary", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                     url() + path});
-    p.waitForFinished(60000);
-    QFile::remove(header);
-    return p.readAllStandardOutput() + p.readAllStandardError();
+    return serviceRequest(url(), keyFile_, folder_.filePath("service/header"), method, path, body);
   }
 
   TChildProgram& child(const QString& role, const QString& test) {

@@ -6,12 +6,17 @@
 // rider's own workouts folder.
 
 #include "ride_layout_checks.h"
+#include "window_relayout.h"
+#include "../layout/window_invariants.h"
+#include "app/layout/main_layout.h"
 #include "ui/grid_view.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -22,6 +27,11 @@ namespace ride_editor_window {
 RIDE_WINDOW_SCREENS("ride_editor");
 
 namespace {
+
+// The layout's clock and the layout itself, for the tests that lay the
+// window out at once.
+std::atomic<qint64> layoutClockJumps{0};
+TMainLayout* mainLayout = nullptr;
 
 // The time left that the ride screen shows ("-19:00"), in seconds.
 int secondsLeft(const TWindowView& view) {
@@ -101,15 +111,18 @@ void expectEditorPageLaidOut(const TWindowView& view) {
 
 void clickModeButton(const TWindowView& view);
 
-// The simple panel lies over the video list (which the fold handle shows
-// again); everything else on the page stands apart.
+// The simple panel lies over the video list (on a narrow page over both
+// lists), which the fold handle shows again; everything else on the page
+// stands apart.
 bool mayLieOver(const QWidget* a, const QWidget* b) {
   const auto inSimple = [](const QWidget* w) {
     for (const QWidget* p = w; p; p = p->parentWidget())
       if (p->objectName() == "pEditorSimple") return true;
     return false;
   };
-  const auto underSimple = [](const QWidget* w) { return w->objectName() == "sgEditorPlayList2"; };
+  const auto underSimple = [](const QWidget* w) {
+    return w->objectName() == "sgEditorPlayList2" || w->objectName() == "sgEditorPlayList";
+  };
   return (inSimple(a) && underSimple(b)) || (inSimple(b) && underSimple(a));
 }
 
@@ -121,7 +134,10 @@ void expectEditorControlsInsideAndApart(const TWindowView& view) {
   auto* page = view.find<QWidget>("rEditor");
   ASSERT_TRUE(page && page->isVisible());
   auto* tab = view.find<QWidget>("tiEditor");
-  ASSERT_TRUE(waitUntil([&] { return std::abs(page->width() - tab->width()) <= 1; }, 5000));
+  // The page lies on the tab's scroll area, narrower by its bar where it scrolls.
+  auto* scroll = view.find<QWidget>("sbEditor");
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(scroll->width() - tab->width()) <= 1; }, 5000));
   ride_layout::settled(page);
   const QRect area(page->mapTo(&view.window, QPoint(0, 0)), page->size());
   const std::vector<QWidget*> leaves = ride_layout::shownLeaves(page);
@@ -387,6 +403,89 @@ void newWorkoutByClicks(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return view.text("lTimeLeg") == "11:00"; })) << view.text("lTimeLeg").toStdString();
 }
 
+// The first video of the media selector, chosen through the simple
+// editor's music button ("No" to the music first): the fold handle shows
+// over the video list once it is the list's.
+void pickFirstVideo(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic2"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btAudioNo"));
+  auto* videos = view.find<QTableWidget>("sgVideos");
+  ASSERT_NE(videos, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return videos->isVisible() && videos->rowCount() > 0; }));
+  const QRect choose = videos->visualRect(videos->model()->index(0, 4));
+  QTest::mouseClick(videos->viewport(), Qt::LeftButton, {}, choose.center());
+  EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("pMediaSelector")->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rEditorFoldSimple")->isVisible(); }))
+      << "the fold handle over the video list";
+}
+
+// The simple editor with a video in its list while the workout is ridden,
+// in a window of 1024x600 at zoom 150: the button panel lies over the video
+// list with every one of its buttons shown inside it, high enough for its
+// caption, none covering another; the page's controls stay inside it and
+// apart, and the window keeps its invariants.
+void videoListInASmallZoomedWindow(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(mainLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(pickFirstVideo(view));
+  const QStringList before = savedWorkouts();
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorSave"));
+  ASSERT_TRUE(waitUntil([&] { return savedWorkouts().size() == before.size() + 1; }));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
+  auto* panel = view.find<QWidget>("pEditorSimple");
+  ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  zoom->setValue(150 / 5);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  EXPECT_TRUE(view.find<QWidget>("pExercise")->isVisible()) << "the ride panel above the editor";
+  EXPECT_TRUE(view.find<QWidget>("rEditorFoldSimple")->isVisible());
+  ASSERT_TRUE(panel->isVisible());
+  expectWholeWindowInvariants(*mainLayout, false);
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  ride_layout::expectNothingCoveredOrCut(view, panel);
+  EXPECT_GT(view.find<QWidget>("eEditorName")->width(), 0) << "the workout's name keeps an edit";
+  // Every one of the panel's buttons shows in it; the rows hold a line of
+  // their captions.
+  int buttons = 0;
+  for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+    if (!button->objectName().startsWith("btSE") || !button->isVisible()) continue;
+    ++buttons;
+    EXPECT_TRUE(panel->rect().contains(button->geometry()))
+        << button->objectName().toStdString() << " at " << button->y() << " " << button->height()
+        << " high in a panel " << panel->height() << " high";
+    EXPECT_GE(button->height(), button->fontMetrics().height()) << button->objectName().toStdString();
+  }
+  // The low-height variant hides the seven buttons whose cells the labels take.
+  EXPECT_GE(buttons, 44);
+  // The panel covers the video list, not more.
+  auto* videos = view.find<QWidget>("sgEditorPlayList2");
+  ASSERT_NE(videos, nullptr);
+  EXPECT_LE(std::abs(panel->y() - videos->y()), 2) << panel->y() << " " << videos->y();
+  EXPECT_LE(std::abs(panel->geometry().bottom() - videos->geometry().bottom()), 2)
+      << panel->geometry().bottom() << " " << videos->geometry().bottom();
+  screenshot(window, "editor_simple_video_1024x600_150");
+  // Scrolled down to the panel, as the rider does.
+  auto* area = view.find<QScrollArea>("sbEditor");
+  ASSERT_NE(area, nullptr);
+  area->ensureWidgetVisible(panel, 0, 0);
+  waitUntil([] { return false; }, 300);
+  screenshot(window, "editor_simple_video_1024x600_150_panel");
+}
+
 // A video picked in the media selector over the simple editor shows at
 // once: the page is laid out again with the leg's details beside the lists
 // and the fold handle over the video list, not only on the tab's next
@@ -400,16 +499,7 @@ void videoPickShowsTheLists(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
   EXPECT_FALSE(view.find<QWidget>("rEditorFoldSimple")->isVisible()) << "no video yet";
   EXPECT_FALSE(view.find<QWidget>("btLegToNextEnd")->isVisible()) << "no list yet";
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic2"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btAudioNo"));
-  auto* videos = view.find<QTableWidget>("sgVideos");
-  ASSERT_NE(videos, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return videos->isVisible() && videos->rowCount() > 0; }));
-  const QRect choose = videos->visualRect(videos->model()->index(0, 4));
-  QTest::mouseClick(videos->viewport(), Qt::LeftButton, {}, choose.center());
-  EXPECT_TRUE(waitUntil([&] { return !view.find<QWidget>("pMediaSelector")->isVisible(); }));
-  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("rEditorFoldSimple")->isVisible(); }))
-      << "the fold handle over the video list";
+  ASSERT_NO_FATAL_FAILURE(pickFirstVideo(view));
   EXPECT_TRUE(view.find<QWidget>("btLegToNextEnd")->isVisible()) << "the leg's details beside the lists";
   screenshot(window, "editor_simple_video_picked");
   // Saved: beside the workout its playlists, which the workout names.
@@ -434,14 +524,31 @@ void videoPickShowsTheLists(TSpindoraF& window) {
 
 }  // namespace
 
-TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
-  // A local video longer than the new workout's first leg, among the
-  // downloaded media the play-files library reads at the start.
+// A local video longer than the new workout's first leg, among the
+// downloaded media the play-files library reads at the start.
+void makeLakeVideo() {
   const QString media = dataRoot() + "downloads/media/videos/";
   ASSERT_TRUE(QDir().mkpath(media));
   ASSERT_TRUE(makeMediaFile(media + "Lake.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=5:d=240", "-c:v",
                                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+}
+
+TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   EXPECT_EQ(runRideProgram(videoPickShowsTheLists), 0);
+}
+
+TEST(RideEditor, VideoListKeepsTheSimplePanelWholeInASmallZoomedWindow) {
+  ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
+  EXPECT_EQ(runRideProgram(videoListInASmallZoomedWindow, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutNowMs = [] {
+                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
+                             };
+                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+                           }),
+            0);
+  mainLayout = nullptr;
 }
 
 TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {

@@ -32,6 +32,8 @@ namespace {
 std::atomic<qint64> layoutClockJumps{0};
 TMainLayout* mainLayout = nullptr;
 TChatPageServer* chatPage = nullptr;
+// The session table's display choice's font size (pixels) at zoom 100.
+int choiceFontAt100 = 0;
 
 struct TChatCell {
   QSize size;
@@ -100,6 +102,10 @@ void expectChatPage(const TWindowView& view, const TChatCell& cell) {
   EXPECT_NEAR(chat->geometry().right(), page->rect().right(), 2) << "the chat reaches the page's right";
   EXPECT_NEAR(chat->geometry().bottom(), page->rect().bottom(), 2) << "the chat reaches the page's foot";
   EXPECT_LE(display->geometry().bottom(), table->y()) << "the choice stands above the table";
+  // The choice's font grows with the zoom, as its height does.
+  if (cell.zoom == 100) choiceFontAt100 = display->font().pixelSize();
+  EXPECT_EQ(display->font().pixelSize(), qRound(choiceFontAt100 * cell.zoom / 100.0))
+      << "the choice's font at zoom " << cell.zoom;
   EXPECT_NEAR(table->geometry().bottom(), page->rect().bottom(), 8) << "the table reaches down to the page's foot";
   const QString text = tableText(table);
   EXPECT_TRUE(text.contains("Anna") && text.contains("Berta")) << qPrintable(text);

@@ -23,21 +23,6 @@ namespace {
 
 const QString kCode = QStringLiteral("qab12");
 
-// The host's workout with the session's code: the bundled ramp and climb
-// under another name in the rider's own folder.
-void groupWorkout() {
-  const QString folder = dataRoot() + "myExercises/";
-  ASSERT_TRUE(QDir().mkpath(folder));
-  QByteArray text = fileBytes(QCoreApplication::applicationDirPath() +
-                              "/../share/spindora/exercises/noMedia/Ramp-And-Climb.sptx");
-  ASSERT_FALSE(text.isEmpty());
-  text.replace("<name>Ramp and climb</name>", "<name>Group ride</name>");
-  text.replace("<code>rclmb</code>", "<code>" + kCode.toUtf8() + "</code>");
-  QFile file(folder + "Group-Ride.sptx");
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(text);
-}
-
 // The table shows the rider's row with a value beside his name.
 bool showsValuesOf(QTableView* table, const QString& rider) {
   if (!table || !table->model() || table->isHidden()) return false;
@@ -81,17 +66,6 @@ void expectBothRiders(const TWindowView& view) {
       << qPrintable(tableText(table));
 }
 
-// The library's "Group ride" chosen.
-void openGroupWorkout(const TWindowView& view) {
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
-  auto* grid = view.find<QTableView>("sgExercises");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Group ride") >= 0; }));
-  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Group ride"), kColChoose);
-  grid->scrollTo(choose);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
-}
-
 // A: the session's host on computer "PC-A". The host row for the code is
 // in the service already.
 void hostRides(TSpindoraF& window) {
@@ -128,8 +102,7 @@ void hostRides(TSpindoraF& window) {
   // Opened again, the host joins his session.
   ASSERT_NO_FATAL_FAILURE(openGroupWorkout(view));
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionYes"));
-  ASSERT_TRUE(waitUntil([&] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 60000))
-      << qPrintable(logText().right(3000));
+  ASSERT_NO_FATAL_FAILURE(waitForJoin());
   ASSERT_NO_FATAL_FAILURE(mark("uploaded"));
 
   // B's row shows in the host's table once B joined; B waits at Play.
@@ -192,8 +165,7 @@ void participantRides(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(
       answer(question, "The download is finished. Should we open this exercise now?", "btQuestionYes"));
   ASSERT_NO_FATAL_FAILURE(answer(question, "Would you join the running group-exercise", "btQuestionYes"));
-  ASSERT_TRUE(waitUntil([&] { return logText().contains("prepareGroupSessionX_Step4: finished"); }, 60000))
-      << qPrintable(logText().right(3000));
+  ASSERT_NO_FATAL_FAILURE(waitForJoin());
   EXPECT_TRUE(logText().contains("check for Exercise: " + kCode) || logText().contains(kCode));
 
   auto* table = view.find<QTableView>("sgGroupSession");
@@ -240,32 +212,13 @@ void participantRides(TSpindoraF& window) {
   EXPECT_TRUE(logText().contains("GroupSession: worker pass"));
 }
 
-QJsonObject hostRow(const QString& computer, const QString& name) {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  return QJsonObject{{"sessionCode", kCode},
-                     {"isHost", "true"},
-                     {"startTime", QDate::currentDate().toString("yyyy-MM-dd")},
-                     {"computerName", computer},
-                     {"hostName", name},
-                     {"userName", name},
-                     {"userInfo", ""},
-                     {"userStatus", "0"},
-                     {"currentTimeStampZulu", now.toString("yyyy-MM-ddThh:mm:ss.zzzZ")},
-                     {"currentDuration", "0"},
-                     {"sessionStatus", "0"},
-                     {"distance", "-1"},
-                     {"distanceTime", "0"},
-                     {"videoChat", "null"},
-                     {"videoChatModeratorCode", ""}};
-}
-
 }  // namespace
 
 // The roles, run only in a child.
 TEST(RideGroupRole, SessionHost) {
   if (!isChild()) GTEST_SKIP() << "a child's role";
   ASSERT_NO_FATAL_FAILURE(knownDataRoot("PC-A"));
-  ASSERT_NO_FATAL_FAILURE(groupWorkout());
+  ASSERT_NO_FATAL_FAILURE(groupWorkout(kCode));
   EXPECT_EQ(runRideProgram(hostRides), 0);
 }
 
@@ -285,7 +238,7 @@ TEST(RideGroupPrograms, TwoProgramsRideOneSessionTogether) {
   TGroupRig rig;
   ASSERT_TRUE(rig.startService()) << rig.serviceError().toStdString();
   const QByteArray inserted = rig.curl("POST", "/v1/tables/cloudGroupSession/rows",
-                                       QJsonObject{{"rows", QJsonArray{hostRow("PC-A", "Anna")}}});
+                                       QJsonObject{{"rows", QJsonArray{hostRow(kCode, "PC-A", "Anna", "null")}}});
   ASSERT_TRUE(inserted.contains("\"ID\"") || inserted.contains("\"id\"")) << inserted.toStdString();
 
   TChildProgram& a = rig.child("a", "RideGroupRole.SessionHost");
