@@ -452,6 +452,17 @@ void TConnectionsPage::arrangePanels() {
   if (second) displayConnectionsMore(2, false);
 }
 
+bool TConnectionsPage::showSetupDetails(int panel) {
+  const QString icon = "btConnections" + n(panel) + "DevicesSetup";
+  if (parts_.store.visible(icon)) return false;
+  // The connection thread's save writes the rider's devices under the lock.
+  TRiderGuard guard(TRiderLock::mutex());
+  TRider* shown = rider(panel);
+  if (!shown || !shown->calcSetupDetails(TDeviceLookup(parts_.deviceList))) return false;
+  setVisible(icon, true);
+  return true;
+}
+
 void TConnectionsPage::showRiderValues(TRider& rider, int panel) {
   const TPanel& p = panels_[size_t(panel)];
   const QString N = n(panel);

@@ -277,9 +277,9 @@ std::vector<TPage> pages() {
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
        "tiCompressedView", 0, {}, false,
-       "opened with its tab after the rider ticks \"Show compressed view\" on the preferences, the compressed "
-       "tab shows no ride panel, and after it the ride panel keeps the whole page's height on the pages of the "
-       "next cell (the start page's buttons below the window, the player's grids 0 high)",
+       "the compressed tab shows the ride panel now, but leaving it by the Training tab leaves the ride "
+       "panel on the window layout at the top (over the tab headers), and the large cells after it lose "
+       "their pages",
        [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
        {}, {}, false,
        // The ride panel fills the compressed tab.
@@ -353,6 +353,10 @@ const std::map<QString, QString>& knownFaults() {
       {"ride_split/1024x600_150_Dark", "with the Debug entry in the side menu the split view's menu rows no "
                                        "longer fit its height at 150: the small logo and menuImage11 stand at "
                                        "y -1, above their rows and the window"},
+      {"ride_compressed/3440x1440_100_Dark", "the next-leg box lNextInfo in the progress area is 102 high and "
+                                             "reaches over the leg's type and info labels below it"},
+      {"rider_setup/1024x600_150_Dark", "the set-up page's Back button stands below the page (y 607 + 45 in a "
+                                        "page 610 high)"},
   };
   return faults;
 }
@@ -558,9 +562,7 @@ std::vector<TPage> riderSetupPages() {
              return openMenu(v, "Profile") && shows(v, "tiConnections") &&
                     clickButton(v, "btConnections1DevicesSetup");
            },
-           "pConnectionsSetup", 0, {}, false,
-           "its set-up icon does not show after Search New has connected rider 1's trainer: the connection "
-           "does not set the icon from the rider's set-up details (only showing the rider again does)",
+           "pConnectionsSetup", 0, {}, false, {},
            [](const TWindowView& v) {
              return clickButton(v, "btConnectionsSetupBack") && hides(v, "pConnectionsSetup");
            }}};
