@@ -223,9 +223,14 @@ void TConnectionsPage::buildPanel(int panel) {
   p.platforms->setEditable(true);
   p.autoLap = makeNamedControl<QCheckBox>(page, "cbConnectionsAutoLap" + N, controls_);
   p.autoLap->setText(" " + tr(1278, "Auto Lap"));
-  makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_)->setText("⚙");
+  auto* setup = makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_);
+  setup->setText("⚙");
   auto* cloud = makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_);
   cloud->setText("☁");
+  // The icons are a glyph in a small square: the style's button padding
+  // would leave it a few pixels and cut it.
+  for (QPushButton* icon : {setup, cloud})
+    icon->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
   QObject::connect(cloud, &QPushButton::clicked, &receiver_, [this, panel] {
     if (hooks_.showProfileSync) hooks_.showProfileSync(panel);
   });

@@ -9,6 +9,11 @@
 
 #include "app/connections/device_slots.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +177,31 @@ TEST(ConnectionsPage, AConnectedTrainerOrTwoServicePowerMeterShowsTheHiddenSetUp
   TPageRig rig;
   EXPECT_FALSE(rig.connections->showSetupDetails(1));
   EXPECT_FALSE(rig.store.visible("btConnections2DevicesSetup"));
+}
+
+// The set-up and cloud icons are a glyph on a small square button: the
+// room the style leaves for the caption holds the glyph, down to the
+// smallest square the layout gives them, also under a style whose buttons
+// are padded for their captions (as the shipped styles pad them).
+TEST(ConnectionsPage, TheIconButtonsLeaveTheirGlyphItsRoom) {
+  qApp->setStyleSheet("QPushButton { border: 1px solid #41484F; border-radius: 4px; padding: 4px 10px; }");
+  TPageRig rig;
+  for (const char* name : {"btConnections1DevicesSetup", "btConnections2Cloud"}) {
+    auto* icon = rig.as<QPushButton>(name);
+    ASSERT_NE(icon, nullptr) << name;
+    for (int side : {18, 22, 28}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(side));
+      icon->resize(side, side);
+      // As the shown page polishes it.
+      icon->ensurePolished();
+      QStyleOptionButton option;
+      option.initFrom(icon);
+      option.text = icon->text();
+      const int room = icon->style()->subElementRect(QStyle::SE_PushButtonContents, &option, icon).width();
+      EXPECT_GE(room, icon->fontMetrics().horizontalAdvance(icon->text())) << "room " << room;
+    }
+  }
+  qApp->setStyleSheet({});
 }
 
 TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {
