@@ -355,8 +355,6 @@ const std::map<QString, QString>& knownFaults() {
                                        "y -1, above their rows and the window"},
       {"ride_compressed/3440x1440_100_Dark", "the next-leg box lNextInfo in the progress area is 102 high and "
                                              "reaches over the leg's type and info labels below it"},
-      {"rider_setup/1024x600_150_Dark", "the set-up page's Back button stands below the page (y 607 + 45 in a "
-                                        "page 610 high)"},
   };
   return faults;
 }
