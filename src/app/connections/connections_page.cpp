@@ -223,9 +223,14 @@ void TConnectionsPage::buildPanel(int panel) {
   p.platforms->setEditable(true);
   p.autoLap = makeNamedControl<QCheckBox>(page, "cbConnectionsAutoLap" + N, controls_);
   p.autoLap->setText(" " + tr(1278, "Auto Lap"));
-  makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_)->setText("⚙");
+  auto* setup = makeNamedControl<QPushButton>(page, "btConnections" + N + "DevicesSetup", controls_);
+  setup->setText("⚙");
   auto* cloud = makeNamedControl<QPushButton>(page, "btConnections" + N + "Cloud", controls_);
   cloud->setText("☁");
+  // The icons are a glyph in a small square: the style's button padding
+  // would leave it a few pixels and cut it.
+  for (QPushButton* icon : {setup, cloud})
+    icon->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
   QObject::connect(cloud, &QPushButton::clicked, &receiver_, [this, panel] {
     if (hooks_.showProfileSync) hooks_.showProfileSync(panel);
   });
@@ -450,6 +455,17 @@ void TConnectionsPage::arrangePanels() {
   parts_.store.setVisible("eConnectionsTPace2", second && rider(1) && rider(1)->typeStr == "Run");
   parts_.store.setVisible("eConnectionsFTP2", second && !parts_.store.visible("eConnectionsTPace2"));
   if (second) displayConnectionsMore(2, false);
+}
+
+bool TConnectionsPage::showSetupDetails(int panel) {
+  const QString icon = "btConnections" + n(panel) + "DevicesSetup";
+  if (parts_.store.visible(icon)) return false;
+  // The connection thread's save writes the rider's devices under the lock.
+  TRiderGuard guard(TRiderLock::mutex());
+  TRider* shown = rider(panel);
+  if (!shown || !shown->calcSetupDetails(TDeviceLookup(parts_.deviceList))) return false;
+  setVisible(icon, true);
+  return true;
 }
 
 void TConnectionsPage::showRiderValues(TRider& rider, int panel) {

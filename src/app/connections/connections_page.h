@@ -111,6 +111,10 @@ public:
   // ---- the page ---------------------------------------------------------------------
   // Panel 0 (left) or 1 (right) shows rider (null: no rider).
   void displayRider(TRider* rider, int panel);
+  // A trainer or power meter of the panel's rider connected: a hidden
+  // set-up icon shows once the rider's set-up details say so. True when it
+  // showed (the page is laid out again then).
+  bool showSetupDetails(int panel);
   // The panel's FTP and maximum heart rate, as its edits show them, to the
   // ride (riderNumbers); -1 for an empty edit.
   void noteRiderNumbers(int panel);

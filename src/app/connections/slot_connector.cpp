@@ -484,6 +484,7 @@ bool TSlotConnector::newTrainerDevice(int rider, const QString& name, const QStr
       else firstConnect(rider, TSlotKind::trainer, TDeviceType::TRAINER, name, identifier);
       if (raw->isTreadmill) TComboOptions::checkTreadmillFix(labels_.getCurrentText(c.combo), *raw);
       TBleLog::connectionsInfo(name + " connected as trainer" + QString::number(rider) + "BLEDevice", false);
+      if (hooks.setupDetails) hooks.setupDetails(rider);
       progress(10, translation::get(1297, "Trainer (Turbo Trainer): ready"));
       return true;
     }
@@ -539,6 +540,7 @@ void TSlotConnector::newPowerDevice(int rider, const QString& name, const QStrin
     else if (counted) countDown(search_.searchPowerDevices, POWER_SERVICE_CP, "PW");
     else firstConnect(rider, TSlotKind::power, TDeviceType::POWER, name, identifier);
     TBleLog::connectionsInfo(name + " connected as power" + QString::number(rider) + "BLEDevice", false);
+    if (finished && hooks.setupDetails) hooks.setupDetails(rider);
     progress(10, translation::get(1298, "Power measurement: ready"));
   } catch (const std::exception& e) {
     failed(rider, TSlotKind::power, rider == 1 ? 6 : 5, name, e);

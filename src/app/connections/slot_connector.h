@@ -61,6 +61,10 @@ struct TConnectHooks {
   // A trainer finished its set-up (connection thread): the known device's
   // emulation and virtual-gear settings go to it.
   std::function<void(int rider, const QString& identifier)> trainerReady;
+  // A trainer or power meter connected to the rider's slot (connection
+  // thread, after its first connect's save): the rider's set-up icon
+  // follows his set-up details.
+  std::function<void(int rider)> setupDetails;
   // A handed-over device was offered to the slots (connection thread): the
   // reconnect looks whether more devices are wanted or ends the run.
   std::function<void()> handOverDone;

@@ -689,7 +689,15 @@ void TConnectionsLayout::layoutConnectionsSetup() {
   TGeometryStore& s = store;
   const float Ws = s.width(kSetup), Hs = s.height(kSetup);
   const float a = std::min((Ws - 30) / 4, 220.0f);
-  const float f = std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21;
+  // The unit follows the progress bar below the rows; on a low page that
+  // bar stands near the foot and the five sections with the Back button
+  // under them (20 units, a row of choices and the button) would run past
+  // it: the unit then shrinks so that Back stays on the page.
+  const float choice = s.height("rbConnectionsSetupPowerFTMS") > 0 ? s.height("rbConnectionsSetupPowerFTMS")
+                                                                     : CD::setupChoiceHeight;
+  const float stack = 10 + choice + std::max(s.height("btConnectionsSetupBack"), 0.0f) + 3;
+  const float f = std::max(0.0f, std::min(std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21,
+                                          (Hs - stack) / 20));
   static const std::array<QStringList, 5> kSections{
       QStringList{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
                   "rbConnectionsSetupTrainerVirtShiftMedium",

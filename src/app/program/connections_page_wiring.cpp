@@ -26,6 +26,7 @@ TConnectionsPageWiring::~TConnectionsPageWiring() {
   if (TConnectionsController* c = parts_.context.connectionsController.get()) {
     c->sensors().hooks.saveConnections = {};
     c->connector().hooks.saveConnections = {};
+    c->connector().hooks.setupDetails = {};
     if (TReconnectCore* core = c->core()) core->hooks.enableConnectionsSave = {};
     if (TDeviceChoice* choice = c->choice()) {
       choice->hooks = {};
@@ -87,6 +88,13 @@ void TConnectionsPageWiring::build() {
   // Every save of the connections is this one, on the thread that asks.
   connections.sensors().hooks.saveConnections = [this] { saveConnections(QString()); };
   connections.connector().hooks.saveConnections = [this] { saveConnections(QString()); };
+  // A connected trainer or power meter may bring the rider's set-up icon;
+  // the page then lays its icons out again (two panels keep them hidden).
+  connections.connector().hooks.setupDetails = [this](int rider) {
+    TMainThread::synchronize([this, rider] {
+      if (page_ && page_->showSetupDetails(rider - 1) && layout_) layout_->layoutPage();
+    });
+  };
   // Releasing, deleting and searching devices mark the page changed, so
   // leaving the tab or closing the window saves what they did.
   if (TReconnectCore* core = connections.core()) core->hooks.enableConnectionsSave = [this] { page_->markChanged(); };

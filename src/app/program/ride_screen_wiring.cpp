@@ -224,6 +224,9 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   ridePorts.riders = &riders;
   ridePorts.compressedOn = [&views] { views.tiCompressedViewClick(); };
   ridePorts.compressedOff = [&views] { views.tiCompressedViewUnclick(); };
+  // The compressed page's click: the page switch's and the re-click of the
+  // active page lay it out again.
+  pages.setTabHandler("compressed", [&views] { views.tiCompressedViewClick(); });
   shellPorts.ridePage = &ridePorts;
   // The connections' start that waits: the Training tab is clicked again.
   if (TConnectFirst* first = connections.connectFirst()) {

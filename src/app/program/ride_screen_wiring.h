@@ -35,7 +35,10 @@ struct TRidePagePorts : IPagePorts {
   TScreenViews* views = nullptr;
   TRiderPanels* riders = nullptr;
   std::function<void()> compressedOn, compressedOff;
-  bool inCompressedView() const override { return views && views->pExerciseParent && *views->pExerciseParent == "COMPRESSED"; }
+  // The view's own mark, not the panel's place: a ride page shown by a tab
+  // change may take the panel before the change is handled, and the change
+  // must still leave the view.
+  bool inCompressedView() const override { return views && views->viewFlags().inCompressedView; }
   void compressedViewOn() override {
     if (compressedOn) compressedOn();
   }

@@ -140,6 +140,10 @@ void TPreferencePage::notify() {
 
 void TPreferencePage::mark(int bit, bool sender) {
   if (!sender) return;
+  if (inClick_) {
+    clickMarks_ |= bit;
+    return;
+  }
   if (ports.configSaveEnabled) ports.configSaveEnabled(bit);
 }
 
@@ -306,8 +310,13 @@ void TPreferencePage::userClick(const QString& name) {
     state[name].tick = newTick;
     cbWizardActiveAllFunctionalitiesChange(false);
   } else if (def->event == TBoxEvent::click) {
+    inClick_ = true;
+    clickMarks_ = 0;
     runClick(name, newTick);
+    inClick_ = false;
     state[name].tick = newTick;
+    for (int bit = 1; clickMarks_ >= bit; bit <<= 1)
+      if ((clickMarks_ & bit) && ports.configSaveEnabled) ports.configSaveEnabled(bit);
   } else {
     s.tick = newTick;
     runChange(name, true);

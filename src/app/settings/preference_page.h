@@ -129,6 +129,10 @@ private:
   void runChange(const QString& box, bool sender);
   void storeTicks(bool sender);
   void mark(int bit, bool sender);
+  // While a click box's handler runs (before its tick changes) its marks
+  // wait here: a mark stores the page's keys, which must carry the new tick.
+  bool inClick_ = false;
+  int clickMarks_ = 0;
 
   void cbConfigAskForStopClick(bool newTick);
   void cbConfigAllowRemoteChange(bool sender);

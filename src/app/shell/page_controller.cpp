@@ -129,6 +129,20 @@ void TPageController::placeRidePanel(const QString& tab) {
   if (tab != "tiEditor") hideRidePanel();
 }
 
+void TPageController::takeRidePanelFromWindow(const QString& tab) {
+  if (pExerciseParent != "LAYOUT" || inFullscreenMode) return;
+  for (const TRideTab& ride : kRideParents) {
+    if (tab != ride.tab) continue;
+    // Moved before the page's own layout runs: that layout only takes the
+    // panel from the other ride pages.
+    mlog::info("pExercise.parent=" + tab);
+    store.setParent(kPageExercise, tab);
+    store.setX(kPageExercise, 0);
+    pExerciseParent = ride.parent;
+    return;
+  }
+}
+
 void TPageController::showPanel(const QString& panel) {
   // Another step's tab item while a passing tab is shown: shown when it ends.
   if (!passing.key.isEmpty() && isTabItem(panel) && visibleTabKeys() == passing.key + ";") {

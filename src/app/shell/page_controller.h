@@ -127,6 +127,9 @@ public:
   void closeWindow() override;
   bool inCompressedView() const override { return ports->inCompressedView(); }
   void leaveCompressedView() override { ports->compressedViewOff(); }
+  // The compressed view left by a tab change leaves the ride panel on the
+  // window: a ride tab takes it onto its page, as the page switch does.
+  void takeRidePanelFromWindow(const QString& tab);
   void displayFullScreen(bool on) override {
     if (fullScreen) fullScreen(on);
   }

@@ -123,7 +123,15 @@ void TTabSwitch::tabControlChange() {
     }
     mlog::info("Revert CompressedView");
     ports.compressedViewOff();
+    const size_t index = static_cast<size_t>(current);
+    if (current >= 0 && index < kTabPages.size()) {
+      const std::string_view name = kTabPages[index].name;
+      pages.takeRidePanelFromWindow(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
   }
+  // The compressed tab's own click: the rider's click on its header puts the
+  // ride panel onto it, as the page switch does.
+  if (tabKey(current) == "compressed" && !ports.inCompressedView()) ports.compressedViewOn();
   const int previous = shell.lastTab;
   if (previous >= 0) leaveTab(tabKey(previous));
   ports.checkSendRiderXML();

@@ -9,6 +9,11 @@
 
 #include "app/connections/device_slots.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +134,74 @@ TEST(ConnectionsPage, RidersOfSportsWithoutTrainerLoseTheTrainerSlot) {
     EXPECT_EQ(rig.boxes.pending(trainer.checkBox)->isEnabled, c.trainer);
     EXPECT_EQ(rig.control(trainer.combo)->isEnabled(), c.trainer);
   }
+}
+
+// A rider shown without devices, then a device of his connects (the
+// connection's save has written it into the rider): the set-up icon shows
+// when the rider's set-up details say so, and an icon already shown is left.
+TEST(ConnectionsPage, AConnectedTrainerOrTwoServicePowerMeterShowsTheHiddenSetUpIcon) {
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* trainer;
+    const char* power;
+    bool cpAndFtms;  // the known power meter reads both services
+    bool shows;
+  } cases[] = {
+      {"a bike rider's trainer", "Road", "C0FFEE000001", "", false, true},
+      {"a power meter reading both services", "MTB", "", "C0FFEE000002", true, true},
+      {"a power meter reading one service", "Road", "", "C0FFEE000002", false, false},
+      {"a runner's treadmill", "Run", "C0FFEE000001", "", false, false},
+      {"nothing connected", "Road", "", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPageRig rig;
+    TRider* rider = rig.addRider("Anna", c.type);
+    rig.connections->displayRider(rider, 0);
+    ASSERT_FALSE(rig.store.visible("btConnections1DevicesSetup"));
+    auto power = std::make_unique<TDevice>(TDeviceType::POWER, "C0FFEE000002", "SIM Power");
+    power->hasPowerReadServiceCP = true;
+    power->hasPowerReadServiceFTMS = c.cpAndFtms;
+    rig.devices.add(std::move(power));
+    rider->trainerDeviceID = c.trainer;
+    rider->powerDeviceID = c.power;
+    EXPECT_EQ(rig.connections->showSetupDetails(0), c.shows);
+    EXPECT_EQ(rig.store.visible("btConnections1DevicesSetup"), c.shows);
+    EXPECT_EQ(rider->hasSetupDetails, c.shows);
+    // Shown already: a second connect changes nothing.
+    EXPECT_FALSE(rig.connections->showSetupDetails(0));
+    EXPECT_EQ(rig.store.visible("btConnections1DevicesSetup"), c.shows);
+  }
+  // A panel without a rider has no icon to show.
+  TPageRig rig;
+  EXPECT_FALSE(rig.connections->showSetupDetails(1));
+  EXPECT_FALSE(rig.store.visible("btConnections2DevicesSetup"));
+}
+
+// The set-up and cloud icons are a glyph on a small square button: the
+// room the style leaves for the caption holds the glyph, down to the
+// smallest square the layout gives them, also under a style whose buttons
+// are padded for their captions (as the shipped styles pad them).
+TEST(ConnectionsPage, TheIconButtonsLeaveTheirGlyphItsRoom) {
+  qApp->setStyleSheet("QPushButton { border: 1px solid #41484F; border-radius: 4px; padding: 4px 10px; }");
+  TPageRig rig;
+  for (const char* name : {"btConnections1DevicesSetup", "btConnections2Cloud"}) {
+    auto* icon = rig.as<QPushButton>(name);
+    ASSERT_NE(icon, nullptr) << name;
+    for (int side : {18, 22, 28}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(side));
+      icon->resize(side, side);
+      // As the shown page polishes it.
+      icon->ensurePolished();
+      QStyleOptionButton option;
+      option.initFrom(icon);
+      option.text = icon->text();
+      const int room = icon->style()->subElementRect(QStyle::SE_PushButtonContents, &option, icon).width();
+      EXPECT_GE(room, icon->fontMetrics().horizontalAdvance(icon->text())) << "room " << room;
+    }
+  }
+  qApp->setStyleSheet({});
 }
 
 TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {

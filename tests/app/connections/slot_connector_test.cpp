@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,33 @@ TEST(SlotConnector, APowerMeterWithATrainerServiceFillsTheEmptyTrainerSlot) {
 // thread still works on the one before (the trainer's services take a
 // while): its first contact is kept for the next run, so it is connected
 // to the slot it was chosen for, whose box is not ticked yet.
+// A device the rider chose (Search New) connects: once its connect has
+// saved the connections, the rider's set-up icon is asked for. A trainer
+// that serves the power slot asks for its rider on each slot it fills; a
+// belt and a device that does not connect ask for nothing.
+TEST(SlotConnector, AConnectedTrainerOrPowerMeterAsksForTheRidersSetUpIconAfterItsSave) {
+  TConnectRig rig;
+  std::vector<std::pair<int, int>> asked;  // rider, saves made before
+  rig.connector.hooks.setupDetails = [&](int rider) { asked.emplace_back(rider, rig.saves); };
+  auto* belt = rig.add(std::make_unique<TSimHeartRateBelt>(0xDA0000000001, "Belt"));
+  rig.labels.addNewElement(TDeviceSlots::controls(2, TSlotKind::bpm).nameLabel, belt->identifier());
+  rig.connect(belt->identifier(), "Belt", true);
+  ASSERT_TRUE(rig.filled(2, TSlotKind::bpm));
+  EXPECT_TRUE(asked.empty());
+  rig.labels.addNewElement(TDeviceSlots::controls(2, TSlotKind::trainer).nameLabel, "DA000000FFFF");
+  rig.connect("DA000000FFFF", "Ghost", true);
+  EXPECT_TRUE(asked.empty());
+  auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xDA0000000002, "Bike"));
+  const QString id = bike->identifier();
+  rig.labels.addNewElement(TDeviceSlots::controls(2, TSlotKind::trainer).nameLabel, id);
+  const int savesBefore = rig.saves;
+  rig.connect(id, "Bike [" + id + "]", true);
+  ASSERT_TRUE(rig.filled(2, TSlotKind::trainer));
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), std::make_pair(2, savesBefore + 1));
+  for (const auto& [rider, saves] : asked) EXPECT_EQ(rider, 2);
+}
+
 TEST(SlotConnector, AHandOverDuringARunKeepsItsFirstContact) {
   TConnectRig rig;
   auto* bike = rig.add(std::make_unique<TSimFtmsTrainer>(0xD80000000001, "Bike"));

@@ -234,6 +234,43 @@ TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
                   tall.store.y("pConnections1") + tall.store.height("pConnections1") + 60);
 }
 
+// The device set-up page over the Rider tab: its sections spread down the
+// page by its unit, and its Back button, under the last section, stays on
+// the page, also where the progress bar below the rows would spread them
+// past its foot (1024x600 at 150 %, the search row and the log shown).
+TEST(ConnectionsLayout, TheSetUpPagesBackButtonStaysOnThePage) {
+  struct TCase {
+    const char* name;
+    float width, height;
+    bool scrolled, log;
+  };
+  const TCase cases[] = {{"1024x600 at 150, log shown", 640, 405, true, true},
+                         {"1024x600 at 150, log hidden", 640, 405, true, false},
+                         {"a tall tab", 1040, 900, false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConnectionsRig rig(c.width, c.height);
+    TGeometryStore& s = rig.store;
+    if (c.scrolled) {
+      s.setRect(CD::scrollArea, {0, 0, 0, 0});
+      s.setParent(CD::scrollArea, "tiConnections");
+    }
+    s.setVisible("cbConnectionsSearchFor", true);
+    s.setVisible("mConnections", c.log);
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return 12.0f; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const float page = s.height("pConnectionsSetup");
+    const TLogicalRect back = s.rect("btConnectionsSetupBack");
+    const TLogicalRect last = s.rect("rbConnectionsSetupPowerFTMS");
+    EXPECT_LE(back.y + back.height, page) << "Back at " << back.y << " + " << back.height;
+    EXPECT_GT(back.y, last.y + last.height) << "Back under the last section's choices";
+    EXPECT_GT(last.y, s.y("lConnectionsSetupPower")) << "the choices under their label";
+  }
+}
+
 // 1024x600 at 150 %: the tab is 640 x 375 and one rider's panel shows with
 // the button and search rows under it. On the tab's scroll area the area is
 // as high as its rows, the progress bar and the log need, and as wide as

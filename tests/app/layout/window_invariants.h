@@ -131,6 +131,13 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
     };
     all.merge(zoneListHeaderOverlays());
     all.merge(gaugeRingOverlays());
+    // The compressed view lays the ride panel over the whole compressed page
+    // and moves the riders, the progress area and the chart beside it onto
+    // the page, over the panel (elsewhere they are the panel's own).
+    for (const char* moved : {"pRider1", "rRider1", "rRider1Setup", "pRider2", "rRider2", "rRider2Setup",
+                              "rProgress", "rExercise", "iExercise", "btReconnectSome", "pReconnectSome",
+                              "rCountdown", "rGPXZoom", "lGoneTimeExercise", "lResTimeExercise", "mNextInfo"})
+      all.insert({"pExercise", moved});
     return all;
   }();
   return overlays;

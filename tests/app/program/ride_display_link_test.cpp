@@ -5,6 +5,8 @@
 #include "app/display/exercise_chart_view.h"
 #include "app/shell/rider_display_worker.h"
 #include "app/program/ride_display_link.h"
+#include "app/program/ride_screen_wiring.h"
+#include "app/layout/screen_views.h"
 #include "app/display/ride_duties.h"
 #include "app/display/widget_progress.h"
 #include "model/speed/my_speed_calculator.h"
@@ -208,4 +210,24 @@ TEST_F(RideDisplayLink, SpeedSamplesEndTheRouteAutoPauseAndFeedTheRideCheck) {
   const TRouteRatioLists::TSnapshot lists = duties.state.ratios.take();
   EXPECT_EQ(lists.speed, std::vector<double>{1.5});  // 30 km/h recorded, 20 ridden
   EXPECT_EQ(lists.watt, std::vector<int>{120});
+}
+
+// The compressed view lasts from its click to its unclick. A ride page
+// shown by a tab change may lay itself out, and take the ride panel, before
+// the tab change is handled: the view is still on then, so the change
+// leaves it (its controls go back into the panel).
+TEST(RidePagePorts, TheCompressedViewIsOnUntilItsUnclickWhereverThePanelStands) {
+  TGeometryStore store;
+  TLayoutFlags flags;
+  TScreenViews views(store, flags);
+  TRidePagePorts ports;
+  ports.views = &views;
+  EXPECT_FALSE(ports.inCompressedView());
+  views.tiCompressedViewClick();
+  EXPECT_TRUE(ports.inCompressedView());
+  // The player page's layout took the panel.
+  *views.pExerciseParent = "PLAYER";
+  EXPECT_TRUE(ports.inCompressedView());
+  views.tiCompressedViewUnclick();
+  EXPECT_FALSE(ports.inCompressedView());
 }

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <map>
 
@@ -73,9 +75,13 @@ inline QRect inWindow(const QWidget& window, const QWidget* widget) {
   return {widget->mapTo(&window, QPoint(0, 0)), widget->size()};
 }
 
-// The ride band leaves every entry of the side menu uncovered; outside the
-// compressed view it reaches the window's right edge.
-inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* screen) {
+// The ride band leaves every entry of the side menu uncovered. Outside the
+// compressed view it reaches the right edge of what holds it: the window's
+// on the window itself, the page's on a tab page (the tab control ends a
+// gap and its frame short of the window's edge), and then it stands below
+// the tab headers, which the rider clicks to leave the page (full screen
+// lays the pages' headers under the band on purpose).
+inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* screen, bool fullScreen = false) {
   const QRect band = inWindow(view.window, screen);
   for (const QLabel* row : view.window.findChildren<QLabel*>()) {
     if (!row->objectName().startsWith("menuRow") || !row->isVisible()) continue;
@@ -85,10 +91,18 @@ inline void expectBesideTheSideMenu(const TWindowView& view, const QWidget* scre
                                          << row->objectName().toStdString() << " at " << entry.x() << ","
                                          << entry.y();
   }
-  if (screen->objectName() == "pExercise") {
-    EXPECT_GE(band.right(), view.window.width() - 4) << "the ride band ends at " << band.right() << " of "
-                                                     << view.window.width();
-  }
+  if (screen->objectName() != "pExercise") return;
+  const QWidget* holder = screen->parentWidget();
+  const auto* tabs = view.find<QTabWidget>("TabControl");
+  const bool onPage = tabs && tabs->isAncestorOf(screen);
+  const int edge = onPage ? inWindow(view.window, holder).right() : view.window.width() - 1;
+  EXPECT_GE(band.right(), edge - 3) << "the ride band on " << holder->objectName().toStdString() << " ends at "
+                                    << band.right() << " of " << edge;
+  if (!tabs || !tabs->isVisible() || fullScreen) return;
+  const QRect headers = inWindow(view.window, tabs->tabBar());
+  EXPECT_FALSE(band.intersects(headers)) << "the ride band " << band.x() << "," << band.y() << " " << band.width()
+                                         << "x" << band.height() << " on " << holder->objectName().toStdString()
+                                         << " covers the tab headers at " << headers.x() << "," << headers.y();
 }
 
 // The shown controls of a page a rider reads or clicks: labels, buttons,
@@ -170,7 +184,7 @@ inline void expectChecked(const TWindowView& view, const QString& name) {
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(screen->isVisible());
   const TSnapshot before = settled(screen);
-  expectBesideTheSideMenu(view, screen);
+  expectBesideTheSideMenu(view, screen, name == "fullscreen");
   expectRideScreenInvariants(screen);
   expectRidePartsApart(screen);
   EXPECT_GT(expectTaggedRingsOnTheirGauges(screen), 0) << "the riders' zone rings";

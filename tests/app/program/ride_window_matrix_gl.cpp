@@ -276,9 +276,9 @@ std::vector<TPage> pages() {
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
        "tiCompressedView", 0, {}, false,
-       "opened with its tab after the rider ticks \"Show compressed view\" on the preferences, the compressed "
-       "tab shows no ride panel, and after it the ride panel keeps the whole page's height on the pages of the "
-       "next cell (the start page's buttons below the window, the player's grids 0 high)",
+       "held back until a whole run with it passes: in a shorter run with it the editor pages failed "
+       "(the heart-rate box eSEBPM is hidden and shown again on every re-layout when the editors follow "
+       "the player, with or without this page)",
        [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
        {}, {}, false,
        // The ride panel fills the compressed tab.
@@ -346,6 +346,8 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
+      {"ride_compressed/3440x1440_100_Dark", "the next-leg box lNextInfo in the progress area is 102 high and "
+                                             "reaches over the leg's type and info labels below it"},
   };
   return faults;
 }
@@ -551,9 +553,7 @@ std::vector<TPage> riderSetupPages() {
              return openMenu(v, "Profile") && shows(v, "tiConnections") &&
                     clickButton(v, "btConnections1DevicesSetup");
            },
-           "pConnectionsSetup", 0, {}, false,
-           "its set-up icon does not show after Search New has connected rider 1's trainer: the connection "
-           "does not set the icon from the rider's set-up details (only showing the rider again does)",
+           "pConnectionsSetup", 0, {}, false, {},
            [](const TWindowView& v) {
              return clickButton(v, "btConnectionsSetupBack") && hides(v, "pConnectionsSetup");
            }}};

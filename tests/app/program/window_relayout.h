@@ -9,6 +9,7 @@
 #include "app/layout/main_layout.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStringList>
 
 #include <atomic>
@@ -16,6 +17,22 @@
 #include <utility>
 
 namespace window_relayout {
+
+// The named widgets shown or hidden while it watches, in order.
+class TShowHideLog : public QObject {
+public:
+  TShowHideLog() { qApp->installEventFilter(this); }
+  ~TShowHideLog() override { qApp->removeEventFilter(this); }
+  QStringList events;
+
+protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const bool shown = event->type() == QEvent::ShowToParent;
+    if ((shown || event->type() == QEvent::HideToParent) && !object->objectName().isEmpty())
+      events << object->objectName() + (shown ? " shown" : " hidden");
+    return false;
+  }
+};
 
 // The window laid out at once, as a second after its last re-layout.
 inline void relayoutNow(TMainLayout& layout, std::atomic<qint64>& clockJumps) {
@@ -38,9 +55,13 @@ inline void settle(TMainLayout& layout, std::atomic<qint64>& clockJumps) {
 // empty when nothing changed.
 inline QString relayoutChanges(TMainLayout& layout, std::atomic<qint64>& clockJumps) {
   std::map<QString, std::pair<QString, TLogicalRect>> before;
-  for (const QString& name : layout.store().names())
+  std::map<QString, bool> hiddenBefore;
+  for (const QString& name : layout.store().names()) {
     before[name] = {layout.store().parent(name), layout.store().rect(name)};
+    if (const QWidget* widget = layout.adapter().widget(name)) hiddenBefore[name] = widget->isHidden();
+  }
   layout.adapter().resetCounts();
+  TShowHideLog showHide;
   relayoutNow(layout, clockJumps);
   const TAdapterCounts counts = layout.adapter().counts();
   if (counts.total() == 0) return {};
@@ -50,6 +71,12 @@ inline QString relayoutChanges(TMainLayout& layout, std::atomic<qint64>& clockJu
     if (parent != was.first) moved << name + " (" + was.first + " -> " + parent + ")";
     else if (!(layout.store().rect(name) == was.second)) moved << name;
   }
+  // The controls shown or hidden by the pass, named with what they became.
+  for (const auto& [name, hidden] : hiddenBefore) {
+    const QWidget* widget = layout.adapter().widget(name);
+    if (widget && widget->isHidden() != hidden) moved << name + (hidden ? " shown" : " hidden");
+  }
+  if (!showHide.events.isEmpty()) moved << "(" + showHide.events.join(", ") + ")";
   return QString("%1 places, %2 visibilities, %3 parents, %4 fonts, %5 orders: %6")
       .arg(counts.geometry).arg(counts.visibility).arg(counts.parent).arg(counts.font).arg(counts.order)
       .arg(moved.join(", "));

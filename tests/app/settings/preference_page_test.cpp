@@ -220,6 +220,40 @@ TEST_F(PreferencePage, AutoPauseFollowsTheDeactivateTickAfterTheClick) {
   }
 }
 
+// A click box's mark stores the page's keys at once (the ride's tabs and
+// the start page read them before any save): they carry the tick the click
+// gave, not the one before it.
+TEST_F(PreferencePage, AClickBoxsMarkStoresItsNewTick) {
+  struct TCase {
+    const char* box;
+    const char* key;
+    QString after;  // the key after one click; empty: no key
+  };
+  for (const TCase& c : {TCase{"cbConfigShowCompressedView", "ShowCompressedView", "true"},
+                         TCase{"cbConfigDeactivateNewAutoPause", "DeactivateNewAutoPause", "true"},
+                         TCase{"cbConfigShowEditor", "ShowEditor2", "false"}}) {
+    SCOPED_TRACE(c.box);
+    load();
+    TConfigList stored;
+    QList<int> storedAt;
+    page->wiredPorts().configSaveEnabled = [&](int bit) {
+      storedAt << bit;
+      page->storeKeys(stored);
+    };
+    // The next case's load marks nothing into this one's list.
+    struct TForget {
+      TPreferencePage& page;
+      ~TForget() { page.wiredPorts().configSaveEnabled = {}; }
+    } forget{*page};
+    page->userClick(c.box);
+    EXPECT_EQ(storedAt, QList<int>{1});
+    EXPECT_EQ(stored.getStringValue(c.key, QString(), false), c.after);
+    // A second click takes the key back to the default.
+    page->userClick(c.box);
+    EXPECT_EQ(stored.getStringValue(c.key, QString(), false), QString());
+  }
+}
+
 TEST_F(PreferencePage, ChangeBoxesMarkOnlyWithASender) {
   load();
   page->setTick("cbConfigDownloadInThread", false);  // code

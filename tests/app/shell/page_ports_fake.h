@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 // The tab control as plain fields.
 struct TTabsFake : ITabView {
@@ -46,7 +47,10 @@ struct TRecordingPagePorts : IPagePorts {
   void compressedViewOff() override {
     calls << "compressedViewOff";
     compressed = false;
+    if (afterCompressedViewOff) afterCompressedViewOff();
   }
+  // What the real view does when it is left (the ride panel back on the window).
+  std::function<void()> afterCompressedViewOff;
   void ridePanelToggled(bool visible) override {
     calls << (visible ? "ridePanel shown" : "ridePanel hidden");
   }

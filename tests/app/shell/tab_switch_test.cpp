@@ -184,6 +184,35 @@ TEST_F(TabSwitchTest, LeavingTheCompressedViewRevertsFullScreenFirst) {
   EXPECT_LT(lines.indexOf("Revert FullScreenMode"), lines.indexOf("Revert CompressedView"));
 }
 
+// The rider clicks the compressed tab's header (the tab control changes its
+// current tab by itself): the ride panel goes onto the page once, and the
+// next tab takes it back.
+TEST_F(TabSwitchTest, ClickingTheCompressedTabSwitchesTheViewOnAndLeavingItOff) {
+  shell.finishedFormActivated = true;
+  pages.showTabControl("compressed;trainings", "trainings", false);
+  ASSERT_FALSE(ports.compressed);
+  ports.calls.clear();
+  tabs.setCurrentIndex(indexOf("tiCompressedView"));
+  EXPECT_EQ(ports.calls.filter("compressedView"), QStringList{"compressedViewOn"});
+  EXPECT_TRUE(ports.compressed);
+  // Shown again through the page switch while on: nothing more.
+  pages.showPanel("tiCompressedView");
+  EXPECT_EQ(ports.calls.filter("compressedView"), QStringList{"compressedViewOn"});
+  // Leaving puts the ride panel back on the window; the new ride tab takes
+  // it onto its page instead of leaving it over the tab headers.
+  ports.afterCompressedViewOff = [this] {
+    pages.pExerciseParent = "LAYOUT";
+    store.setParent("pExercise", "LAYOUT");
+    store.setX("pExercise", 120);
+  };
+  tabs.setCurrentIndex(indexOf("tiTrainings"));
+  EXPECT_EQ(ports.calls.filter("compressedView"), (QStringList{"compressedViewOn", "compressedViewOff"}));
+  EXPECT_FALSE(ports.compressed);
+  EXPECT_EQ(store.parent("pExercise"), "tiTrainings");
+  EXPECT_FLOAT_EQ(store.x("pExercise"), 0.0F);
+  EXPECT_EQ(pages.pExerciseParent, "TRAININGS");
+}
+
 TEST_F(TabSwitchTest, LeavingTheLibraryClosesItsDetailRowsUnlessAnInvitationCameFromIt) {
   pages.showTabControl("exercises;trainings", "exercises", false);
   ports.calls.clear();
