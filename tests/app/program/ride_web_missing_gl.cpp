@@ -69,7 +69,7 @@ void routeMapWithoutTheModule(TSpindoraF& window, const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(readRouteFromStartPage(window, view, "NoWebClimb"));
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] {
-    answerRouteImportQuestion(window);
+    route_setup::answerImportQuestion(window);
     return view.find<QWidget>("btPause")->isEnabled();
   }));
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiGPX"));
