@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStyle>
@@ -90,7 +89,7 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   };
   p.playList2HasEntries = this->ports.playList2HasEntries;
   p.editorMode = this->ports.editorMode;
-  p.singleHeartRate = [this] { return singleHeartRate(); };
+  p.singleHeartRate = this->ports.singleHeartRate;
   p.layoutEditorControls = [&store] { TEditorPageDesign::layoutRows(store); };
   p.setEditorGridColumnWidths = this->ports.setEditorGridColumnWidths;
   p.showLegEditDetails = [this, &store](bool shown) {
@@ -195,12 +194,6 @@ int TEditorPageWidgets::gridRows(const QString& name) const {
   const auto* view = qobject_cast<QAbstractItemView*>(layout.adapter().widget(name));
   // The header row and one row per entry.
   return view && view->model() ? view->model()->rowCount() + 1 : 1;
-}
-
-bool TEditorPageWidgets::singleHeartRate() const {
-  const auto* low = qobject_cast<QComboBox*>(layout.adapter().widget("cbLegBPMMin"));
-  const auto* high = qobject_cast<QComboBox*>(layout.adapter().widget("cbLegBPMmax"));
-  return low && high && low->currentIndex() == high->currentIndex();
 }
 
 void TEditorPageWidgets::compactCaptions() {

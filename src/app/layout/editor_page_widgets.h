@@ -27,6 +27,9 @@ struct TEditorPageWidgetPorts {
   std::function<void(bool shown)> showLegEditDetails;
   // Records where the ride panel now stands ("EDITOR").
   std::function<void(const QString& parentName)> setExerciseParent;
+  // Whether the simple editor's heart-rate box shows: the editor owns that
+  // rule (unset: the box stays hidden), the layout only asks it.
+  std::function<bool()> singleHeartRate;
 };
 
 class TEditorPageWidgets : public QObject {
@@ -45,7 +48,6 @@ private:
   // Controls the editor made on the tab since the last layout go into rEditor.
   void adoptControls();
   int gridRows(const QString& name) const;
-  bool singleHeartRate() const;
   void compactCaptions();
   void setFoldImage(const QString& bitmap);
   bool tabOffered() const;

@@ -1368,7 +1368,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
        [&editor] {
          if (TEditorPage* page = editor.page()) page->exerciseToGrid(false, true);
        },
-       {}, [&pages](const QString& parentName) { pages.pExerciseParent = parentName; }});
+       {}, [&pages](const QString& parentName) { pages.pExerciseParent = parentName; },
+       [&editor] { return editor.simplePanel() && editor.simplePanel()->singleHeartRate(); }});
   editor.relayout = [&editorLayout] { editorLayout.myResizeEditor(); };
   editor.lowHeight = [&editorLayout] { return editorLayout.rules().editorLowHeight; };
   editor.openFileDialog = [&services](const QString& title, const QString& folder, const QString& filter) {

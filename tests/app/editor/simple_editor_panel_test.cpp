@@ -167,6 +167,28 @@ TEST_F(SimplePanelTest, LegEditsShowTheRideScreensLegsAgain) {
   }
 }
 
+// The heart-rate box is for one heart rate of an edited leg: not for a band,
+// and not with no leg edited whatever the legs hold (the page's layout asks
+// the same answer on every pass).
+TEST_F(SimplePanelTest, HeartRateBoxOnlyForAnEditedLegOfOneHeartRate) {
+  TLeg& leg = *exercise->sequenceList[0]->legList[0];
+  const struct {
+    bool edited;
+    int low, high;
+    bool shown;
+  } cases[] = {{false, 70, 70, false}, {true, 70, 70, true}, {true, 60, 80, false}, {false, 60, 80, false}};
+  for (const auto& c : cases) {
+    leg.bpmMin = c.low;
+    leg.bpmMax = c.high;
+    page->sgExerciseCellClick(1);
+    panel->workoutShown();
+    if (c.edited) EXPECT_EQ(store.visible("eSEBPM"), c.shown) << c.low << "-" << c.high;
+    // No leg edited (a workout without legs, or one just replaced).
+    if (!c.edited) ops.edit = {};
+    EXPECT_EQ(panel->singleHeartRate(), c.shown) << c.edited << " " << c.low << "-" << c.high;
+  }
+}
+
 TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
   TLeg& leg = *exercise->sequenceList[0]->legList[0];
   EXPECT_EQ(text("btSEWatt55"), "55");

@@ -8,6 +8,7 @@
 #include "window_invariants.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
@@ -72,7 +73,11 @@ protected:
     const bool pro = mode == TEditorPageLayout::proMode;
     float y = 0;
     for (const TStandIn& c : kEditorStandIns) {
-      makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, y, c.width, c.height});
+      // The heart-rate choices are drop-downs; without a leg neither shows an item.
+      if (QString(c.name).startsWith("cbLegBPM"))
+        makePlacedControl<QComboBox>(store, layout.adapter(), tab, c.name, {0, y, c.width, c.height});
+      else
+        makePlacedControl<QPushButton>(store, layout.adapter(), tab, c.name, {0, y, c.width, c.height});
       store.setVisible(c.name, !c.proOnly || pro);
       y += 2;
     }
@@ -119,12 +124,14 @@ protected:
 
   int mode = GetParam();
   bool list2Entries = false;  // the video list holds entries
+  bool singleHeartRate = false;  // the editor's answer: no leg edited
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   TEditorPageWidgets editor{layout, window,
                             {[] { return QString("tiEditor"); },
-                             [this] { return mode; }, [this] { return list2Entries; }, {}, {}, {}}};
+                             [this] { return mode; }, [this] { return list2Entries; }, {}, {}, {},
+                             [this] { return singleHeartRate; }}};
 };
 
 // Every size and zoom: the page fills its tab, nothing leaves its parent
@@ -571,6 +578,26 @@ TEST_P(TSimpleEditorWindowTest, LegDetailsKeepClearOfThePanelWithSongs) {
         }
         expectWindowInvariants(layout, false, {{"pEditorSimple", "sgEditorPlayList2"}, {"pEditorSimple", "sgEditorPlayList"}});
       }
+    }
+  }
+}
+
+// The heart-rate box follows the editor's answer alone: with no leg edited
+// (both heart-rate choices empty, so alike) it stays hidden through any
+// number of layouts, and shows once a leg of one heart rate is edited.
+TEST_P(TSimpleEditorWindowTest, HeartRateBoxFollowsTheEditedLegOnly) {
+  TGeometryStore& store = layout.store();
+  store.setVisible("eSEBPM", false);
+  for (const bool single : {false, true}) {
+    singleHeartRate = single;
+    for (const QSize size : {QSize(1024, 600), QSize(1600, 900)}) {
+      settleAt(window, size, 100);
+      relayout();
+      EXPECT_EQ(store.visible("eSEBPM"), single) << size.width();
+      layout.adapter().resetCounts();
+      relayout();
+      EXPECT_EQ(layout.adapter().counts().total(), 0) << size.width();
+      EXPECT_EQ(store.visible("eSEBPM"), single) << size.width();
     }
   }
 }

@@ -422,9 +422,14 @@ void TSimpleEditorPanel::enableMoveButtons() {
   control("btSEAdd")->setEnabled(ops.canAddLeg());
 }
 
+bool TSimpleEditorPanel::singleHeartRate() const {
+  const TLeg* leg = ops.edit.leg;
+  return leg && leg->bpmMin == leg->bpmMax;
+}
+
 void TSimpleEditorPanel::showBpmEdit() {
   const TLeg* leg = ops.edit.leg;
-  setVisible("eSEBPM", leg && leg->bpmMin == leg->bpmMax);
+  setVisible("eSEBPM", singleHeartRate());
   if (leg) qobject_cast<QLineEdit*>(control("eSEBPM"))->setText(QString::number(leg->bpmMin));
 }
 

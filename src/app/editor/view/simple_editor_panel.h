@@ -81,6 +81,9 @@ public:
   void showSwitches(bool ergSim, int unitSwitch);
   // The workout's fields and buttons after a new or loaded workout.
   void workoutShown();
+  // The heart-rate box shows for an edited leg of one heart rate (no band);
+  // the page layout asks this too, so a re-layout keeps the box as it is.
+  bool singleHeartRate() const;
 
   // Clicks by name (the buttons' handlers; tests press them the same way).
   void click(const QString& name);
