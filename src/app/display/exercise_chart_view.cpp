@@ -99,6 +99,19 @@ void TExerciseChartView::setExercise(const TExercise* value) {
   rebuild();
 }
 
+void TExerciseChartView::detach() {
+  onBarClick = nullptr;
+  source = nullptr;
+  onClick = nullptr;
+  onResized = nullptr;
+  onWattLeg = nullptr;
+  exercise = nullptr;
+  route = nullptr;
+  progress = nullptr;
+  gear.reset();
+  rebuild();
+}
+
 void TExerciseChartView::setOptions(const TExerciseChartOptions& value) {
   options = value;
   rebuild();

@@ -39,6 +39,10 @@ public:
   // The gear overlay (displayGearRect) and its removal.
   void setGearOverlay(std::optional<TGearOverlay> overlay);
   bool hasGearOverlay() const { return gear.has_value(); }
+  // The owner of what this view draws goes before the widget (the widget
+  // lives with its parent): the view forgets the workout, route, progress
+  // and callbacks, so a later resize or paint draws an empty chart.
+  void detach();
 
   const TExerciseChartGeometry& geometry() const { return chart; }
   // A click on a bar ("RECT_i_l_k"); the overlay's click hides it.

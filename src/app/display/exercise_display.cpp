@@ -179,7 +179,10 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   store.setVisible(kBadge, false);
   store.setVisible(kPanel, false);
   // A new window width places the panel again once the pages have theirs.
-  if (root) root->installEventFilter(new TResizeWatch(pExercise, [this] { windowResized(); }));
+  if (root) {
+    resizeWatch = new TResizeWatch(pExercise, [this] { windowResized(); });
+    root->installEventFilter(resizeWatch);
+  }
 }
 
 void TExerciseDisplay::windowResized() {
@@ -189,7 +192,14 @@ void TExerciseDisplay::windowResized() {
   hooks.relayout();
 }
 
-TExerciseDisplay::~TExerciseDisplay() = default;
+TExerciseDisplay::~TExerciseDisplay() {
+  // The chart widgets live on with the window; what they point to (this
+  // panel's progress, the shown workout) does not.
+  delete resizeWatch.data();
+  exercise = nullptr;
+  for (const QPointer<TExerciseChartView>& view : {rExercise, gpxRect})
+    if (view) view->detach();
+}
 
 QLabel* TExerciseDisplay::label(const QString& name) {
   auto found = labels.find(name);
@@ -314,6 +324,16 @@ void TExerciseDisplay::displayExercise(const TExercise* workout, bool full) {
       hooks.sendLogs("(displayExercise)");
     }
   }
+}
+
+TExerciseChartView* TExerciseDisplay::routeView() const { return gpxRect; }
+
+TExerciseChartView* TExerciseDisplay::chart() const { return rExercise; }
+
+void TExerciseDisplay::forgetExercise() {
+  exercise = nullptr;
+  headerOf = nullptr;
+  if (rExercise) rExercise->setExercise(nullptr);
 }
 
 void TExerciseDisplay::enableLegFillToPlaylist(const TExercise& workout) {

@@ -15,6 +15,7 @@
 #include "app/display/ride_duty_ports.h"
 #include "app/display/ride_state_port.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -94,6 +95,11 @@ public:
   // caption only). Never lets a failure out: the step is logged and the
   // logs are mailed once per run.
   void displayExercise(const TExercise* exercise, bool full = true);
+  // The workout the chart shows (nullptr: none).
+  const TExercise* shownExercise() const { return exercise; }
+  // Lets go of the shown workout, touching nothing else (the program's end,
+  // where the ride and the editor may be gone already).
+  void forgetExercise();
   // After a workout was loaded: the panel shows its chart, the ride's
   // position and the current and next leg.
   void displayInitExercise(const TExercise* exercise);
@@ -143,12 +149,12 @@ public:
   // the chart's place; a click on the route view gives it back.
   void rExerciseClick();
   void gpxRectClick();
-  TExerciseChartView* routeView() const { return gpxRect; }
+  TExerciseChartView* routeView() const;
   // On the ride clock's tick: the route view's position line moves to the
   // rider's share of the route.
   void applyDistanceLineGPXPos(double share);
 
-  TExerciseChartView* chart() const { return rExercise; }
+  TExerciseChartView* chart() const;
   QWidget* panel() const { return pExercise; }
   TExerciseProgress& progress() { return progressLines; }
   QString headerText(const QString& name) const;
@@ -210,8 +216,11 @@ private:
   TExerciseDisplayHooks hooks;
   QWidget* root;  // the window's controls (enablePanels)
   QWidget* pExercise = nullptr;
-  TExerciseChartView* rExercise = nullptr;
-  TExerciseChartView* gpxRect = nullptr;
+  // Guarded: a window torn down first takes the charts with it.
+  QPointer<TExerciseChartView> rExercise;
+  QPointer<TExerciseChartView> gpxRect;
+  // The window's resize watch calls this panel: it goes with the panel.
+  QPointer<QObject> resizeWatch;
   QLabel* mNextInfo = nullptr;
   QLabel* rExerciseDescription = nullptr;
   TWidgetProgress* pOut = nullptr;

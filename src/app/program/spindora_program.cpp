@@ -526,7 +526,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TRideProgram* ridePtr = nullptr;
   const auto rideRunning = [&ridePtr] { return ridePtr && ridePtr->state().buttons.stopEnabled; };
   loaderHooks.rideRunning = rideRunning;
-  loaderHooks.exerciseFreed = [&ridePtr](const TExercise* freed) {
+  loaderHooks.exerciseFreed = [&ridePtr, &exercisePanel](const TExercise* freed) {
+    // The chart keeps no pointer into the freed workout (a resize redraws it).
+    if (exercisePanel.display().shownExercise() == freed) exercisePanel.display().displayExercise(nullptr);
     if (ridePtr) ridePtr->exerciseFreed(freed);
   };
   // Content downloads: the engine, the update check and the manual.
@@ -571,6 +573,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     layout.screenViews().resetPlayerCaption();
   };
   TExerciseLoader loader(library, loaderHooks);
+  // At the end the loader deletes the workout it owns before the panel and
+  // the window go: the chart lets go of it first.
+  struct TReleaseShownWorkout {
+    TExercisePanel& panel;
+    ~TReleaseShownWorkout() { panel.display().forgetExercise(); }
+  } releaseShownWorkout{exercisePanel};
   loaderRef = &loader;
   // A race shows the loaded workout's start image as its logo on the ride panel.
   TRaceLogo raceLogo(layout);

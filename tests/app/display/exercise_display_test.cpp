@@ -13,7 +13,9 @@
 #include "workout_builder.h"
 #include "qt_print.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -49,6 +51,14 @@ protected:
     b.leg(300, 50, TLegLevel::S);
   }
 };
+
+// A new size for the chart as the window's layout gives it.
+void resizeChart(TExerciseChartView& chart, QSize size) {
+  const QSize old = chart.size();
+  chart.resize(size);
+  QResizeEvent event(size, old);
+  QCoreApplication::sendEvent(&chart, &event);
+}
 
 }  // namespace
 
@@ -447,4 +457,33 @@ TEST(ChartHeader, RiddenOfTotalAscentGoesThroughThePendingLabels) {
   TChartExerciseHeader::updateAscDscDisplay(labels, 100, 30.6, "1.312ft", "328ft", false);
   EXPECT_EQ(labels.getCurrentText("lNextLegInfo"), "328 of 1.312ft");
   EXPECT_EQ(labels.getCurrentText("lNextWattLeg"), "100 of 328ft");
+}
+
+// The chart widgets belong to the window, which outlives the panel and the
+// workout at the program's end: a resize or paint afterwards must not read
+// the freed panel or workout (the sanitizers report it).
+TEST_F(ExerciseDisplay, ChartsOutlivingThePanelAndTheWorkoutDrawAnEmptyChart) {
+  display->displayExercise(b.exercise.get());
+  TExerciseChartView* chart = display->chart();
+  TExerciseChartView* route = display->routeView();
+  ASSERT_FALSE(chart->geometry().shapes.empty());
+  display.reset();
+  b.exercise.reset();
+  for (TExerciseChartView* view : {chart, route}) {
+    resizeChart(*view, QSize(900, 240));
+    EXPECT_TRUE(view->geometry().shapes.empty());
+    EXPECT_FALSE(view->grab().isNull());
+  }
+}
+
+// The owner frees the shown workout while the panel stays: after the panel
+// let go of it a resize redraws nothing of it.
+TEST_F(ExerciseDisplay, AForgottenWorkoutIsNotRedrawnAfterItIsFreed) {
+  display->displayExercise(b.exercise.get());
+  ASSERT_EQ(display->shownExercise(), b.exercise.get());
+  display->forgetExercise();
+  b.exercise.reset();
+  EXPECT_EQ(display->shownExercise(), nullptr);
+  resizeChart(*display->chart(), QSize(800, 200));
+  EXPECT_TRUE(display->chart()->geometry().shapes.empty());
 }
