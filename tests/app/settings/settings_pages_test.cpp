@@ -77,6 +77,9 @@ protected:
   void layOut(const char* tab, QSize windowSize, double windowZoom) {
     activeTab = tab;
     zoom = windowZoom;
+    // The page as the rider opens it: a page that does not show keeps its
+    // controls as they are until it shows.
+    window.tabControl()->setCurrentWidget(window.page(tab));
     window.resize(windowSize);
     // The tab control's page below its headers, beside the folded menu.
     window.page(tab)->resize(windowSize - QSize(60, 40));
