@@ -276,9 +276,9 @@ std::vector<TPage> pages() {
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
        "tiCompressedView", 0, {}, false,
-       "held back until a whole run with it passes: in a shorter run with it the editor pages failed "
-       "(the heart-rate box eSEBPM is hidden and shown again on every re-layout when the editors follow "
-       "the player, with or without this page)",
+       "held back until a whole run with it passes: with it, the 3440x1440 cells after it could no longer "
+       "open the full-screen, split, trainings, save/open, player and browser pages by their menu entries "
+       "or tabs",
        [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
        {}, {}, false,
        // The ride panel fills the compressed tab.
