@@ -127,11 +127,9 @@ void fullScreenAndBack(const TWindowView& view) {
   screenshot(window, viewKind() + "_after_fullscreen");
 }
 
-void rideThroughTheGLView(TSpindoraF& window) {
-  const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
-  EXPECT_FALSE(viewsLog().contains("spindora-media.so")) << "the module is not wanted at the start";
-  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+// The workout with the clip chosen from the workouts' grid, until it can
+// be played.
+void chooseRouteRide(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
   ASSERT_NE(grid, nullptr);
@@ -143,6 +141,14 @@ void rideThroughTheGLView(TSpindoraF& window) {
     auto* play = view.find<QWidget>("btPlay");
     return play && play->isVisible() && play->isEnabled();
   }));
+}
+
+void rideThroughTheGLView(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  EXPECT_FALSE(viewsLog().contains("spindora-media.so")) << "the module is not wanted at the start";
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseRouteRide(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Use " + viewKind() + "-Video-Player"); }));
   auto* pVideo = view.find<QWidget>("pVideo");
@@ -229,17 +235,7 @@ void rideWithoutTheMediaModule(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
-  auto* grid = view.find<QTableView>("sgExercises");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Route ride") >= 0; }));
-  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Route ride"), kColChoose);
-  grid->scrollTo(choose);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
-  ASSERT_TRUE(waitUntil([&] {
-    auto* play = view.find<QWidget>("btPlay");
-    return play && play->isVisible() && play->isEnabled();
-  }));
+  ASSERT_NO_FATAL_FAILURE(chooseRouteRide(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   QLabel* notice = nullptr;
   ASSERT_TRUE(waitUntil([&] {
