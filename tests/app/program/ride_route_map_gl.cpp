@@ -94,14 +94,7 @@ void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
-  route_setup::answerFileDialog(route_setup::writeRoute("MapClimb", 40, 2));
-  ASSERT_NO_FATAL_FAILURE(view.click(route_setup::readButton(view)));
-  ASSERT_TRUE(waitUntil([&] {
-    route_setup::answerImportQuestion(window);
-    auto* play = view.find<QWidget>("btPlay");
-    return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
-  })) << TQuestionView{window}.text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(route_setup::readFromStartPage(window, view, "MapClimb"));
   // Riding: the ride's tabs show.
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] {

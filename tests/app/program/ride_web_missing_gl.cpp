@@ -6,7 +6,7 @@
 #include "fake_platforms.h"
 #include "platform_window_support.h"
 #include "ride_window_rig.h"
-#include "route_import.h"
+#include "route_setup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,7 +66,7 @@ void signInWithoutTheModule(TSpindoraF& window, const TWindowView& view) {
 
 // A route ridden: its map's tab shows the reason in the map's error line.
 void routeMapWithoutTheModule(TSpindoraF& window, const TWindowView& view) {
-  ASSERT_NO_FATAL_FAILURE(readRouteFromStartPage(window, view, "NoWebClimb"));
+  ASSERT_NO_FATAL_FAILURE(route_setup::readFromStartPage(window, view, "NoWebClimb"));
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] {
     route_setup::answerImportQuestion(window);

@@ -64,4 +64,15 @@ bool answerImportQuestion(QWidget& window) {
   return true;
 }
 
+void readFromStartPage(TSpindoraF& window, const TWindowView& view, const QString& name) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  answerFileDialog(writeRoute(name, 40, 2));
+  ASSERT_NO_FATAL_FAILURE(view.click(readButton(view)));
+  ASSERT_TRUE(waitUntil([&] {
+    answerImportQuestion(window);
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled() && !TQuestionView{window}.shown();
+  })) << TQuestionView{window}.text().toStdString();
+}
+
 }  // namespace route_setup

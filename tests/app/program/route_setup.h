@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+class TSpindoraF;
 struct TWindowView;
 
 namespace route_setup {
@@ -31,5 +32,10 @@ const char* importAnswer(const QString& question);
 // Clicks the answer of the import's or the start's question on display;
 // false when none shows or it is another question.
 bool answerImportQuestion(QWidget& window);
+
+// Reads the route <name> (written as writeRoute(name, 40, 2)) from the start
+// page as a rider imports one, answering the import's questions, until the
+// ride screen can start it.
+void readFromStartPage(TSpindoraF& window, const TWindowView& view, const QString& name);
 
 }  // namespace route_setup
