@@ -1,6 +1,8 @@
 // Reading the workout library at start: every workout file of the library
 // folders is read and filtered, and the bike workouts get their NP and TSS
-// estimates. A library holds about a thousand files.
+// estimates. A library holds about a thousand files. The library keeps what
+// its grid shows and leaves the legs in the files until a workout is opened
+// (TLegReading::deferred), as the reads here do unless they say otherwise.
 
 #include "model/workout/exercise_list.h"
 
@@ -79,7 +81,8 @@ void BM_ReadLibrary(benchmark::State& state) {
   for (auto _ : state) {
     TExerciseList list;
     for (int i = 0; i < files; ++i)
-      list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road");
+      list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road",
+                    TLegReading::deferred);
     benchmark::DoNotOptimize(list.count());
   }
 }
@@ -113,7 +116,8 @@ void BM_ReadLibraryWorkers(benchmark::State& state) {
       threads.emplace_back([&, worker] {
         TExerciseList list;
         for (int i = worker; i < files; i += workers)
-          list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road");
+          list.read(folder + QString("w%1.sptx").arg(i), "EN", folder, folder, {}, {}, "Road",
+                    TLegReading::deferred);
         benchmark::DoNotOptimize(list.count());
       });
     }
@@ -153,7 +157,8 @@ TPass runWorkers(int workers, const std::function<void(int worker)>& pass) {
 }
 
 // The library read against the reference: pugixml loading the same files on
-// the same threads, nothing made of them. Both run in each iteration, one
+// the same threads, nothing made of them. The second argument 1 reads the
+// legs into the list as well (what opening every workout would cost). Both run in each iteration, one
 // after the other. The time shown is the library's wall time; "vs_pugixml" is
 // pugixml's CPU time over the library's (1 would be as fast as the bare
 // parse): CPU time, as the machine these run on is shared and its load
@@ -161,6 +166,7 @@ TPass runWorkers(int workers, const std::function<void(int worker)>& pass) {
 void BM_ReadLibraryVsPugixml(benchmark::State& state) {
   const QString& folder = libraryFolder();
   const int workers = static_cast<int>(state.range(0));
+  const TLegReading legs = state.range(1) ? TLegReading::full : TLegReading::deferred;
   std::vector<QString> names;
   std::vector<std::string> paths;
   for (int i = 0; i < kLibraryFiles; ++i) {
@@ -172,7 +178,7 @@ void BM_ReadLibraryVsPugixml(benchmark::State& state) {
     const TPass read = runWorkers(workers, [&](int worker) {
       TExerciseList list;
       for (int i = worker; i < kLibraryFiles; i += workers)
-        list.read(names[size_t(i)], "EN", folder, folder, {}, {}, "Road");
+        list.read(names[size_t(i)], "EN", folder, folder, {}, {}, "Road", legs);
       benchmark::DoNotOptimize(list.count());
     });
     const TPass parsed = runWorkers(workers, [&](int worker) {
@@ -191,7 +197,13 @@ void BM_ReadLibraryVsPugixml(benchmark::State& state) {
   state.counters["vs_pugixml"] = library.cpu > 0 ? pugixml.cpu / library.cpu : 0;
   state.counters["wall_vs_pugixml"] = library.wall > 0 ? pugixml.wall / library.wall : 0;
 }
-BENCHMARK(BM_ReadLibraryVsPugixml)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLibraryVsPugixml)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 long threadPageFaults() {
   rusage usage{};
@@ -219,7 +231,8 @@ void BM_LibraryMemory(benchmark::State& state) {
     const long long allocatedBefore = allocations;
     const long faultsBefore = threadPageFaults();
     TExerciseList list;
-    for (const QString& name : names) list.read(name, "EN", folder, folder, {}, {}, "Road");
+    for (const QString& name : names)
+      list.read(name, "EN", folder, folder, {}, {}, "Road", TLegReading::deferred);
     made += double(allocations - allocatedBefore);
     faults += double(threadPageFaults() - faultsBefore);
     bytes += double(mallinfo2().uordblks - before);

@@ -24,6 +24,9 @@ bool sameNameIgnoringCase(const char* name, const QString& wanted) {
   // string of each child's name. Any other name takes the full comparison.
   const qsizetype length = qsizetype(std::strlen(name));
   const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
+  // Case folding keeps an ASCII name's length (the whitespace between the
+  // elements has an empty name, and most children differ in length).
+  if (ascii && length != wanted.size()) return false;
   if (ascii) return QLatin1StringView(name, length).compare(wanted, Qt::CaseInsensitive) == 0;
   return QString::fromUtf8(name).compare(wanted, Qt::CaseInsensitive) == 0;
 }

@@ -97,6 +97,16 @@ TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
   EXPECT_EQ(root.findNodes("NAME")->count(), 2);
   EXPECT_NE(root.findNode(QString::fromUtf8("GRÖßE")), nullptr);
   EXPECT_EQ(root.findNode(QString::fromUtf8("GRÖS")), nullptr);
+  // Names that share a start but not their length, and the Kelvin sign,
+  // which folds to an ASCII "k" of the same length.
+  EXPECT_EQ(root.findNodes("NAM")->count(), 0);
+  EXPECT_EQ(root.findNodes("names")->count(), 0);
+  EXPECT_EQ(root.findNode("A"), nullptr);
+  TXMLUtils kelvin;
+  kelvin.LoadFromBytes("<r>\n  <key>1</key>\n  <keys>2</keys>\n</r>");
+  EXPECT_EQ(kelvin.DocumentElement()->findNodes(QString::fromUtf8("\u212Aey"))->count(),
+            QString::fromUtf8("\u212Aey").compare(QLatin1String("key"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+  EXPECT_EQ(kelvin.DocumentElement()->findNodes("KEY")->count(), 1);
 }
 
 // A node with more children than the index keeps in itself: the later ones

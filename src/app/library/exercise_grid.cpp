@@ -103,9 +103,13 @@ void TExerciseGrid::updateExerciseCount(TGridModel& grid) {
 
 void TExerciseGrid::updateExerciseChooseBitmaps(TGridModel& grid, const TExerciseLibrary& library) {
   const TDisplayExerciseList& list = library.list();
-  for (int i = 0; i < list.count() && i < grid.rowCount(); ++i) {
+  // The rider may have sorted the rows: each names its entry by grid code.
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    bool number = false;
+    const int i = grid.cell(row, kColGridCode).toInt(&number);
+    if (!number || i < 0 || i >= list.count()) continue;
     const TDisplayExerciseBase* v = list[i]->getCurrentExerciseType(library.currContentType, kForShow);
-    if (v) grid.setPicture(i, kColChoose, choosePicture(TDisplayExercise::isLocal(v)));
+    if (v) grid.setPicture(row, kColChoose, choosePicture(TDisplayExercise::isLocal(v)));
   }
 }
 

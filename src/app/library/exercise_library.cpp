@@ -127,8 +127,11 @@ void TExerciseLibrary::readExercises(const QString& folderIn, bool addFreeTraini
       ++fileCount;
       const QString filename = file->getFilename();
       try {
+        // The list keeps what its grid shows; a workout's legs are read when
+        // it is opened.
         exercises.read(filename, settings_.language, settings_.appPath, settings_.appPathRef,
-                       settings_.externalDevice1, settings_.externalDevice2, settings_.sportType);
+                       settings_.externalDevice1, settings_.externalDevice2, settings_.sportType,
+                       TLegReading::deferred);
       } catch (const std::exception& e) {
         mlog::error("Error in exercise-file " + filename + ": " + QString::fromUtf8(e.what()));
       }
@@ -278,12 +281,26 @@ void TExerciseLibrary::checkWorkoutOfTheDay(int nr) {
   mlog::info("Check for Workout of the day for Rider " + QString::number(nr) + ": " +
              (plan ? plan->plan : QStringLiteral("not riderPlan found")));
   TDisplayExerciseBase* next = displayExerciseList.getNextPlanExercise(plan);
+  // The start page draws the workout's chart.
+  if (!readLegs(next)) next = nullptr;
   // The library keeps owning the workout: the rider holds it without a
   // share, and clearList takes it back before the entries are freed.
   rider->workoutOfTheDay = next ? std::shared_ptr<TDisplayExerciseBase>(
                                       std::shared_ptr<void>(), next)
                                 : nullptr;
   if (next && hooks_.readWorkoutOfTheDay) hooks_.readWorkoutOfTheDay(nr, *rider);
+}
+
+bool TExerciseLibrary::readLegs(TDisplayExerciseBase* variant) {
+  TExercise* local = TDisplayExercise::asLocal(variant);
+  if (!local || !local->legsDeferred()) return true;
+  try {
+    local->readDeferredLegs(TDeferredRead::wholeWorkout);
+    return true;
+  } catch (const std::exception& e) {
+    mlog::error("Error in exercise-file " + local->filename + ": " + QString::fromUtf8(e.what()));
+    return false;
+  }
 }
 
 void TExerciseLibrary::replaceWorkoutOfTheDay(const TDisplayExerciseBase* old, TDisplayExerciseBase* now) {

@@ -87,6 +87,11 @@ public:
   // A download took the place of a library variant that is about to be
   // freed: a rider whose workout of the day it was now holds the download.
   void replaceWorkoutOfTheDay(const TDisplayExerciseBase* old, TDisplayExerciseBase* now);
+  // The list's workouts keep their legs in their files until they are
+  // opened or drawn: reads them, with the rest of the workout, as the file is
+  // now. False (with a log line) when that file no longer holds the workout;
+  // true for anything else (read already, a download, null).
+  static bool readLegs(TDisplayExerciseBase* variant);
   // The workout codes rider 1 and rider 2 marked as favourites, each once.
   QStringList favouriteCodes() const;
 

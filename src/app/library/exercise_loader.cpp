@@ -171,6 +171,8 @@ bool TExerciseLoader::resolve(const QString& code) {
   TExercise* local = TDisplayExercise::asLocal(library.getDisplayExerciseByCode(code, 1));
   // A catalogue entry not yet downloaded loads nothing.
   if (!local) return false;
+  // The library read the workout's head only: it is opened as its file is now.
+  if (!TExerciseLibrary::readLegs(local)) return false;
   if (current != local) freeExercise();
   current = local;
   return true;

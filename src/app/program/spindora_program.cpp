@@ -1014,7 +1014,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     // A downloaded workout names the workout's own code, not a grid row.
     planned.libraryWorkout = [&library](const QString& code) -> TDisplayExerciseBase* {
       const TDisplayExercise* entry = library.getDisplayExerciseEntry(library.gridCodeOfWorkoutCode(code));
-      return entry ? entry->getHighestExerciseType() : nullptr;
+      TDisplayExerciseBase* workout = entry ? entry->getHighestExerciseType() : nullptr;
+      // Drawn as the rider's workout of the day: its legs are needed.
+      return TExerciseLibrary::readLegs(workout) ? workout : nullptr;
     };
     planned.openLibraryCode = [&library, &loader](const QString& code) {
       const QString gridCode = library.gridCodeOfWorkoutCode(code);

@@ -152,8 +152,7 @@ TCleanUpPorts TStorageWiring::cleanUpPorts() {
         const TExercise* exercise = TDisplayExercise::asLocal(variant);
         if (!exercise) continue;
         TCleanUpWorkout w{exercise->filename, exercise->startImage, exercise->playlist, {}};
-        for (const auto& sequence : exercise->sequenceList)
-          if (sequence && !sequence->gpxFilename.isEmpty()) w.gpxFiles << sequence->gpxFilename;
+        w.gpxFiles << exercise->routeFiles();
         result.append(w);
       }
     }

@@ -77,6 +77,7 @@ int TExercise::getLegCount() const {
 }
 
 bool TExercise::isEmpty() const {
+  if (deferredLegs) return !deferredLegs->legs;
   return !anySequence([](const TSequence& s) { return !s.legList.empty(); });
 }
 
@@ -85,17 +86,18 @@ bool TExercise::containsLoops() const {
 }
 
 bool TExercise::containsGPXParts() const {
+  if (deferredLegs) return deferredLegs->routeParts;
   return anySequence([](const TSequence& s) { return !s.gpxFilename.isEmpty(); });
 }
 
 bool TExercise::containsStructuredParts() const {
+  if (deferredLegs) return deferredLegs->structuredParts;
   return anySequence([](const TSequence& s) { return s.gpxFilename.isEmpty(); });
 }
 
 int TExercise::containsExternalGPXParts() const {
   QStringList counted;
-  for (const auto& sequence : sequenceList) {
-    const QString& route = sequence->gpxFilename;
+  for (const QString& route : routeFiles()) {
     if (route.isEmpty() || isFreeMediaRoute(route)) continue;
     TStringUtils::addNew(counted, route);
   }
@@ -103,18 +105,27 @@ int TExercise::containsExternalGPXParts() const {
 }
 
 QString TExercise::getExternalGPXPart() const {
-  for (const auto& sequence : sequenceList) {
-    const QString& route = sequence->gpxFilename;
+  for (const QString& route : routeFiles()) {
     if (!route.isEmpty() && !isFreeMediaRoute(route)) return route;
   }
   return QString();
 }
 
+QStringList TExercise::routeFiles() const {
+  if (deferredLegs) return deferredLegs->routes;
+  QStringList routes;
+  for (const auto& sequence : sequenceList)
+    if (!sequence->gpxFilename.isEmpty()) routes << sequence->gpxFilename;
+  return routes;
+}
+
 bool TExercise::containsTargetDistance() const {
+  if (deferredLegs) return deferredLegs->targetDistance;
   return anyLeg([](const TLeg& leg) { return leg.targetMeter > 0; });
 }
 
 bool TExercise::hasRPMInfos() const {
+  if (deferredLegs) return deferredLegs->rpm;
   return anyLeg([](const TLeg& leg) { return leg.rpm > 0; });
 }
 
@@ -154,6 +165,8 @@ bool TExercise::containsLevelResistanceAltForAllLegsOnlyAlt1() const {
 
 bool TExercise::isRatioExercise() const {
   if (!ratioExercise) return false;
+  // Routes are read only when a workout is opened: a deferred one has none.
+  if (deferredLegs) return deferredLegs->sequences > 0;
   // A workout that only follows routes has slopes, not power targets.
   for (const auto& sequence : sequenceList)
     if (!sequence->gpxList || sequence->gpxList->empty()) return true;

@@ -9,8 +9,43 @@
 #include "model/workout/translation_list.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <random>
+
+// The settings a workout file is read with: the language its texts are
+// picked in and the folders its stored names resolve against.
+struct TWorkoutReadSettings {
+  QString language;
+  QString appPath;
+  QString programData;
+  QString externalDevice1;
+  QString externalDevice2;
+
+  bool operator==(const TWorkoutReadSettings&) const = default;
+};
+
+// What the library's scan keeps of a workout's sequences and legs until the
+// workout is opened: the figures its list and filters ask for, the routes it
+// names (so that clean-up keeps them), and how to read the legs later.
+struct TDeferredLegs {
+  qint64 duration = 0;      // as getDuration counts it, before saturating
+  int sequences = 0;        // sequences a full read keeps
+  bool routeParts = false;  // a sequence follows a route
+  bool structuredParts = false;
+  bool legs = false;        // a sequence has legs
+  bool rpm = false;         // a leg asks for a cadence
+  bool targetDistance = false;
+  QStringList routes;       // the routes of the sequences, in order
+  std::shared_ptr<const TWorkoutReadSettings> settings;
+};
+
+// What a read of deferred legs takes from the file.
+enum class TDeferredRead {
+  legsOnly,      // the sequences; the rest stays as it is in memory
+  wholeWorkout,  // everything the file holds of the workout (opening it)
+};
 
 class TExercise : public TDisplayExerciseBase {
 public:
@@ -40,6 +75,22 @@ public:
   bool sendOnlyRatio100Results = false;
   QString sendResultTo;
   QString leaderboard;
+  // Set while the sequences were left in the file (the library's scan):
+  // sequenceList is empty then. The figures of the sequences (duration, the
+  // contains… and has… questions, isEmpty, isRatioExercise) answer from it;
+  // everything else that walks the legs needs readDeferredLegs first.
+  std::unique_ptr<TDeferredLegs> deferredLegs;
+
+  bool legsDeferred() const { return deferredLegs != nullptr; }
+  // Reads the deferred sequences from the file as it is now (nothing when
+  // none are deferred). Raises EXMLError or EConvertError when the file
+  // cannot be read or no longer holds this workout; the workout then stays
+  // as it was, still deferred.
+  void readDeferredLegs(TDeferredRead read = TDeferredRead::legsOnly);
+  // The route files the sequences name, read or deferred.
+  QStringList routeFiles() const;
+  // Seconds of one sequence as getDuration counts them.
+  static qint64 sequenceDuration(const TSequence& sequence);
 
   TSequence* addSequence(std::unique_ptr<TSequence> sequence = std::make_unique<TSequence>());
 

@@ -240,6 +240,9 @@ std::vector<QStringList> exerciseElementsOf(const QString& filename, int replace
 QStringList TExercise::exerciseLines(const QString& appPath, const QString& programData,
                                      const QString& externalDevice1,
                                      const QString& externalDevice2) const {
+  if (deferredLegs)
+    throw EXMLError(QStringLiteral("Exercise ") + name +
+                    QStringLiteral(": its legs are not read, it cannot be written"));
   const TStoredNames names{TFileUtils::getPath(filename), appPath, programData, externalDevice1,
                            externalDevice2};
   const QString in(4, u' ');
@@ -289,6 +292,8 @@ QStringList TExercise::exerciseLines(const QString& appPath, const QString& prog
 void TExercise::saveAs(const QString& appPath, const QString& programData,
                        const QString& externalDevice1, const QString& externalDevice2) {
   mlog::info(QStringLiteral("saveExercise ") + filename);
+  // A workout whose legs are still in the file is written whole or not at all.
+  readDeferredLegs();
   checkStorable(*this);
   // A file may hold several workouts: the others are kept, this one replaces
   // the one at its place. Read first: a save refused for them leaves this
@@ -517,8 +522,13 @@ int readDuration(const QString& text) {
   return static_cast<int>(seconds);
 }
 
-void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language) {
-  leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
+// What a read takes of the texts of sequences and legs. A text never fails
+// to read (a malformed one reads as absent), so the scan leaves them out.
+enum class TTexts { read, skip };
+
+void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language, TTexts texts) {
+  if (texts == TTexts::read)
+    leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
   leg.levelRatioEnd = node.findIntProperty(QStringLiteral("levelRatioEnd"), -1);
   leg.levelRatio5s = positiveOrUnset(node.findIntProperty(QStringLiteral("levelRatio5s"), -1));
@@ -527,12 +537,13 @@ void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language) 
   leg.levelResistanceAlt1 = node.findIntProperty(QStringLiteral("levelResistanceAlt1"), -99);
   if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
   leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
-  leg.displayChange = plainText(node, QStringLiteral("displayChange"));
+  if (texts == TTexts::read) leg.displayChange = plainText(node, QStringLiteral("displayChange"));
   leg.duration = readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
   leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
   leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
   readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
   leg.bpmDefault = node.findBooleanProperty(QStringLiteral("bpmDefault"), false);
+  if (texts == TTexts::skip) return;
   leg.position = leg.positionTrans.readXML(node, QStringLiteral("position"), language);
   leg.comment = leg.commentTrans.readXML(node, QStringLiteral("comment"), language);
 }
@@ -565,16 +576,50 @@ QString findRoute(const QString& stored, const TReadContext& context) {
   return QString();
 }
 
-// Reads one sequence into the workout. False when its route cannot be found
-// anywhere, so that the workout cannot be ridden.
-bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TReadContext& context) {
+// Legs read only for what the library's scan keeps of them: one sequence
+// and its legs reused from sequence to sequence and file to file, so that
+// scanning allocates no legs.
+class TScanScratch {
+public:
+  // The sequence, empty and as made.
+  TSequence& freshSequence() {
+    for (auto& leg : sequence_.legList) spare_.push_back(std::move(leg));
+    sequence_ = TSequence();
+    return sequence_;
+  }
+  // A leg whose numbers are read again; its texts are not read.
+  TLeg* addLeg() {
+    if (spare_.empty()) return sequence_.addLeg();
+    std::unique_ptr<TLeg> leg = std::move(spare_.back());
+    spare_.pop_back();
+    return sequence_.addLeg(std::move(leg));
+  }
+
+private:
+  TSequence sequence_;
+  std::vector<std::unique_ptr<TLeg>> spare_;
+};
+
+// Where a sequence's legs go: its own new legs, or the scan's reused ones.
+TLeg* nextLeg(TSequence& sequence, TScanScratch* scratch) {
+  return scratch ? scratch->addLeg() : sequence.addLeg();
+}
+
+// Reads one sequence. False when its route cannot be found anywhere, so that
+// the workout cannot be ridden.
+bool readSequenceInto(TSequence* sequence, const TMyXMLNode& sequenceNode,
+                      const TReadContext& context, TScanScratch* scratch) {
   const TXMLPropertyIndex node(sequenceNode);
-  TSequence* sequence = exercise.addSequence();
-  sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
-  sequence->comment =
-      sequence->commentTrans.readXML(node, QStringLiteral("comment"), context.language);
+  const TTexts texts = scratch ? TTexts::skip : TTexts::read;
+  if (texts == TTexts::read) {
+    sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
+    sequence->comment =
+        sequence->commentTrans.readXML(node, QStringLiteral("comment"), context.language);
+  }
   sequence->loops = node.findIntProperty(QStringLiteral("loops"), 1);
   if (sequence->loops > TSequence::kMaxLoops) {
+    if (texts == TTexts::skip)
+      sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
     mlog::info(QStringLiteral("Loops of sequence ") + sequence->name + QStringLiteral(" reduced from ") +
                QString::number(sequence->loops) + QStringLiteral(" to ") +
                QString::number(TSequence::kMaxLoops));
@@ -603,8 +648,38 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TRe
   }
   const auto legs = sequenceNode.findNodes(QStringLiteral("leg"));
   for (const auto& legNode : *legs)
-    readLeg(*sequence->addLeg(), TXMLPropertyIndex(*legNode), context.language);
+    readLeg(*nextLeg(*sequence, scratch), TXMLPropertyIndex(*legNode), context.language, texts);
+  return true;
+}
+
+// Reads one sequence into the workout; see readSequenceInto.
+bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TReadContext& context) {
+  TSequence* sequence = exercise.addSequence();
+  if (!readSequenceInto(sequence, sequenceNode, context, nullptr)) return false;
   if (sequence->neverRidden()) exercise.sequenceList.pop_back();
+  return true;
+}
+
+// Reads one sequence as the full read does (the same checks, the same
+// errors) and keeps only what the workout's deferred legs tell of it.
+bool scanSequence(TDeferredLegs& deferred, const TMyXMLNode& sequenceNode,
+                  const TReadContext& context, TScanScratch& scratch) {
+  TSequence& sequence = scratch.freshSequence();
+  if (!readSequenceInto(&sequence, sequenceNode, context, &scratch)) return false;
+  if (sequence.neverRidden()) return true;
+  ++deferred.sequences;
+  deferred.duration += TExercise::sequenceDuration(sequence);
+  if (sequence.gpxFilename.isEmpty()) {
+    deferred.structuredParts = true;
+  } else {
+    deferred.routeParts = true;
+    deferred.routes << sequence.gpxFilename;
+  }
+  for (const auto& leg : sequence.legList) {
+    deferred.legs = true;
+    deferred.rpm = deferred.rpm || leg->rpm > 0;
+    deferred.targetDistance = deferred.targetDistance || leg->targetMeter > 0;
+  }
   return true;
 }
 
@@ -765,7 +840,8 @@ std::shared_ptr<pugi::xml_document> parsedInPlace(QByteArray& bytes) {
 
 bool TExerciseList::read(const QString& filename, const QString& language, const QString& appPath,
                          const QString& programData, const QString& externalDevice1,
-                         const QString& externalDevice2, const QString& sportType) {
+                         const QString& externalDevice2, const QString& sportType,
+                         TLegReading legs) {
   const TReadContext context{filename,   TFileUtils::getPath(filename), language,
                              appPath,    programData,                   externalDevice1,
                              externalDevice2};
@@ -799,6 +875,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   const TMyXMLNode& document = root ? *root : *xml.DocumentElement();
   const auto exercises = document.findNodes(kExerciseElement);
   for (int index = 0; index < exercises->count(); ++index) {
+    if (onlyIndex_ >= 0 && index != onlyIndex_) continue;
     const TXMLPropertyIndex node(*(*exercises)[index]);
     auto created = std::make_unique<TExercise>();
     created->nrInFile = index;
@@ -807,9 +884,33 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
     if (!passesSportFilter(sportType, created->sportType)) continue;
     TExercise* exercise = add(std::move(created));
     readSettings(*exercise, node, context);
+    if (legs == TLegReading::deferred) {
+      const TWorkoutReadSettings settings{language, appPath, programData, externalDevice1,
+                                          externalDevice2};
+      if (!readSettings_ || *readSettings_ != settings)
+        readSettings_ = std::make_shared<const TWorkoutReadSettings>(settings);
+      exercise->deferredLegs = std::make_unique<TDeferredLegs>();
+      exercise->deferredLegs->settings = readSettings_;
+    }
+    // One per thread: the library is scanned by several workers.
+    thread_local TScanScratch scratch;
     const auto sequences = (*exercises)[index]->findNodes(QStringLiteral("sequence"));
     for (const auto& sequenceNode : *sequences) {
-      if (readSequence(*exercise, *sequenceNode, context)) continue;
+      bool found = false;
+      try {
+        found = exercise->deferredLegs
+                    ? scanSequence(*exercise->deferredLegs, *sequenceNode, context, scratch)
+                    : readSequence(*exercise, *sequenceNode, context);
+      } catch (const std::exception&) {
+        // The workout the error stops in stays in the list as far as the
+        // full read got; so it is read that way, which raises again.
+        if (!exercise->deferredLegs) throw;
+        exercise->deferredLegs.reset();
+        for (const auto& again : *sequences)
+          if (!readSequence(*exercise, *again, context)) break;
+        throw;
+      }
+      if (found) continue;
       // A workout whose route is missing everywhere cannot be ridden. The
       // file of a group session ("GP_" + a session code beginning with "q")
       // is of no further use then.
@@ -821,4 +922,67 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
     }
   }
   return true;
+}
+
+namespace {
+
+// Hands what a read of the file gave over to the workout the list keeps;
+// what the list set itself (group, name suffix, estimates, file, place in
+// the file) stays.
+void takeWholeWorkout(TExercise& to, TExercise& from) {
+  to.name = std::move(from.name);
+  to.plan = std::move(from.plan);
+  to.code = std::move(from.code);
+  to.comment = std::move(from.comment);
+  to.description = std::move(from.description);
+  to.author = std::move(from.author);
+  to.image = std::move(from.image);
+  to.sportType = std::move(from.sportType);
+  to.workoutStruct = std::move(from.workoutStruct);
+  to.containsVideo = from.containsVideo;
+  to.containsAudio = from.containsAudio;
+  to.bpmErg = from.bpmErg;
+  to.exerciseLevel = from.exerciseLevel;
+  to.exerciseType = from.exerciseType;
+  to.playlist = std::move(from.playlist);
+  to.originalCode = std::move(from.originalCode);
+  to.plannedDate = std::move(from.plannedDate);
+  to.nameTrans = std::move(from.nameTrans);
+  to.commentTrans = std::move(from.commentTrans);
+  to.descriptionTrans = std::move(from.descriptionTrans);
+  to.planTrans = std::move(from.planTrans);
+  to.maxLevelRatioDisplay = from.maxLevelRatioDisplay;
+  to.versionNr = from.versionNr;
+  to.startImage = std::move(from.startImage);
+  to.lastUpdate = from.lastUpdate;
+  to.ratioExercise = from.ratioExercise;
+  to.addWarmUpCoolDownToGPX = from.addWarmUpCoolDownToGPX;
+  to.sendOnlyRatio100Results = from.sendOnlyRatio100Results;
+  to.sendResultTo = std::move(from.sendResultTo);
+  to.leaderboard = std::move(from.leaderboard);
+}
+
+}  // namespace
+
+std::unique_ptr<TExercise> TExerciseList::readWorkoutAt(const QString& filename, int index,
+                                                        const TWorkoutReadSettings& settings) {
+  TExerciseList list;
+  list.onlyIndex_ = index;
+  list.read(filename, settings.language, settings.appPath, settings.programData,
+            settings.externalDevice1, settings.externalDevice2, QStringLiteral("All"));
+  return list.count() > 0 ? list.take(0) : nullptr;
+}
+
+void TExercise::readDeferredLegs(TDeferredRead read) {
+  if (!deferredLegs) return;
+  if (const std::unique_ptr<TExercise> fresh =
+          TExerciseList::readWorkoutAt(filename, nrInFile, *deferredLegs->settings)) {
+    if (read == TDeferredRead::wholeWorkout) takeWholeWorkout(*this, *fresh);
+    sequenceList = std::move(fresh->sequenceList);
+    deferredLegs.reset();
+    return;
+  }
+  throw EXMLError(filename + QStringLiteral(" no longer holds workout ") +
+                  QString::number(nrInFile + 1) + QStringLiteral(" (") + name +
+                  QStringLiteral(") or its routes"));
 }

@@ -9,6 +9,13 @@
 #include <memory>
 #include <vector>
 
+// How a read treats the sequences and legs of the workouts.
+enum class TLegReading {
+  full,      // read and kept
+  deferred,  // checked as a full read checks them, then left in the file
+             // (TExercise::deferredLegs): what the library keeps
+};
+
 class TExerciseList {
 public:
   TExerciseList() = default;
@@ -36,10 +43,17 @@ public:
 
   // Appends the workouts of a workout file. False only when the file was
   // empty or an HTML page, which is then deleted. Failures of reading
-  // (not well-formed XML, a bad number) propagate.
+  // (not well-formed XML, a bad number) propagate, with deferred legs too.
   bool read(const QString& filename, const QString& language, const QString& appPath,
             const QString& programData, const QString& externalDevice1,
-            const QString& externalDevice2, const QString& sportType);
+            const QString& externalDevice2, const QString& sportType,
+            TLegReading legs = TLegReading::full);
+
+  // The workout at index (counting every workout of the file, of any sport)
+  // read whole, the file's other workouts left unread; null when the file
+  // no longer holds it. Raises as read does.
+  static std::unique_ptr<TExercise> readWorkoutAt(const QString& filename, int index,
+                                                  const TWorkoutReadSettings& settings);
 
   // A free-training workout; the caller owns it.
   static std::unique_ptr<TExercise> createEmptyExerciseX(bool isRun, const QString& sportType);
@@ -48,4 +62,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<TExercise>> items_;
+  // Shared by the deferred workouts of every file read with the same settings.
+  std::shared_ptr<const TWorkoutReadSettings> readSettings_;
+  int onlyIndex_ = -1;  // read only the workout at this place; -1: all
 };

@@ -20,11 +20,17 @@ qint64 legMultiplier(const TSequence& sequence, size_t index) {
 
 }  // namespace
 
-int TExercise::getDuration() const {
+qint64 TExercise::sequenceDuration(const TSequence& sequence) {
   qint64 duration = 0;
-  for (const auto& sequence : sequenceList)
-    for (size_t i = 0; i < sequence->legList.size(); ++i)
-      duration += qint64(sequence->legList[i]->duration) * legMultiplier(*sequence, i);
+  for (size_t i = 0; i < sequence.legList.size(); ++i)
+    duration += qint64(sequence.legList[i]->duration) * legMultiplier(sequence, i);
+  return duration;
+}
+
+int TExercise::getDuration() const {
+  if (deferredLegs) return saturated(deferredLegs->duration);
+  qint64 duration = 0;
+  for (const auto& sequence : sequenceList) duration += sequenceDuration(*sequence);
   return saturated(duration);
 }
 
@@ -37,6 +43,7 @@ int TExercise::getDurationExt() const {
 }
 
 void TExercise::setWorkoutStruct() {
+  readDeferredLegs();
   QString text;
   if (bpmErg)
     text = ratioExercise ? QStringLiteral("bpm-ratio") : QStringLiteral("bpm-abs");

@@ -347,6 +347,37 @@ TEST(ExerciseGrid, TheChooseColumnFollowsTheContentType) {
   EXPECT_EQ(grid.picture(1, kColChoose), "Choose");
 }
 
+// Sorted by the rider, each row keeps the picture of its own workout: an
+// entry only offered for download shows Download wherever its row went.
+TEST(ExerciseGrid, TheChooseColumnFollowsSortedRows) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Own.sptx", "own1");
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  ASSERT_EQ(library.list().count(), 2);
+  // A catalogue workout (half an hour) not yet downloaded, listed last.
+  auto* catalogue = new TCatalogueEntry;
+  catalogue->code = "cat1";
+  catalogue->name = "Aa Catalogue";
+  library.list().addEntry(catalogue);
+  TGridModel grid;
+  TExerciseGrid::showSgExercises(grid, library, {});
+  ASSERT_EQ(grid.rowCount(), 3);
+  const auto rowOf = [&](const QString& code) {
+    for (int row = 0; row < grid.rowCount(); ++row)
+      if (grid.cell(row, kColCode) == code) return row;
+    return -1;
+  };
+  EXPECT_EQ(grid.picture(rowOf("cat1"), kColChoose), "Download");
+  // By name: the catalogue workout's row moves away from its entry's place.
+  grid.sortRows(kColName, Qt::AscendingOrder, [](const QString& a, const QString& b) { return a < b; });
+  ASSERT_NE(rowOf("cat1"), 2);
+  TExerciseGrid::updateExerciseChooseBitmaps(grid, library);
+  for (int row = 0; row < grid.rowCount(); ++row)
+    EXPECT_EQ(grid.picture(row, kColChoose), row == rowOf("cat1") ? "Download" : "Choose")
+        << grid.cell(row, kColName).toStdString();
+}
+
 TEST(ExerciseLibrary, AFreeTrainingThatGrewInARideIsReplacedByAFreshOne) {
   LibraryFolders folders;
   folders.add("data/myExercises", "Own.sptx", "own1");

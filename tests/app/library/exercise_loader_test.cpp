@@ -246,6 +246,57 @@ TEST(ExerciseLoader, FreeExerciseFreesOnlyWhatIsNotKeptElsewhere) {
   EXPECT_EQ(loader.exercise(), entry);
 }
 
+// The library keeps what its grid shows of a workout; opening it from the
+// list gives the whole workout as its file holds it then.
+TEST(ExerciseLoader, ALibraryWorkoutOpensWithItsLegsAsItsFileIsNow) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "A.sptx", "aaaa", "over-unders.erg");
+  folders.add("data/myExercises", "B.sptx", "bbbb", "around-80-pct.zwo");
+  folders.add("data/myExercises", "C.sptx", "cccc");
+  const std::unique_ptr<TExercise> fullA(folders.take("app/exercises/noMedia", "A.sptx"));
+  ASSERT_NE(fullA, nullptr);
+  TExerciseLibrary library(folders.settings());
+  library.readAllExercises();
+  Posted posted;
+  TExerciseLoader loader(library, recording(posted));
+  const auto entry = [&](const QString& code) {
+    return TDisplayExercise::asLocal(library.getDisplayExerciseByCode(gridCode(library, code), 1));
+  };
+  ASSERT_NE(entry("aaaa"), nullptr);
+  EXPECT_TRUE(entry("aaaa")->legsDeferred());
+  EXPECT_EQ(entry("aaaa")->getDuration(), fullA->getDuration());
+
+  loader.readExercise(gridCode(library, "aaaa"));
+  ASSERT_EQ(loader.exercise(), entry("aaaa"));
+  EXPECT_FALSE(loader.exercise()->legsDeferred());
+  const QStringList lines = loader.exercise()->exerciseLines({}, {}, {}, {});
+  EXPECT_EQ(lines, fullA->exerciseLines({}, {}, {}, {}));
+  EXPECT_EQ(loader.exercise()->getAllLegs().size(), fullA->getAllLegs().size());
+
+  // Changed on disk after the library was read: opened as it is now.
+  folders.add("data/myExercises", "B.sptx", "bbbb", "vo2-30on-20off-x16x3.zwo");
+  const std::unique_ptr<TExercise> changed(folders.take("data/myExercises", "B.sptx"));
+  loader.readExercise(gridCode(library, "bbbb"));
+  ASSERT_NE(loader.exercise(), nullptr);
+  EXPECT_EQ(loader.exercise()->getAllLegs().size(), changed->getAllLegs().size());
+  EXPECT_EQ(loader.exercise()->getDuration(), changed->getDuration());
+
+  // Broken since: nothing opens (the workout before stays current), the log
+  // says why, the list keeps the row.
+  const TExercise* before = loader.exercise();
+  {
+    QFile file(folders.path("data/myExercises/C.sptx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\" ?>\n<Spindora><SpindoraExercise><name>cut");
+  }
+  LogCapture log;
+  loader.readExercise(gridCode(library, "cccc"));
+  EXPECT_EQ(loader.exercise(), before);
+  EXPECT_TRUE(log.text().contains("Error in exercise-file " + folders.path("data/myExercises/C.sptx")));
+  ASSERT_NE(entry("cccc"), nullptr);
+  EXPECT_TRUE(entry("cccc")->legsDeferred());
+}
+
 TEST(ExerciseLoader, AFailedImportKeepsTheCurrentWorkoutAndALibraryCodeOpensItsRow) {
   LibraryFolders folders;
   folders.add("app/exercises/noMedia", "A.sptx", "aaaa");

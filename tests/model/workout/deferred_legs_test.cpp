@@ -1,0 +1,311 @@
+// The library's read that leaves the legs in the file: it shows and reports
+// what the full read shows and reports, and the legs read later are the
+// file's as it is then.
+
+#include "model/workout/exercise_list.h"
+#include "test_paths.h"
+#include "workout_fixtures.h"
+
+#include "foundation/xml_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+QByteArray fileBytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+QByteArray workoutsFile(const QStringList& exercises) {
+  QString text = "<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n";
+  for (const QString& body : exercises)
+    text += "  <SpindoraExercise>" + body + "</SpindoraExercise>\r\n";
+  text += "</Spindora>\r\n";
+  return "\xEF\xBB\xBF" + text.toUtf8();
+}
+
+QString flagText(bool value) { return value ? "1" : "0"; }
+
+// What the library's grid, filters, info panel and clean-up ask of a workout.
+QString shownOf(const TExercise& e) {
+  return QStringList{e.name,
+                     QString::number(e.nrInFile),
+                     e.code,
+                     e.sportType,
+                     e.getExerciseLevelStr(),
+                     e.getExerciseTypeStr(),
+                     e.workoutStruct,
+                     QString::number(e.getDuration()),
+                     flagText(e.containsGPXParts()),
+                     flagText(e.containsStructuredParts()),
+                     flagText(e.hasRPMInfos()),
+                     flagText(e.containsTargetDistance()),
+                     flagText(e.isEmpty()),
+                     flagText(e.isRatioExercise()),
+                     flagText(e.bpmErg),
+                     flagText(e.containsVideo) + flagText(e.containsAudio),
+                     e.routeFiles().join(","),
+                     QString::number(e.containsExternalGPXParts()),
+                     e.getExternalGPXPart()}
+      .join(" | ");
+}
+
+class DeferredLegsTest : public testing::Test {
+public:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    appPath = root.filePath("app") + "/";
+    programData = root.filePath("data") + "/";
+    folder = programData + "myWorkouts/";
+  }
+
+  bool read(TExerciseList& list, const QString& file, TLegReading legs,
+            const QString& sport = "All") {
+    return list.read(file, "EN", appPath, programData, QString(), QString(), sport, legs);
+  }
+  QStringList linesOf(const TExercise& e) const {
+    return e.exerciseLines(appPath, programData, QString(), QString());
+  }
+  // The workout's route: large enough to count as downloaded whole.
+  void route(const QString& path, int size = 400) { putFile(path, QByteArray(size, 'x')); }
+
+  QTemporaryDir root;
+  QString appPath;
+  QString programData;
+  QString folder;
+};
+
+// One file of the table, set up afresh before each read (a read may delete
+// a broken download or the file itself).
+struct TDeferredCase {
+  std::string what;
+  QByteArray bytes;
+  std::function<void(DeferredLegsTest&)> routes;
+  const char* sport = "All";
+};
+
+// What one read gave: its answer or error, the rows shown, and for each
+// workout what opening it gives (its lines as a save would write them).
+struct TDeferredOutcome {
+  QString answer;
+  QStringList rows;
+  QStringList opened;
+  bool fileKept = false;
+};
+
+}  // namespace
+
+// A table of workout files as they come: the shipped ones, the fuzzers'
+// seeds and findings, the shared bad inputs, and small files for each rule
+// of the reader (routes found, missing and refused, rounds with skipped
+// legs, sequences never ridden, sport filters, values that do not convert).
+// The read that leaves the legs in the file shows the same rows, reports the
+// same errors and deletes the same files as the full read; opening each
+// workout then gives what the full read gave.
+TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
+  std::vector<TDeferredCase> cases;
+  const auto fromFile = [](const QString& path) { return fileBytesOf(path); };
+  for (const QString& dir : {sourceDir() + "/share/exercises/noMedia", sourceDir() + "/fuzz/seeds/sptx",
+                             sourceDir() + "/fuzz/findings/sptx"}) {
+    for (const QFileInfo& info : QDir(dir).entryInfoList({"*.sptx"}, QDir::Files, QDir::Name)) {
+      cases.push_back({info.fileName().toStdString(), fromFile(info.filePath()), {}});
+    }
+  }
+  ASSERT_GE(cases.size(), 8u);
+  for (const char* bad : {"01-sptx-negative-duration.sptx", "02-sptx-duration-overflow.sptx",
+                          "11-sptx-route-deletes-outside.sptx",
+                          "12-sptx-two-workouts-windows-1252.sptx"})
+    cases.push_back({bad, fileBytesOf(validationFile(QString("bad-inputs/") + bad)), {}});
+  const QString leg = "<leg><duration>%1</duration><rpm>%2</rpm>%3</leg>";
+  const QString routeSequence = "<sequence><gpxData>%1</gpxData><leg/></sequence>";
+  cases.push_back({"rounds with skipped legs and a ride that is never ridden",
+                   workoutsFile({"<name>Skips</name><ratioExercise>true</ratioExercise>"
+                                "<sequence><loops>3</loops><skipFirstLeg>true</skipFirstLeg>"
+                                "<skipLastLeg>true</skipLastLeg>" +
+                                leg.arg("1:00", "0", "") + leg.arg("0:30", "0", "") +
+                                leg.arg("2:00", "0", "") +
+                                "</sequence><sequence><loops>2</loops><skipFirstLeg>true</skipFirstLeg>"
+                                "<skipLastLeg>true</skipLastLeg>" +
+                                leg.arg("9:00", "90", "<targetMeter>500</targetMeter>") +
+                                "</sequence><sequence><loops>1</loops><skipFirstLeg>true</skipFirstLeg>" +
+                                leg.arg("1:00:00", "0", "") + leg.arg("10", "0", "") + "</sequence>"}),
+                   {}});
+  cases.push_back({"rpm and a distance target",
+                   workoutsFile({"<name>Targets</name><sequence>" + leg.arg("5:00", "95", "") +
+                                leg.arg("5:00", "0", "<targetMeter>2000</targetMeter>") +
+                                "</sequence>"}),
+                   {}});
+  cases.push_back({"more rounds than any ride holds",
+                   workoutsFile({"<name>Long</name><sequence><name>Many</name><loops>5000</loops>" +
+                                 leg.arg("0:30", "0", "") + leg.arg("0:30", "0", "") + "</sequence>"}),
+                   {}});
+  cases.push_back({"no sequences, no legs", workoutsFile({"<name>Bare</name>", "<name>Shell</name><sequence/>"}), {}});
+  cases.push_back({"routes beside, in the data folders and named like the file",
+                   workoutsFile({"<name>Route</name><ratioExercise>true</ratioExercise>" +
+                                    routeSequence.arg("beside.gpx") + routeSequence.arg("beside.gpx") +
+                                    "<sequence>" + leg.arg("10:00", "0", "") + "</sequence>",
+                                "<name>Far</name>" + routeSequence.arg("{programData}\\routes\\far.gpx"),
+                                "<name>Own</name>" + routeSequence.arg("{programData}\\gone\\x.gpx")}),
+                   [](DeferredLegsTest& t) {
+                     t.route(t.folder + "beside.gpx");
+                     t.route(t.programData + "routes/far.gpx");
+                     t.route(t.folder + "case.gpx");
+                   }});
+  cases.push_back({"a broken route download and a missing route drop their workouts",
+                   workoutsFile({"<name>Small</name>" + routeSequence.arg("{programData}\\downloads\\routes\\small.gpx"),
+                                "<name>Missing</name>" + routeSequence.arg("nowhere.gpx"),
+                                "<name>Kept</name><sequence>" + leg.arg("3:00", "80", "") + "</sequence>"}),
+                   [](DeferredLegsTest& t) { t.route(t.programData + "downloads/routes/small.gpx", 199); }});
+  cases.push_back({"sport filter: the run is left out, the places count it",
+                   workoutsFile({"<name>Run</name><sportType>Run</sportType><sequence>" + leg.arg("20:00", "0", "") + "</sequence>",
+                                "<name>Bike</name><sportType>MTB</sportType><sequence>" + leg.arg("40:00", "0", "") + "</sequence>"}),
+                   {},
+                   "Road"});
+  cases.push_back({"a duration that does not convert", workoutsFile({"<name>x</name><sequence>" + leg.arg("ten", "0", "") + "</sequence>"}), {}});
+  cases.push_back({"a cadence that does not convert", workoutsFile({"<name>x</name><sequence>" + leg.arg("1:00", "fast", "") + "</sequence>"}), {}});
+  cases.push_back({"a heart rate that does not convert",
+                   workoutsFile({"<name>x</name><sequence>" + leg.arg("1:00", "80", "<bpm>a-b</bpm>") + "</sequence>"}), {}});
+  cases.push_back({"an element inside a leg's comment",
+                   workoutsFile({"<name>x</name><sequence>" + leg.arg("1:00", "80", "<comment>a<b/>c</comment>") + "</sequence>"}), {}});
+  cases.push_back({"rounds that do not convert", workoutsFile({"<name>x</name><sequence><loops>two</loops><leg/></sequence>"}), {}});
+  cases.push_back({"a broken second workout", workoutsFile({"<name>fine</name><sequence><leg/></sequence>",
+                                                           "<name>x</name><sequence>" + leg.arg("-1:00", "0", "") + "</sequence>"}), {}});
+  cases.push_back({"not well-formed", "<Spindora><SpindoraExercise><name>cut", {}});
+  cases.push_back({"empty", "", {}});
+  cases.push_back({"an HTML page", "<!DOCTYPE html>\n<html><body>Not found</body></html>\n", {}});
+
+  for (const TDeferredCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = folder + "case.sptx";
+    TDeferredOutcome outcomes[2];
+    for (TLegReading legs : {TLegReading::full, TLegReading::deferred}) {
+      TDeferredOutcome& outcome = outcomes[legs == TLegReading::full ? 0 : 1];
+      ASSERT_TRUE(QDir(programData).removeRecursively() || !QFileInfo::exists(programData));
+      putFile(file, c.bytes);
+      if (c.routes) c.routes(*this);
+      TExerciseList list;
+      try {
+        outcome.answer = read(list, file, legs, c.sport) ? "read" : "not a workout file";
+      } catch (const std::exception& e) {
+        outcome.answer = QString::fromUtf8(e.what());
+      }
+      outcome.fileKept = QFileInfo::exists(file);
+      for (int i = 0; i < list.count(); ++i) {
+        TExercise& e = *list[i];
+        // The workout a read fails in is kept as far as it was read, legs
+        // and all; every other one of a deferred read is deferred.
+        const bool failedIn = outcome.answer != "read" && i == list.count() - 1;
+        EXPECT_EQ(e.legsDeferred(), legs == TLegReading::deferred && !failedIn);
+        if (e.legsDeferred()) EXPECT_TRUE(e.sequenceList.empty());
+        outcome.rows << shownOf(e);
+        try {
+          e.readDeferredLegs(TDeferredRead::wholeWorkout);
+          EXPECT_FALSE(e.legsDeferred());
+          outcome.opened << linesOf(e).join("\n") + "\n" + shownOf(e);
+        } catch (const std::exception& error) {
+          outcome.opened << "cannot open: " + QString::fromUtf8(error.what());
+        }
+      }
+    }
+    EXPECT_EQ(outcomes[1].answer, outcomes[0].answer);
+    EXPECT_EQ(outcomes[1].fileKept, outcomes[0].fileKept);
+    EXPECT_EQ(outcomes[1].rows, outcomes[0].rows);
+    EXPECT_EQ(outcomes[1].opened, outcomes[0].opened);
+  }
+}
+
+// Opening reads the file as it is then: legs, name and all, for the
+// workout at its place in the file.
+TEST_F(DeferredLegsTest, OpeningReadsTheFileAsItIsNow) {
+  const QString file = folder + "two.sptx";
+  const QString first = "<name>First</name><sequence><leg><duration>1:00</duration></leg></sequence>";
+  putFile(file, workoutsFile({first, "<name>Second</name><sequence><leg><duration>2:00</duration></leg>"
+                                       "<leg><duration>3:00</duration></leg></sequence>"}));
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file, TLegReading::deferred));
+  ASSERT_EQ(list.count(), 2);
+  TExercise& second = *list[1];
+  EXPECT_EQ(second.getDuration(), 300);
+  second.group = "Mine";
+
+  putFile(file, workoutsFile({first, "<name>Second again</name><sequence><leg><duration>4:00</duration></leg>"
+                                       "<leg><comment>up</comment><duration>1:00</duration></leg></sequence>"}));
+  second.readDeferredLegs(TDeferredRead::wholeWorkout);
+  EXPECT_FALSE(second.legsDeferred());
+  EXPECT_EQ(second.name, "Second again");
+  EXPECT_EQ(second.group, "Mine");  // the list's own values stay
+  ASSERT_EQ(second.sequenceList.size(), 1u);
+  ASSERT_EQ(second.sequenceList[0]->legList.size(), 2u);
+  EXPECT_EQ(second.sequenceList[0]->legList[1]->comment, "up");
+  EXPECT_EQ(second.getDuration(), 300);
+  second.readDeferredLegs();  // read already: nothing changes
+  EXPECT_EQ(second.sequenceList[0]->legList.size(), 2u);
+
+  // Legs only: what the list changed in memory stays.
+  TExercise& firstWorkout = *list[0];
+  firstWorkout.name = "Renamed";
+  firstWorkout.readDeferredLegs();
+  EXPECT_EQ(firstWorkout.name, "Renamed");
+  EXPECT_EQ(firstWorkout.getDuration(), 60);
+}
+
+// A file that no longer holds the workout, or can no longer be read, raises
+// when the workout is opened; the workout stays as the list showed it.
+TEST_F(DeferredLegsTest, AWorkoutGoneFromItsFileCannotBeOpened) {
+  const QString file = folder + "gone.sptx";
+  putFile(file, workoutsFile({"<name>A</name><sequence><leg/></sequence>", "<name>B</name><sequence><leg/></sequence>"}));
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file, TLegReading::deferred));
+  ASSERT_EQ(list.count(), 2);
+  putFile(file, workoutsFile({"<name>A</name><sequence><leg/></sequence>"}));
+  EXPECT_THROW(list[1]->readDeferredLegs(TDeferredRead::wholeWorkout), EXMLError);
+  EXPECT_TRUE(list[1]->legsDeferred());
+  EXPECT_EQ(list[1]->name, "B");
+  EXPECT_EQ(list[1]->getDuration(), 300);
+  putFile(file, workoutsFile({"<name>A</name><sequence><leg><duration>x</duration></leg></sequence>"}));
+  EXPECT_ANY_THROW(list[0]->readDeferredLegs());
+  EXPECT_TRUE(list[0]->legsDeferred());
+  QFile::remove(file);
+  EXPECT_ANY_THROW(list[0]->readDeferredLegs());
+}
+
+// A workout whose legs are still in its file is never written without them:
+// saving reads them first (as marking it with a new code does), and its
+// lines alone refuse.
+TEST_F(DeferredLegsTest, SavingWritesTheLegsLeftInTheFile) {
+  const QString file = folder + "save.sptx";
+  putFile(file, workoutsFile({"<name>Keep</name><sequence><loops>2</loops><leg><duration>1:00</duration>"
+                                "<comment>hold</comment></leg></sequence>"}));
+  TExerciseList list;
+  ASSERT_TRUE(read(list, file, TLegReading::deferred));
+  ASSERT_EQ(list.count(), 1);
+  EXPECT_THROW(linesOf(*list[0]), EXMLError);
+  list[0]->code = "ab12";
+  list[0]->saveAs(appPath, programData, QString(), QString());
+  EXPECT_FALSE(list[0]->legsDeferred());
+
+  TExerciseList back;
+  ASSERT_TRUE(read(back, file, TLegReading::full));
+  ASSERT_EQ(back.count(), 1);
+  EXPECT_EQ(back[0]->code, "ab12");
+  ASSERT_EQ(back[0]->sequenceList.size(), 1u);
+  EXPECT_EQ(back[0]->sequenceList[0]->loops, 2);
+  EXPECT_EQ(back[0]->sequenceList[0]->legList[0]->comment, "hold");
+  EXPECT_EQ(back[0]->getDuration(), 120);
+}
