@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -826,16 +827,22 @@ bool parsableInPlace(const QByteArray& bytes) {
 // XML declaration at its start: no comment, CDATA section, document type or
 // processing instruction. Each of those can split an element's text or stand
 // beside a text of blanks alone.
+// Each tag's "<" is found with memchr: a search for the two bytes is
+// several times slower than the parse itself.
 bool onlyElementsAndText(QByteArrayView text) {
-  if (text.contains("<!")) return false;
-  const qsizetype instruction = text.indexOf("<?");
-  if (instruction < 0) return true;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   const auto blankOrMark = [](char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || uchar(c) >= 0x80;
   };
-  const QByteArrayView before = text.first(instruction);
-  return std::all_of(before.begin(), before.end(), blankOrMark) &&
-         text.indexOf("<?", instruction + 2) < 0;
+  for (const char* at = begin;;) {
+    at = static_cast<const char*>(std::memchr(at, '<', std::size_t(end - at)));
+    if (!at || ++at == end) break;
+    if (*at == '!') return false;
+    // Only a declaration before anything else.
+    if (*at == '?' && !std::all_of(begin, at - 1, blankOrMark)) return false;
+  }
+  return true;
 }
 
 // The workout file parsed where its bytes lie, as the XML reader parses it
