@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -822,16 +823,45 @@ bool parsableInPlace(const QByteArray& bytes) {
   return isAscii(bytes) && !declaresEncoding(bytes);
 }
 
+// Whether the text holds nothing but elements, their texts and at most an
+// XML declaration at its start: no comment, CDATA section, document type or
+// processing instruction. Each of those can split an element's text or stand
+// beside a text of blanks alone.
+// Each tag's "<" is found with memchr: a search for the two bytes is
+// several times slower than the parse itself.
+bool onlyElementsAndText(QByteArrayView text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const auto blankOrMark = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || uchar(c) >= 0x80;
+  };
+  for (const char* at = begin;;) {
+    at = static_cast<const char*>(std::memchr(at, '<', std::size_t(end - at)));
+    if (!at || ++at == end) break;
+    if (*at == '!') return false;
+    // Only a declaration before anything else.
+    if (*at == '?' && !std::all_of(begin, at - 1, blankOrMark)) return false;
+  }
+  return true;
+}
+
 // The workout file parsed where its bytes lie, as the XML reader parses it
 // (whitespace text and comments kept, nothing loaded from outside): no copy
 // of the text, no decoding. bytes is changed; nullptr when the text is not
 // well-formed or has no root element.
-std::shared_ptr<pugi::xml_document> parsedInPlace(QByteArray& bytes) {
+// The library's scan reads only elements and whole texts: in a file of
+// elements and texts alone, the blanks between elements make no difference
+// to any of them, so it leaves those out (a text of blanks alone inside an
+// element is kept). The full read keeps everything, as the XML reader does.
+std::shared_ptr<pugi::xml_document> parsedInPlace(QByteArray& bytes, TLegReading legs) {
   const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const unsigned int options =
+      legs == TLegReading::deferred && onlyElementsAndText(bytes)
+          ? pugi::parse_default | pugi::parse_ws_pcdata_single
+          : pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments;
   auto document = std::make_shared<pugi::xml_document>();
   const pugi::xml_parse_result parsed = document->load_buffer_inplace(
-      bytes.data() + from, std::size_t(bytes.size() - from),
-      pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments, pugi::encoding_utf8);
+      bytes.data() + from, std::size_t(bytes.size() - from), options, pugi::encoding_utf8);
   if (!parsed || !document->document_element()) return nullptr;
   return document;
 }
@@ -851,7 +881,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   std::unique_ptr<TMyXMLNode> root;
   TXMLUtils xml;
   if (bytes && parsableInPlace(*bytes)) {
-    parsed = parsedInPlace(*bytes);
+    parsed = parsedInPlace(*bytes, legs);
     if (parsed) root = std::make_unique<TMyXMLNode>(parsed, parsed->document_element());
     // Not well-formed: the bytes are spoilt, and the XML reader raises for
     // the file as it stands.

@@ -186,6 +186,27 @@ TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
   cases.push_back({"rounds that do not convert", workoutsFile({"<name>x</name><sequence><loops>two</loops><leg/></sequence>"}), {}});
   cases.push_back({"a broken second workout", workoutsFile({"<name>fine</name><sequence><leg/></sequence>",
                                                            "<name>x</name><sequence>" + leg.arg("-1:00", "0", "") + "</sequence>"}), {}});
+  // Comments, CDATA sections and instructions split a text or stand beside
+  // a text of blanks alone; indentation stands between elements.
+  cases.push_back({"texts of blanks alone and indented elements",
+                   workoutsFile({"\r\n    <name>   </name>\r\n    <code> </code>\r\n"
+                                 "    <workoutStruct>\t</workoutStruct>\r\n    <sequence>\r\n      " +
+                                 leg.arg(" 2:00 ", " ", "\r\n        <bpm> </bpm>\r\n      ") +
+                                 "\r\n    </sequence>\r\n  "}),
+                   {}});
+  cases.push_back({"comments beside texts of blanks",
+                   workoutsFile({"<name> <!-- a note --> </name><code>A<!-- -->B</code>"
+                                 "<sportType> <!-- x -->MTB</sportType><sequence><!-- first -->" +
+                                 leg.arg(" <!-- d -->3:00", "<!-- r --> 90 ", "") + "</sequence>"}),
+                   {}});
+  cases.push_back({"CDATA beside texts of blanks",
+                   workoutsFile({"<name> <![CDATA[Hill]]></name><code><![CDATA[ ]]> </code>"
+                                 "<sequence>" + leg.arg("<![CDATA[4:00]]> ", "80", "") + "</sequence>"}),
+                   {}});
+  cases.push_back({"an instruction beside a text of blanks",
+                   workoutsFile({"<name> <?note x?></name><code>C<?note?>D</code>"
+                                 "<sequence>" + leg.arg("1:00", "80", "") + "</sequence>"}),
+                   {}});
   cases.push_back({"not well-formed", "<Spindora><SpindoraExercise><name>cut", {}});
   cases.push_back({"empty", "", {}});
   cases.push_back({"an HTML page", "<!DOCTYPE html>\n<html><body>Not found</body></html>\n", {}});
