@@ -3,7 +3,10 @@
 # headers that most files include precompiled once per tier, and a linker
 # that links the many test programs in parallel. spindora_library and
 # spindora_test (cmake/Spindora.cmake) call spindora_speed_up for their
-# targets, so every folder gets it.
+# targets, so every folder gets it; a target made by add_library or
+# add_executable itself (the modules, the fuzz replay program, the helper
+# programs the tests start) calls it beside its definition: compiled one
+# source at a time, the media module alone took 138 s of a cold build.
 
 option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
 # Sixteen sources per batch: a batch parses the Qt and GoogleTest headers once
