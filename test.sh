@@ -60,7 +60,9 @@ ctest --preset test -j "$(($(nproc) + 2))"
 end
 
 begin "tsan build"
-cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards >/dev/null
+# The media tests' clips are the test build's, made above: the same recipes.
+cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards \
+  -DSPINDORA_TEST_MEDIA_FROM="$PWD/build/test/test-media" >/dev/null
 cmake --build --preset tsan
 end
 

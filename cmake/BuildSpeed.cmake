@@ -3,7 +3,10 @@
 # headers that most files include precompiled once per tier, and a linker
 # that links the many test programs in parallel. spindora_library and
 # spindora_test (cmake/Spindora.cmake) call spindora_speed_up for their
-# targets, so every folder gets it.
+# targets, so every folder gets it; a target made by add_library or
+# add_executable itself (the modules, the fuzz replay program, the helper
+# programs the tests start) calls it beside its definition: compiled one
+# source at a time, the media module alone took 138 s of a cold build.
 
 option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
 # Sixteen sources per batch: a batch parses the Qt and GoogleTest headers once
@@ -77,10 +80,15 @@ endif()
 # ccache reuses objects compiled with a precompiled header only with these
 # sloppiness settings: it cannot see __TIME__/__DATE__ or the defines behind a
 # precompiled header, and the header is newer than the cache's start check.
+# Depend mode: on a miss ccache takes the included files from the compiler's
+# own dependency file (-MD, which Ninja asks for anyway) instead of running
+# the preprocessor over the source first; that run cost 1.0-1.6
+# processor-seconds per unity batch and 0.4 per moc source, on every source
+# of a cold build (CI).
 if(CCACHE_PROGRAM AND SPINDORA_PCH)
   set(launcher "${CMAKE_COMMAND}" -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "${CCACHE_PROGRAM}")
+      CCACHE_DEPEND=true "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
   # clang stamps a precompiled header with its time, and ccache would then

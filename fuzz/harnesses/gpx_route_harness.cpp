@@ -9,7 +9,6 @@
 #include "route_fixtures.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -59,11 +58,6 @@ bool holdsAPause(const TGPXRawList& raw) {
   return false;
 }
 
-QByteArray bytesOf(const QString& file) {
-  QFile in(file);
-  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   const QString first = writeTrack(sequence, run.dataRoot() + "routes/first/written.gpx");
   if (first.isEmpty()) return;
@@ -71,7 +65,7 @@ void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
   const QString second = writeTrack(again, run.dataRoot() + "routes/again/written.gpx");
   if (second.isEmpty()) fuzzFinding("a track read from a written track cannot be written");
-  if (holdsAPause(*sequence.gpxRawList) || bytesOf(first) == bytesOf(second)) return;
+  if (holdsAPause(*sequence.gpxRawList) || fuzzFileBytes(first) == fuzzFileBytes(second)) return;
   fuzzExpectEqual(TFileUtils::readFileUTF8(first), TFileUtils::readFileUTF8(second),
                   "a written track reads back different");
 }

@@ -4,14 +4,7 @@
 #include "fuzz_harness.h"
 #include "model/workout/rider_plan.h"
 
-#include <QFile>
-
 namespace {
-
-QByteArray bytesOf(const QString& file) {
-  QFile in(file);
-  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
 
 // The plan as lines, dates left out (they are stored in seconds).
 QStringList linesOf(const TRiderPlan& plan) {
@@ -36,7 +29,8 @@ SPINDORA_FUZZ_HARNESS(rider_plan) {
   fuzzExpectEqual(linesOf(plan), linesOf(back), "a saved rider plan reads back different");
   const QString again = run.dataRoot() + "again.sprp";
   back.writeXML(again, settings);
-  if (bytesOf(first) != bytesOf(again))
-    fuzzExpectEqual(QString::fromUtf8(bytesOf(first)).split('\n'), QString::fromUtf8(bytesOf(again)).split('\n'),
+  if (fuzzFileBytes(first) != fuzzFileBytes(again))
+    fuzzExpectEqual(QString::fromUtf8(fuzzFileBytes(first)).split('\n'),
+                    QString::fromUtf8(fuzzFileBytes(again)).split('\n'),
                     "a rider plan read and saved again is another file");
 }

@@ -56,6 +56,11 @@ void fuzzFinding(const QString& what) {
   std::abort();
 }
 
+QByteArray fuzzFileBytes(const QString& file) {
+  QFile in(file);
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, const QString& what) {
   if (expected == actual) return;
   // SPINDORA_FUZZ_DUMP=<folder> keeps both sides for a closer look.

@@ -56,6 +56,9 @@ void fuzzInitProcess();
 // difference.
 void fuzzExpectEqual(const QStringList& expected, const QStringList& actual, const QString& what);
 
+// The bytes of a file (empty when it cannot be read).
+QByteArray fuzzFileBytes(const QString& file);
+
 // One harness run in the sandbox (see above). Not nested.
 class TFuzzRun {
 public:
