@@ -63,11 +63,15 @@ endfunction()
 # preset builds them through the target "threaded_tests"; `ctest --preset
 # tsan` runs them). There a program is made of only the files its folder
 # names THREADED in spindora_test (all of its files without that list): the
-# files whose tests start a thread (a worker, QThread, std::thread or
-# std::async, Qt's network or thread pool, a service's own thread, a child
-# process that does). A race needs two threads; a test that starts none
-# only costs build and run time under ThreadSanitizer. A test file that
-# starts threads goes into its folder's THREADED list.
+# files whose tests start a thread that runs our code (a worker, QThread,
+# std::thread or std::async, a thread pool given our work, a service's own
+# thread, FFmpeg's or SDL's threads of our player, a child program of ours
+# that does). A race needs two threads of our code: the threads Qt starts
+# for its own work (the raster painter's pool, the network and D-Bus
+# threads) and those of foreign children (LibreOffice, node) run none of
+# it, so a test whose only threads are those only costs build and run time
+# under ThreadSanitizer. A test file that starts threads of ours goes into
+# its folder's THREADED list (tests/tools/thread-probe tells).
 set(SPINDORA_THREADED_TESTS
     foundation_tests platform_ble_tests platform_ant_tests model_training_tests
     devices_tests app_shell_tests app_layout_tests app_history_tests app_connections_tests

@@ -501,9 +501,18 @@ void TSimBleBackend::startTicking(int periodMs) {
       lock.unlock();
       tick();
       lock.lock();
-      tickWake_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return !ticking_; });
+      tickWake_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return !ticking_ || tickWanted_; });
+      tickWanted_ = false;
     }
   });
+}
+
+void TSimBleBackend::tickSoon() {
+  {
+    std::lock_guard lock(tickMutex_);
+    tickWanted_ = true;
+  }
+  tickWake_.notify_all();
 }
 
 void TSimBleBackend::stopTicking() {

@@ -197,6 +197,10 @@ public:
   // Ticks every periodMs on a thread of its own until stopTicking.
   void startTicking(int periodMs);
   void stopTicking();
+  // The ticking thread ticks at once instead of at the end of its period:
+  // a test that moved the clock has the devices step to the new time
+  // without waiting a period of real time.
+  void tickSoon();
   // Ticks finished so far: a test that moves the clock waits for the
   // devices to have stepped up to the new time.
   long ticksDone() const { return ticksDone_.load(); }
@@ -240,5 +244,6 @@ private:
   std::atomic<long> ticksDone_{0};
   std::mutex tickMutex_;
   std::condition_variable tickWake_;
+  bool tickWanted_ = false;  // under tickMutex_
   std::unique_ptr<TWorkerThread> tickThread_;
 };

@@ -9,6 +9,7 @@
 // zoom.
 
 #include "ride_window_rig.h"
+#include "window_relayout.h"
 #include "../layout/ride_screen_invariants.h"
 
 #include <QAbstractItemView>
@@ -49,12 +50,15 @@ inline TSnapshot snapshot(QWidget* screen) {
 }
 
 // The re-layouts after a change come at most once a second (the chain's
-// spacing, on the program's own clock): the screen has settled when it
-// stays the same for more than that.
+// spacing, on the layout's clock): the screen has settled when it stays the
+// same for more than that. Where the layout's clock is the rig's, the
+// clock jumps past the spacing and the chain is served until nothing waits
+// in it; a test with a clock of its own waits the second and a half.
 inline TSnapshot settled(QWidget* screen) {
   TSnapshot last = snapshot(screen);
   for (int round = 0; round < 20; ++round) {
-    waitUntil([] { return false; }, 1500);
+    if (rigLayoutClock && rigLayout) window_relayout::settle(*rigLayout, rigLayoutClockJumps);
+    else waitUntil([] { return false; }, 1500);
     TSnapshot now = snapshot(screen);
     if (now == last) return now;
     last = std::move(now);

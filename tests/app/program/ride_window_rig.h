@@ -382,9 +382,15 @@ inline void rideFor(const TWindowView& view, int seconds) {
     const long ticks = devices ? devices->ticksDone() : 0;
     rideClock.elapsedMs += 1000;
     // The devices' own thread steps them to the new time; a second that
-    // passes before they sent for it would be a second without values.
+    // passes before they sent for it would be a second without values. The
+    // thread is woken for it rather than waited for a period of real time
+    // (a tick under way may still have read the time before).
     if (devices) {
-      ASSERT_TRUE(waitUntil([&] { return devices->ticksDone() >= ticks + 2; }));
+      ASSERT_TRUE(waitUntil([&] {
+        if (devices->ticksDone() >= ticks + 2) return true;
+        devices->tickSoon();
+        return false;
+      }));
     }
     ASSERT_TRUE(waitUntil([&] { return goneSeconds(view) > gone; }))
         << view.text("lGoneTimeExercise").toStdString();
@@ -670,6 +676,14 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
   screenshot(view.window, "trainings");
 }
 
+// The layout's clock of a program whose test brings none of its own: the
+// system's plus the jumps a settle makes, so that a re-layout the chain
+// spaces by a second comes at once (ride_layout::settled). The layout is
+// known once made.
+inline std::atomic<qint64> rigLayoutClockJumps{0};
+inline bool rigLayoutClock = false;
+inline TMainLayout* rigLayout = nullptr;
+
 // Runs the program with "simulate", the ride's clock and the simulated
 // devices; scenario drives its window once ready (by default: the first
 // question shows), then the window closes. adjust may change the hooks
@@ -721,6 +735,13 @@ inline int runRideProgram(const std::function<void(TSpindoraF&)>& scenario,
     poll->start(100);
   };
   if (adjust) adjust(hooks);
+  rigLayoutClock = !hooks.layoutNowMs;
+  if (rigLayoutClock)
+    hooks.layoutNowMs = [] { return QDateTime::currentMSecsSinceEpoch() + rigLayoutClockJumps.load(); };
+  hooks.layoutMade = [made = hooks.layoutMade](TMainLayout& layout) {
+    rigLayout = &layout;
+    if (made) made(layout);
+  };
   auto* app = static_cast<TSpindoraApplication*>(QCoreApplication::instance());
   return runProgram(*app, parseStartArguments({"spindora", "simulate"}), hooks);
 }

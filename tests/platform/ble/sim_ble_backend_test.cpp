@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -525,6 +528,38 @@ TEST(SimRevolutions, CountAndLastEventTimeFollowTheCadence) {
   crank.advance(120, 3000);  // 2.5 -> 3.5 revolutions; the third ended at 2.75 s
   EXPECT_EQ(crank.count(), 3u);
   EXPECT_EQ(crank.lastEventTime(), 2816);
+}
+
+// The ticking thread of the program's simulated devices, with a period far
+// longer than any test: a tick comes only when it is asked for.
+bool ticked(const TSimBleBackend& sim, long atLeast) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sim.ticksDone() < atLeast && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return sim.ticksDone() >= atLeast;
+}
+
+TEST_F(SimBackendTest, TickSoonHasTheTickingThreadStepToTheMovedClockAtOnce) {
+  ASSERT_TRUE(belt->connect());
+  belt->discoverServices();
+  ASSERT_TRUE(sim.subscribe(belt, belt->findCharacteristic(bleShortUuid(0x180D), kHeartRate)));
+  runFor(2000);
+  const size_t sent = recorder.values(kHeartRate).size();
+  ASSERT_GT(sent, 0u);
+  const long ticks = sim.ticksDone() + 1;
+  sim.startTicking(3600 * 1000);
+  // The thread's first tick comes at its start; the clock has not moved.
+  ASSERT_TRUE(ticked(sim, ticks));
+  EXPECT_EQ(recorder.values(kHeartRate).size(), sent);
+  for (int second = 1; second <= 3; ++second) {
+    clock.advance(1000);
+    sim.tickSoon();
+    ASSERT_TRUE(ticked(sim, ticks + second)) << "no tick after the wake of second " << second;
+    // The tick is done (its count follows its deliveries): one record for
+    // each second the clock moved.
+    EXPECT_EQ(recorder.values(kHeartRate).size(), sent + second);
+  }
+  sim.stopTicking();
 }
 
 }  // namespace
