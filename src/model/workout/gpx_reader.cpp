@@ -66,6 +66,10 @@ struct TRouteRead {
   int fileMaxStepDur = -1;
   double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
   bool timesInvented = false;  // by the scanner or the speed check
+  bool timesRecalculated = false;  // all of them, by the speed check
+  // Points that kept the file's time before the scanner invented the rest
+  // (all of them when it invented none).
+  std::size_t fileTimedPoints = 0;
 
   void widen(double lat, double lon) {
     minLat = std::min(minLat, lat);
@@ -311,6 +315,7 @@ private:
   void inventTime(TGPXRawData& point, const TGPXRawData& last) {
     if (!read_.timesInvented) {
       read_.timesInvented = true;
+      read_.fileTimedPoints = raw_.size();
       mlog::info(QStringLiteral("start to recalc time ") + QString::number(raw_.count()));
     }
     point.time = addMs(last.time, stepMsFromSpeed(*speed_, point.height, last.height,
@@ -383,9 +388,14 @@ void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
 
 // Planned routes often carry made-up times; a ride above 50 km/h on average
 // (or a route without any time span) gets its times from the speed model.
+// A route the model timed from its first step has no times of its own to
+// check. One the file timed up to some point is checked with the model's
+// times for the rest, as the track written from it (a time at every point)
+// is checked on its next read: both reads must give the same times.
 void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
-  if (read.timesInvented || !speed || raw.size() < 2) return;
+  if (read.timesRecalculated || !speed || raw.size() < 2) return;
+  if (read.timesInvented && read.fileTimedPoints < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
   const double distance = roadDistance(raw);
   if (spanMs <= 0) {
@@ -399,6 +409,7 @@ void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   }
   recalcTimes(raw, *speed);
   read.timesInvented = true;
+  read.timesRecalculated = true;
 }
 
 bool hasPause(const TGPXRawList& raw) {

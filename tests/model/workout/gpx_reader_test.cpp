@@ -671,6 +671,44 @@ TEST_F(GpxReaderTest, GlitchJumpsDoNotMakeARouteTooFast) {
   }
 }
 
+// A route whose own times make it far too fast (4 km in 5 s, densified) gets
+// the model's times also when its last point has none and the reader timed
+// that one itself: the track written from it has a time at every point and
+// must read back with the times it was written with.
+TEST_F(GpxReaderTest, PartlyTimedRouteTooFastTakesTheModelsTimes) {
+  struct Case {
+    const char* what;
+    std::optional<double> last;
+  };
+  for (const Case& c : {Case{"timed", 12.0}, Case{"last point untimed", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TGpxPoint> points = {
+        {0, 0, 100, 0}, {0, lonForMetres(20), 100, 4}, {0, lonForMetres(4020), 100, 9}, {0, lonForMetres(4040), 100, c.last}};
+    TMySpeedCalculator speed = roadSpeedModel();
+    TLogCapture log;
+    const auto sequence = readText(gpxText(points), &speed);
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    ASSERT_GT(raw.size(), 200u);
+    EXPECT_TRUE(log.contains("Recalc because of unrealistic speed"));
+    // Ridden on the flat: 4,040 m at the flat power's speed.
+    const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+    EXPECT_NEAR(secondsOf(raw.back()->time), 4040 / flat, 0.5);
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(raw));
+  }
+  // Timed by the model from its second point, a route has no times of its
+  // own to check: the model's stand.
+  TLogCapture log;
+  TMySpeedCalculator speed = roadSpeedModel();
+  const auto modelTimed = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(4000), 100, {}}}), &speed);
+  EXPECT_GT(modelTimed->gpxRawList->size(), 100u);
+  EXPECT_FALSE(log.contains("Recalc because"));
+  EXPECT_TRUE(log.contains("start to recalc time 1"));
+}
+
 // A point at an elevation no road reaches counts as one without elevation,
 // so the route is not split into thousands of parts, neither on the first
 // read nor on reading the track written from it.
