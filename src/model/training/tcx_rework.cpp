@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -188,15 +189,37 @@ QStringList declaredUtf8(QStringList lines) {
   return lines;
 }
 
+// XML holds no control character but tab, line feed and carriage return,
+// nor U+FFFE and U+FFFF. A damaged stored file (a run of NULs where a crash
+// cut a block) would make the variant a file no XML reader takes.
+bool xmlCannotHold(QChar c) {
+  const char16_t u = c.unicode();
+  return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
+
+QStringList withXmlCharactersOnly(QStringList lines) {
+  qsizetype dropped = 0;
+  for (QString& line : lines) {
+    if (std::none_of(line.cbegin(), line.cend(), xmlCannotHold)) continue;
+    const qsizetype before = line.size();
+    line.removeIf(xmlCannotHold);
+    dropped += before - line.size();
+  }
+  if (dropped > 0)
+    mlog::info(QStringLiteral("Characters XML cannot hold left out of the TCX variant: ") +
+               QString::number(dropped));
+  return lines;
+}
+
 }  // namespace
 
 std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
                                                      const TFormatSettings& settings, int destination) {
-  if (destination == kTrainingPeaks) return declaredUtf8(trainingPeaksLines(lines));
+  if (destination == kTrainingPeaks) return withXmlCharactersOnly(declaredUtf8(trainingPeaksLines(lines)));
   bool filled = false;
   QStringList out = fillTimeGaps(lines, settings, filled);
   if (!filled) return std::nullopt;
-  return declaredUtf8(std::move(out));
+  return withXmlCharactersOnly(declaredUtf8(std::move(out)));
 }
 
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,

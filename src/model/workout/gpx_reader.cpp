@@ -35,8 +35,16 @@ double densifyParts(double dist) { return std::nearbyint(dist / kPartLength) + 1
 
 // A jump the densifying leaves alone is a receiver glitch: the time it takes
 // is no stop of the rider, so it is never cut as a pause (cut on the next
-// read of a written track, it would move every later point).
-bool isGlitchJump(const TGPXRawData& point) { return densifyParts(point.dist) > kMaxParts; }
+// read of a written track, it would move every later point). So is a timed
+// step faster than its parts could be timed (less than a millisecond each,
+// beyond 70,000 km/h): its parts would share instants, and the track
+// written from them would lose them again on its next read.
+bool isGlitchJump(TDateTime previousTime, const TGPXRawData& point) {
+  const double parts = densifyParts(point.dist);
+  if (parts > kMaxParts) return true;
+  if (parts <= 1 || previousTime <= 0 || point.time <= 0) return false;
+  return static_cast<double>(msBetween(previousTime, point.time)) < parts;
+}
 
 // The texts of one route point as the file gives them.
 struct TPointText {
@@ -66,6 +74,10 @@ struct TRouteRead {
   int fileMaxStepDur = -1;
   double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
   bool timesInvented = false;  // by the scanner or the speed check
+  bool timesRecalculated = false;  // all of them, by the speed check
+  // Points that kept the file's time before the scanner invented the rest
+  // (all of them when it invented none).
+  std::size_t fileTimedPoints = 0;
 
   void widen(double lat, double lon) {
     minLat = std::min(minLat, lat);
@@ -311,6 +323,7 @@ private:
   void inventTime(TGPXRawData& point, const TGPXRawData& last) {
     if (!read_.timesInvented) {
       read_.timesInvented = true;
+      read_.fileTimedPoints = raw_.size();
       mlog::info(QStringLiteral("start to recalc time ") + QString::number(raw_.count()));
     }
     point.time = addMs(last.time, stepMsFromSpeed(*speed_, point.height, last.height,
@@ -321,7 +334,7 @@ private:
   // slope follows the road closely.
   void densify(TGPXRawData& point) {
     const TGPXRawData start = *raw_.last();
-    if (isGlitchJump(point)) {
+    if (isGlitchJump(start.time, point)) {
       // A jump of hundreds of kilometres is a receiver glitch, not road. It
       // stays one step: parts longer than the densifying step would be split
       // again on every read of the track written from this route.
@@ -369,23 +382,34 @@ private:
 double roadDistance(const TGPXRawList& raw) {
   double sum = 0;
   for (std::size_t i = 1; i < raw.size(); ++i)
-    if (!isGlitchJump(*raw[i])) sum += raw[i]->dist;
+    if (!isGlitchJump(raw[i - 1]->time, *raw[i])) sum += raw[i]->dist;
   return sum;
 }
 
+// A glitch is not ridden: it keeps the time it took, so that it is still
+// one on the next read of the track written from the route.
 void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
+  TDateTime previousAsRead = raw.front()->time;
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
     const TGPXRawData& prev = *raw[i - 1];
-    p.time = addMs(prev.time, stepMsFromSpeed(speed, p.height, prev.height, p.horzDist, p.dist));
+    const qint64 glitchMs = isGlitchJump(previousAsRead, p) ? msBetween(previousAsRead, p.time) : -1;
+    previousAsRead = p.time;
+    p.time = addMs(prev.time, glitchMs > 0 ? static_cast<double>(glitchMs)
+                                            : stepMsFromSpeed(speed, p.height, prev.height, p.horzDist, p.dist));
   }
 }
 
 // Planned routes often carry made-up times; a ride above 50 km/h on average
 // (or a route without any time span) gets its times from the speed model.
+// A route the model timed from its first step has no times of its own to
+// check. One the file timed up to some point is checked with the model's
+// times for the rest, as the track written from it (a time at every point)
+// is checked on its next read: both reads must give the same times.
 void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   TGPXRawList& raw = *read.raw;
-  if (read.timesInvented || !speed || raw.size() < 2) return;
+  if (read.timesRecalculated || !speed || raw.size() < 2) return;
+  if (read.timesInvented && read.fileTimedPoints < 2) return;
   const qint64 spanMs = msBetween(raw.front()->time, raw.back()->time);
   const double distance = roadDistance(raw);
   if (spanMs <= 0) {
@@ -399,11 +423,12 @@ void checkUnrealisticSpeed(TRouteRead& read, TMySpeedCalculator* speed) {
   }
   recalcTimes(raw, *speed);
   read.timesInvented = true;
+  read.timesRecalculated = true;
 }
 
 bool hasPause(const TGPXRawList& raw) {
   for (std::size_t i = 1; i < raw.size(); ++i)
-    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs && !isGlitchJump(*raw[i])) return true;
+    if (msBetween(raw[i - 1]->time, raw[i]->time) > kPauseMs && !isGlitchJump(raw[i - 1]->time, *raw[i])) return true;
   return false;
 }
 
@@ -419,7 +444,7 @@ void cutPauses(TGPXRawList& raw) {
     const TDateTime asRead = p.time;
     p.time = addMs(asRead, -shiftMs);
     const qint64 gap = msBetween(raw[i - 1]->time, p.time);
-    if (gap <= kPauseMs || isGlitchJump(p)) continue;
+    if (gap <= kPauseMs || isGlitchJump(raw[i - 1]->time, p)) continue;
     mlog::info(QStringLiteral("Reduce because of pause ") + logTimeText(raw[i - 1]->time) +
                QStringLiteral(" ") + QString::number(gap));
     shiftMs += static_cast<double>(gap - 1000);

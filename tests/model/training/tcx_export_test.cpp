@@ -426,6 +426,45 @@ TEST(TcxRework, VariantsDeclareTheEncodingTheyAreWrittenIn) {
   }
 }
 
+// A stored file with characters XML cannot hold (a run of NULs inside an
+// attribute, as a crash leaves where it cut a block, another control
+// character, U+FFFF) in a file declaring UTF-7: both variants leave them
+// out, so the file written in UTF-8 is one xmllint takes, and the lap keeps
+// its start time.
+TEST(TcxRework, VariantsLeaveOutCharactersXmlCannotHold) {
+  const QByteArray stored =
+      QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"
+                 "<TrainingCenterDatabase><Activities><Activity Sport=\"Biking\">\n"
+                 "<Lap StartTime=\"2024-05-01T18:0") +
+      QByteArray(40, '\0') +
+      "4:07Z\"><Track>\n"
+      "<Trackpoint>\n<Time>2024-05-01T18:04:07Z</Time>\n<DistanceMeters>1\x01" "0</DistanceMeters>\n</Trackpoint>\n"
+      "<Trackpoint>\n<Time>2024-05-01T18:04:10Z</Time>\n<Cadence>9\xEF\xBF\xBF" "0</Cadence>\n</Trackpoint>\n"
+      "</Track></Lap></Activity></Activities></TrainingCenterDatabase>\n";
+  QTemporaryDir dir;
+  const QString file = dir.filePath("ride.tcx");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(stored);
+  }
+  for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
+    SCOPED_TRACE(destination);
+    TMemoLogCapture log;
+    const QString written = TTraining::reworkTcxFile(file, "", formatSettings(), destination);
+    ASSERT_NE(written, file);
+    EXPECT_TRUE(log.has("Characters XML cannot hold left out of the TCX variant: 42"));
+    const QByteArray bytes = readBytesOf(written);
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_FALSE(bytes.contains('\x01'));
+    EXPECT_FALSE(bytes.contains("\xEF\xBF\xBF"));
+    EXPECT_TRUE(bytes.contains("<Lap StartTime=\"2024-05-01T18:04:07Z\">"));
+    EXPECT_TRUE(bytes.contains("<Cadence>90</Cadence>"));
+    const TRun lint = run("xmllint", {"--noout", written});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out.toStdString();
+  }
+}
+
 // A document held in memory gives the log lines its file gives (the
 // message of a broken one names the file, so only its start is compared).
 TEST(TcxRework, DiagnosticsOfBytesAreThoseOfTheirFile) {

@@ -671,6 +671,82 @@ TEST_F(GpxReaderTest, GlitchJumpsDoNotMakeARouteTooFast) {
   }
 }
 
+// A route whose own times make it far too fast (4 km in 5 s, densified) gets
+// the model's times also when its last point has none and the reader timed
+// that one itself: the track written from it has a time at every point and
+// must read back with the times it was written with.
+TEST_F(GpxReaderTest, PartlyTimedRouteTooFastTakesTheModelsTimes) {
+  struct Case {
+    const char* what;
+    std::optional<double> last;
+  };
+  for (const Case& c : {Case{"timed", 12.0}, Case{"last point untimed", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TGpxPoint> points = {
+        {0, 0, 100, 0}, {0, lonForMetres(20), 100, 4}, {0, lonForMetres(4020), 100, 9}, {0, lonForMetres(4040), 100, c.last}};
+    TMySpeedCalculator speed = roadSpeedModel();
+    TLogCapture log;
+    const auto sequence = readText(gpxText(points), &speed);
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    ASSERT_GT(raw.size(), 200u);
+    EXPECT_TRUE(log.contains("Recalc because of unrealistic speed"));
+    // Ridden on the flat: 4,040 m at the flat power's speed.
+    const double flat = metresPerSecond(speed, 0, 100, speed.defaultWattFlat);
+    EXPECT_NEAR(secondsOf(raw.back()->time), 4040 / flat, 0.5);
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(raw));
+  }
+  // Timed by the model from its second point, a route has no times of its
+  // own to check: the model's stand.
+  TLogCapture log;
+  TMySpeedCalculator speed = roadSpeedModel();
+  const auto modelTimed = readText(gpxText({{0, 0, 100, 0}, {0, lonForMetres(4000), 100, {}}}), &speed);
+  EXPECT_GT(modelTimed->gpxRawList->size(), 100u);
+  EXPECT_FALSE(log.contains("Recalc because"));
+  EXPECT_TRUE(log.contains("start to recalc time 1"));
+}
+
+// A jump of 111 km in 4 s (or 0.1 s) is faster than its densified parts could be timed
+// (less than a millisecond each): parts sharing an instant would be dropped
+// on reading the written track and the gaps densified again, moving its
+// points. Such a jump is a glitch left as it is; when the road is too fast
+// and gets the model's times, the glitch keeps the time it took.
+TEST_F(GpxReaderTest, JumpFasterThanItsPartsCanBeTimedIsAGlitch) {
+  struct Case {
+    const char* what;
+    double road;    // seconds per 16-m step of road
+    double glitch;  // seconds per jump
+    bool recalc;
+  };
+  for (const Case& c : {Case{"ridden", 4, 4, false}, Case{"road too fast", 0.5, 0.1, true}}) {
+    SCOPED_TRACE(c.what);
+    const double r = c.road, g = c.glitch;
+    const std::vector<TGpxPoint> points = {{45, 14, 300, 0},
+                                           {45, 14.0002, 300, r},
+                                           {46, 14.0002, 300, r + g},
+                                           {45, 14.0004, 300, r + 2 * g},
+                                           {45, 14.0006, 300, 2 * r + 2 * g}};
+    TMySpeedCalculator speed = roadSpeedModel();
+    TLogCapture log;
+    const auto sequence = readText(gpxText(points), &speed);
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    ASSERT_EQ(raw.size(), 5u);
+    EXPECT_EQ(log.text().count(" m left as it is"), 2);
+    EXPECT_EQ(log.contains("Recalc because of unrealistic speed"), c.recalc);
+    const std::vector<double> seconds = secondsOfPoints(raw);
+    EXPECT_NEAR(seconds[2] - seconds[1], g, 1e-6);
+    EXPECT_NEAR(seconds[3] - seconds[2], g, 1e-6);
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    EXPECT_EQ(secondsOfPoints(*again.gpxRawList), seconds);
+  }
+}
+
 // A point at an elevation no road reaches counts as one without elevation,
 // so the route is not split into thousands of parts, neither on the first
 // read nor on reading the track written from it.
