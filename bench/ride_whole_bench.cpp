@@ -460,42 +460,55 @@ void generalRelayout(TSpindoraF& window) {
       {"editor", [&] { return editorInMode(view, false); }, "tiPlayer"},
       {"editor pro", [&] { return editorInMode(view, true); }, "tiPlayer"},
   };
-  std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
-  // RELAYOUT_BENCH_PAGES: only the pages named (comma-separated), e.g. for
-  // a profile of one page's re-layouts.
-  const QStringList only = qEnvironmentVariable("RELAYOUT_BENCH_PAGES").split(',', Qt::SkipEmptyParts);
-  for (const TPageRun& page : pages) {
-    if (!only.isEmpty() && !only.contains(QString::fromLatin1(page.name))) continue;
-    if (!page.open()) {
-      // A page this run's workout does not offer (the map needs a route).
-      std::printf("%-12s not reached in this run, not measured\n", page.name);
-      continue;
-    }
-    serveLayout();
-    QWidget* hidden = view.find<QWidget>(page.hidden);
-    ASSERT_NE(hidden, nullptr);
-    ASSERT_FALSE(hidden->isVisible()) << page.hidden;
-    const std::map<QWidget*, QRect> before = placesIn(hidden);
-    std::vector<double> walls, cpus;
-    TRelayoutRun last;
-    for (int run = 0; run < runs; ++run) {
-      // Two sizes in turn: each run lays out a size that differs.
-      last = relayoutAt(window, run % 2 == 0 ? QSize(1500, 850) : QSize(1600, 900));
-      walls.push_back(last.wallMs);
-      cpus.push_back(last.cpuMs);
+  // RELAYOUT_BENCH_SIZES: the window sizes to measure at (comma-separated,
+  // "1024x600,1920x1080"); each run alternates the size with one 100x50
+  // smaller, so each lays out a size that differs. Default 1600x900.
+  std::vector<QSize> sizes;
+  for (const QString& word : qEnvironmentVariable("RELAYOUT_BENCH_SIZES").split(',', Qt::SkipEmptyParts)) {
+    const QStringList wh = word.trimmed().split('x');
+    if (wh.size() == 2 && wh[0].toInt() > 200 && wh[1].toInt() > 200) sizes.emplace_back(wh[0].toInt(), wh[1].toInt());
+  }
+  if (sizes.empty()) sizes.emplace_back(1600, 900);
+  for (const QSize& size : sizes) {
+    const QSize other = size - QSize(100, 50);
+    std::printf("\nwindow %dx%d (in turn with %dx%d)\n", size.width(), size.height(), other.width(), other.height());
+    std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
+    // RELAYOUT_BENCH_PAGES: only the pages named (comma-separated), e.g. for
+    // a profile of one page's re-layouts.
+    const QStringList only = qEnvironmentVariable("RELAYOUT_BENCH_PAGES").split(',', Qt::SkipEmptyParts);
+    for (const TPageRun& page : pages) {
+      if (!only.isEmpty() && !only.contains(QString::fromLatin1(page.name))) continue;
+      if (!page.open()) {
+        // A page this run's workout does not offer (the map needs a route).
+        std::printf("%-12s not reached in this run, not measured\n", page.name);
+        continue;
+      }
       serveLayout();
+      QWidget* hidden = view.find<QWidget>(page.hidden);
+      ASSERT_NE(hidden, nullptr);
+      ASSERT_FALSE(hidden->isVisible()) << page.hidden;
+      const std::map<QWidget*, QRect> before = placesIn(hidden);
+      std::vector<double> walls, cpus;
+      TRelayoutRun last;
+      for (int run = 0; run < runs; ++run) {
+        // Two sizes in turn: each run lays out a size that differs.
+        last = relayoutAt(window, run % 2 == 0 ? other : size);
+        walls.push_back(last.wallMs);
+        cpus.push_back(last.cpuMs);
+        serveLayout();
+      }
+      const int moved = movedSince(before);
+      const QString movedControls = movedNames(before);
+      std::sort(walls.begin(), walls.end());
+      std::sort(cpus.begin(), cpus.end());
+      char wall[64], cpu[64];
+      std::snprintf(wall, sizeof wall, "%7.2f / %7.2f", walls[walls.size() / 2], walls.back());
+      std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
+      std::printf("%-12s %-34s %-34s %s: %d of %zu (last run: %d commits, %d geometry sets, %d controls moved)\n",
+                  page.name, wall, cpu, page.hidden, moved, before.size(), last.commits, last.geometrySets, last.moved);
+      if (moved > 0) std::printf("%-12s moved on the hidden page: %s\n", "", qPrintable(movedControls));
+      std::fflush(stdout);
     }
-    const int moved = movedSince(before);
-    const QString movedControls = movedNames(before);
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    char wall[64], cpu[64];
-    std::snprintf(wall, sizeof wall, "%7.2f / %7.2f", walls[walls.size() / 2], walls.back());
-    std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
-    std::printf("%-12s %-34s %-34s %s: %d of %zu (last run: %d commits, %d geometry sets, %d controls moved)\n",
-                page.name, wall, cpu, page.hidden, moved, before.size(), last.commits, last.geometrySets, last.moved);
-    if (moved > 0) std::printf("%-12s moved on the hidden page: %s\n", "", qPrintable(movedControls));
-    std::fflush(stdout);
   }
 }
 

@@ -43,10 +43,11 @@ public:
 
   TAudioControls& controls() { return *controls_; }
   // The main configuration has been read: the alarm and microphone switches
-  // from "AlarmOn" and "MicroEnabled", the microphone checked, the output
-  // list read (before the side menu is made).
+  // from "AlarmOn" and "MicroEnabled" (before the side menu is made). The
+  // microphone is checked at its first use.
   void start();
-  // The audio tab opened.
+  // The audio tab opened: the microphone checked if it was not yet, the
+  // output list read.
   void tabOpened();
   // The window closes.
   void formClose();

@@ -31,8 +31,9 @@ int main(int argc, char* argv[]) {
   TSingleInstance instance;
   if (instance.acquire() == TSingleInstance::TResult::alreadyRunning) return 0;
   const TStartArguments arguments = parseStartArguments(commandLine(argc, argv));
-  // The web engine of the sign-in view shares its GL contexts with the window.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No Qt::AA_ShareOpenGLContexts here: it would load the OpenGL driver
+  // before the first paint. The shared context is made before the first
+  // OpenGL user (TGlShareContext: the web module's load, the OpenGL view).
   TSpindoraApplication app(argc, argv);
   TFirstPaintReport firstPaintReport;
   if (qEnvironmentVariableIsSet("SPINDORA_REPORT_FIRST_PAINT"))

@@ -122,7 +122,9 @@
 #include "platform/crash/crash_reporter_hook.h"
 #include "platform/keepawake/keep_awake.h"
 #include "platform/modules/net_module.h"
+#include "platform/modules/web_module.h"
 #include "ui/default_font.h"
+#include "ui/gl_share_context.h"
 #include "ui/mail_widgets.h"
 #include "ui/status_form.h"
 
@@ -215,6 +217,8 @@ void wirePlatform() {
   installMediaModule([] { return std::make_unique<TDBusKeepAwake>(); });
   TEMailUtils::setTransportFactory([] { return std::make_shared<TModuleMailTransport>(); });
   TICSEMailUtils::setMessageDialog(TMailWidgets::showMessageDialog);
+  // The web engine starts on the shared OpenGL context, made only now.
+  setBeforeWebModuleLoad([] { TGlShareContext::ensure(); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "media/views/av_gl_view.h"
 
 #include "foundation/mlog.h"
+#include "ui/gl_share_context.h"
 
 #include <QOpenGLContext>
 
@@ -66,7 +67,11 @@ QByteArray glViewShaderText(const char* text, bool fragment, bool core, bool es)
 
 }  // namespace
 
-TAVGLView::TAVGLView(QWidget* parent) : QOpenGLWidget(parent) {}
+TAVGLView::TAVGLView(QWidget* parent) : QOpenGLWidget(parent) {
+  // Before this view's context is made (at its first show): it shares with
+  // the other windows' contexts, so the view keeps its textures when it moves.
+  TGlShareContext::ensure();
+}
 
 TAVGLView::~TAVGLView() {
   setPlayer(nullptr);

@@ -9,6 +9,7 @@ struct TLoadedWebModule {
   TModuleLoader loader{"spindora-web.so", TModuleLoader::defaultFolders()};
   IWebModule* module = nullptr;
   bool tried = false;
+  std::function<void()> before;
 };
 
 TLoadedWebModule& loaded() {
@@ -26,10 +27,13 @@ IWebModule* webModuleFrom(TModuleLoader& loader) {
   return module;
 }
 
+void setBeforeWebModuleLoad(std::function<void()> before) { loaded().before = std::move(before); }
+
 IWebModule* webModule() {
   TLoadedWebModule& web = loaded();
   if (!web.tried) {
     web.tried = true;
+    if (web.before) web.before();
     web.module = webModuleFrom(web.loader);
   }
   return web.module;

@@ -9,7 +9,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class TModuleLoader;
+
+// Runs once, right before the module is first loaded: what the engine needs
+// made before it starts (the program: the shared OpenGL context).
+void setBeforeWebModuleLoad(std::function<void()> before);
 
 // The module of this program, loaded on the first call.
 IWebModule* webModule();

@@ -1,10 +1,13 @@
 // The OpenGL video view on a real X server: what it draws for RGB and YUV
-// pictures, the textures it uploads, the aspect ratio, and that it keeps
-// showing its picture after hiding and after a move into another window.
+// pictures, the textures it uploads, the aspect ratio, that it keeps
+// showing its picture after hiding and after a move into another window,
+// and that it shares its context with the program's shared one, which the
+// first view makes (the program no longer has Qt make it at the start).
 #include "media/views/av_gl_view.h"
 
 #include "media/engine/av_picture.h"
 #include "media/engine/ff_compat.h"
+#include "ui/gl_share_context.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -147,6 +150,22 @@ TEST_F(AVGLViewTest, YuvUploadsAFullLumaPlaneAndTwoHalfChromaPlanes) {
     EXPECT_EQ(QSize(width, height), expected[plane]) << "plane " << plane;
   }
   view->doneCurrent();
+}
+
+TEST_F(AVGLViewTest, TheViewSharesItsContextWithTheSharedOne) {
+  // Nobody set Qt::AA_ShareOpenGLContexts before the application was made
+  // (the program does not either): the view has made the shared context.
+  TGlShareContext::ensure();  // a second call changes nothing
+  QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+  TGLBarsFrame bars(640, 360, false);
+  view->setFrameSize(640, 360);
+  view->showFrame(avPicture(bars.frame.get()));
+  expectBars(shown(), view->rect(), "drawn");
+  ASSERT_NE(view->context(), nullptr);
+  EXPECT_TRUE(QOpenGLContext::areSharing(view->context(), shared));
+  EXPECT_EQ(QOpenGLContext::globalShareContext(), shared) << "made once";
 }
 
 TEST(AVGLViewGeometryTest, AspectRatiosPlaceThePictureWithBars) {

@@ -265,3 +265,21 @@ TEST(AntModule, StickStartFailsCleanlyWithOrWithoutTheModule) {
         << log.toStdString();
   }
 }
+
+// What the engine needs before it starts (the program: the shared OpenGL
+// context) is made once, right before the first attempt to load the
+// module, and not before the program wants a web view.
+TEST(WebModule, TheStepBeforeTheLoadRunsOnceAtTheFirstWish) {
+  QTemporaryDir empty;
+  qputenv("SPINDORA_MODULE_DIR", empty.path().toUtf8());
+  int before = 0;
+  setBeforeWebModuleLoad([&before] { ++before; });
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(webModule(), nullptr);
+  EXPECT_EQ(before, 1);
+  EXPECT_TRUE(webModuleError().contains("spindora-web.so")) << webModuleError().toStdString();
+  EXPECT_EQ(webModule(), nullptr);
+  EXPECT_EQ(before, 1) << "tried once";
+  setBeforeWebModuleLoad({});
+  qunsetenv("SPINDORA_MODULE_DIR");
+}
