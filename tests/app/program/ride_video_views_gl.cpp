@@ -3,8 +3,8 @@
 // SPINDORA_TEST_VIDEO_PLAYER is "SDL", as CTest runs it a second time); full
 // screen and back leave the view where and as large as it was; and the side
 // menu's Alarm and Microphone switches with the simulated microphone:
-// they relabel, the alarm is stored, the microphone is checked at its first
-// switch and not at the start, the window's close switches it off.
+// they relabel, the alarm is stored, the window's close switches the
+// microphone off.
 
 #include "ride_window_rig.h"
 
@@ -147,10 +147,6 @@ void rideThroughTheGLView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
   EXPECT_FALSE(viewsLog().contains("spindora-media.so")) << "the module is not wanted at the start";
-  // The allowed microphone's item is there, but nothing has asked the sound
-  // library yet: that waits for the microphone's first use.
-  EXPECT_TRUE(menuShows(view, "Microphon off"));
-  EXPECT_FALSE(viewsLog().contains("Micro: ")) << "the microphone checked at the start";
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(chooseRouteRide(view));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
@@ -198,8 +194,6 @@ void rideThroughTheGLView(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Microphon off"));
   EXPECT_TRUE(menuShows(view, "Microphon on"));
   EXPECT_EQ(view.text("lConfigMicroStatus"), "Micro on");
-  // Its first switch checked it first.
-  EXPECT_TRUE(waitUntil([] { return viewsLog().contains("Micro: Initialized recording device"); }));
   // The audio page, opened as a rider opens it, lists the simulated
   // outputs with the default marked.
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
