@@ -38,17 +38,7 @@ void TAudioControls::init(bool alarm, bool enabled, const QString& output) {
   chosenOutput = output;
   microEnabled = enabled;
   setMicroItem(enabled);
-  if (enabled) {
-    probePending_ = true;
-    notify();
-  } else {
-    cbConfigMicroEnabledChange(false, false);
-  }
-}
-
-void TAudioControls::probeIfPending() {
-  if (!probePending_) return;
-  cbConfigMicroEnabledChange(microEnabled, false);
+  cbConfigMicroEnabledChange(enabled, false);
 }
 
 // ---- sound output --------------------------------------------------------------------------
@@ -111,7 +101,6 @@ void TAudioControls::btPlayerAlarmClick(bool bySender) {
 // ---- microphone ----------------------------------------------------------------------------
 
 void TAudioControls::cbConfigMicroEnabledChange(bool ticked, bool bySender) {
-  probePending_ = false;
   microEnabled = ticked;
   if (ticked) {
     if (ports.hourglass) ports.hourglass(true);
@@ -197,15 +186,6 @@ bool TAudioControls::initMicroRecording() {
 
 void TAudioControls::btMicroClick(bool bySender) {
   if (!microEnabled) return;
-  if (probePending_) {
-    probeIfPending();
-    // A microphone the check refused is told on the page and its item goes;
-    // the switch the menu flipped goes back.
-    if (!microItemVisible) {
-      setPlayMicro(false);
-      return;
-    }
-  }
   if (playMicro) {
     switchMicroOff();
     return;
@@ -238,7 +218,6 @@ void TAudioControls::switchMicroOff() {
 
 void TAudioControls::cbConfigMicroSourceChange(int index, bool bySender) {
   if (!microItemVisible) return;
-  probePending_ = false;
   if (ports.hourglass) ports.hourglass(true);
   const bool wasOn = playMicro;
   if (wasOn) btMicroClick(false);
@@ -253,14 +232,7 @@ void TAudioControls::cbConfigMicroSourceChange(int index, bool bySender) {
   notify();
 }
 
-void TAudioControls::btConfigInitMicroClick() {
-  // Before the first check the sound library is not set up yet: the whole check.
-  if (probePending_) {
-    probeIfPending();
-    return;
-  }
-  setMicroItem(initMicroRecording());
-}
+void TAudioControls::btConfigInitMicroClick() { setMicroItem(initMicroRecording()); }
 
 void TAudioControls::tbConfigMicroVolumeChange(int value, bool bySender) {
   microVolume = std::clamp(value, 0, 100);

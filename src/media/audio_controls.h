@@ -46,14 +46,9 @@ public:
   ~TAudioControls();
 
   // At start: the alarm and microphone switches and the chosen output from
-  // the configuration ("AlarmOn", "MicroEnabled", "AudioDevice"). An allowed
-  // microphone shows its menu item; its check waits for the microphone's
-  // first use (probeIfPending), so the start does not load the sound library.
+  // the configuration ("AlarmOn", "MicroEnabled", "AudioDevice"); runs the
+  // microphone check once.
   void init(bool alarmOn, bool microEnabled, const QString& output = {});
-  // The microphone's first use (its menu item, the audio page): the check the
-  // start left, once. Later calls do nothing.
-  void probeIfPending();
-  bool probePending() const { return probePending_; }
 
   void btConfigAudioDeviceRefreshClick();
   void cbConfigAudioDeviceChange(int index);
@@ -98,6 +93,4 @@ private:
   IMicBackend& backend;
   TPorts ports;
   bool backendUp = false;
-  // Allowed at start and not checked yet.
-  bool probePending_ = false;
 };

@@ -35,8 +35,7 @@ struct AudioControlsFixture : ::testing::Test {
     mic->outputs = {{"Speakers", false}, {"Headphones", true}, {"HDMI", false}};
     mic->sources = {{"Line in", false}, {"Headset", true}, {"Webcam", false}};
   }
-  // The page over the simulated backend, or over another that stands before it.
-  TAudioControls& make(IMicBackend* backend = nullptr) {
+  TAudioControls& make() {
     TAudioControls::TPorts ports;
     ports.audioDeviceNames = [this] { return names; };
     ports.audioDevice = [this] { return device; };
@@ -53,33 +52,9 @@ struct AudioControlsFixture : ::testing::Test {
     ports.changed = [this] {
       if (statuses.isEmpty() || statuses.back() != page->microStatus) statuses << page->microStatus;
     };
-    page = std::make_unique<TAudioControls>(backend ? *backend : *mic, ports);
+    page = std::make_unique<TAudioControls>(*mic, ports);
     return *page;
   }
-};
-
-// Counts every question to the backend: the real one loads the media engine
-// at its first call.
-class TCountingMic final : public IMicBackend {
-public:
-  explicit TCountingMic(IMicBackend& inner) : inner(inner) {}
-  int asked = 0;
-
-  bool available() override { return ++asked, inner.available(); }
-  std::vector<TMicDevice> outputDevices() override { return ++asked, inner.outputDevices(); }
-  bool init(int outputDevice) override { return ++asked, inner.init(outputDevice); }
-  void free() override { ++asked, inner.free(); }
-  std::vector<TMicDevice> recordingDevices() override { return ++asked, inner.recordingDevices(); }
-  bool recordInit(int source) override { return ++asked, inner.recordInit(source); }
-  bool recordStart() override { return ++asked, inner.recordStart(); }
-  void recordFree() override { ++asked, inner.recordFree(); }
-  double inputVolume() override { return ++asked, inner.inputVolume(); }
-  bool setInputVolume(double volume) override { return ++asked, inner.setInputVolume(volume); }
-  bool play() override { return ++asked, inner.play(); }
-  void stop() override { ++asked, inner.stop(); }
-
-private:
-  IMicBackend& inner;
 };
 
 TEST_F(AudioControlsFixture, OutputListMarksTheSystemDefaultAndSelectsTheDeviceInUse) {
@@ -146,7 +121,6 @@ TEST_F(AudioControlsFixture, OutputChoiceNeedsAPlayerAndTakesTheMicrophoneAlong)
   playerState = 0;  // creating it fails
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   p.cbConfigAudioDeviceChange(2);
   EXPECT_TRUE(devicesSet.empty());
   ASSERT_EQ(errors.size(), 1);
@@ -183,7 +157,6 @@ TEST_F(AudioControlsFixture, AlarmSwitchIsStoredAndSavedAtOnce) {
 TEST_F(AudioControlsFixture, MicrophoneGoesThroughItsStatusTexts) {
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   EXPECT_TRUE(itemShown);
   EXPECT_EQ(p.microStatus, "Initialized recording device");
   EXPECT_FALSE(mic->recording()) << "the probe frees the recording";
@@ -196,92 +169,14 @@ TEST_F(AudioControlsFixture, MicrophoneGoesThroughItsStatusTexts) {
   EXPECT_FALSE(mic->recording());
   EXPECT_FALSE(mic->playing());
   EXPECT_FALSE(itemOn);
-  // The start shows the page's own status until the first use checks the microphone.
-  EXPECT_EQ(statuses, QStringList({"Micro-Status", "Initialized recording device",
-                                   "try to start Micro", "Micro on", "Micro off"}));
+  EXPECT_EQ(statuses, QStringList({"Initialized recording device", "try to start Micro", "Micro on",
+                                   "Micro off"}));
   // Not allowed: the deactivation text, the item gone.
   p.cbConfigMicroEnabledChange(false, true);
   EXPECT_FALSE(itemShown);
   EXPECT_FALSE(stored["MicroEnabled"]);
   p.initMicroBass();
   EXPECT_EQ(p.microStatus, "Micro is deactivated by config");
-}
-
-TEST_F(AudioControlsFixture, AnAllowedMicrophoneIsCheckedAtItsFirstUseNotAtTheStart) {
-  struct TCase {
-    const char* use;
-    void (*firstUse)(TAudioControls&);
-    QStringList statuses;
-  } cases[] = {
-      {"audio page", [](TAudioControls& p) { p.probeIfPending(); },
-       {"Initialized recording device"}},
-      {"menu item", [](TAudioControls& p) { p.btMicroClick(false); },
-       {"Initialized recording device", "try to start Micro", "Micro on"}},
-      {"Re-Init", [](TAudioControls& p) { p.btConfigInitMicroClick(); },
-       {"Initialized recording device"}},
-  };
-  for (const TCase& c : cases) {
-    fresh();
-    statuses.clear();
-    TCountingMic counting(*mic);
-    TAudioControls& p = make(&counting);
-    p.init(false, true);
-    EXPECT_EQ(counting.asked, 0) << c.use << ": the start leaves the backend alone";
-    EXPECT_TRUE(itemShown) << c.use << ": the allowed microphone's item is there";
-    EXPECT_EQ(p.microStatus, "Micro-Status") << c.use;
-    EXPECT_TRUE(p.microSources.isEmpty()) << c.use;
-
-    statuses.clear();
-    c.firstUse(p);
-    EXPECT_GT(counting.asked, 0) << c.use;
-    EXPECT_EQ(statuses, c.statuses) << c.use;
-    EXPECT_EQ(p.microSources, QStringList({"Microphone*"})) << c.use;
-    EXPECT_TRUE(itemShown) << c.use;
-    EXPECT_EQ(p.playMicro, QString(c.use) == "menu item") << c.use;
-
-    // Checked once: the page opened again asks nothing more.
-    const int asked = counting.asked;
-    p.probeIfPending();
-    EXPECT_EQ(counting.asked, asked) << c.use;
-    page.reset();
-  }
-  // Not allowed: neither the start nor the page asks the backend anything.
-  fresh();
-  TCountingMic counting(*mic);
-  TAudioControls& p = make(&counting);
-  p.init(false, false);
-  p.probeIfPending();
-  p.btMicroClick(false);
-  EXPECT_EQ(counting.asked, 0);
-  EXPECT_FALSE(itemShown);
-  page.reset();
-}
-
-TEST_F(AudioControlsFixture, AMicrophoneRefusedAtItsFirstSwitchTakesTheSwitchBack) {
-  struct TCase {
-    void (*spoil)(TSimMicBackend&);
-    const char* status;
-  } cases[] = {
-      {[](TSimMicBackend& m) { m.libraryPresent = false; }, "Can´t find bass-library"},
-      {[](TSimMicBackend& m) { m.failInit = true; }, "Can´t initialize bass-library"},
-      {[](TSimMicBackend& m) { m.failRecordStart = true; }, "Can´t initialize recording device"},
-  };
-  for (const TCase& c : cases) {
-    fresh();
-    c.spoil(*mic);
-    TAudioControls& p = make();
-    p.init(false, true);
-    ASSERT_TRUE(itemShown) << c.status;
-    // The side menu flips its own switch before it runs the action.
-    itemOn = true;
-    p.btMicroClick(false);
-    EXPECT_FALSE(p.playMicro) << c.status;
-    EXPECT_FALSE(itemOn) << c.status;
-    EXPECT_FALSE(itemShown) << c.status;
-    EXPECT_FALSE(mic->playing()) << c.status;
-    EXPECT_FALSE(mic->recording()) << c.status;
-    EXPECT_EQ(p.microStatus, QString::fromUtf8(c.status));
-  }
 }
 
 TEST_F(AudioControlsFixture, BackendFailuresShowTheirTextAndHideTheItem) {
@@ -302,8 +197,6 @@ TEST_F(AudioControlsFixture, BackendFailuresShowTheirTextAndHideTheItem) {
     c.spoil(*mic);
     TAudioControls& p = make();
     p.init(false, true);
-    p.probeIfPending();  // the audio page opened
-  p.probeIfPending();  // the audio page opened
     EXPECT_EQ(p.microStatus, QString::fromUtf8(c.status));
     EXPECT_FALSE(itemShown) << c.status;
     EXPECT_EQ(p.microEnabled, c.staysTicked) << c.status;
@@ -315,7 +208,6 @@ TEST_F(AudioControlsFixture, BackendFailuresShowTheirTextAndHideTheItem) {
 TEST_F(AudioControlsFixture, SwitchingOnWithAFailingDeviceIsNeverShownAsOn) {
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   mic->failRecordStart = true;
   p.btMicroClick(false);
   EXPECT_FALSE(p.playMicro);
@@ -334,8 +226,6 @@ TEST_F(AudioControlsFixture, VolumeFromTheInputAndAZeroInputAtHalf) {
     mic->reportedVolume = c.reported;
     TAudioControls& p = make();
     p.init(false, true);
-    p.probeIfPending();  // the audio page opened
-  p.probeIfPending();  // the audio page opened
     EXPECT_EQ(p.microVolume, c.slider) << c.reported;
     if (c.applied >= 0) {
       EXPECT_DOUBLE_EQ(mic->inputVolume(), c.applied);
@@ -352,7 +242,6 @@ TEST_F(AudioControlsFixture, VolumeFromTheInputAndAZeroInputAtHalf) {
 TEST_F(AudioControlsFixture, AnotherSourceIsKeptByReInitAndTheDefaultCarriesAStar) {
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   EXPECT_EQ(p.microSources, QStringList({"Line in", "Headset*", "Webcam"}));
   EXPECT_EQ(p.microSourceIndex, 1);
   p.btMicroClick(false);
@@ -367,7 +256,6 @@ TEST_F(AudioControlsFixture, AnotherSourceIsKeptByReInitAndTheDefaultCarriesASta
 TEST_F(AudioControlsFixture, OnWithNoSourceSelectedRecordsFromTheFirst) {
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   p.microSourceIndex = -1;
   mic->calls.clear();
   p.btMicroClick(false);
@@ -380,8 +268,6 @@ TEST_F(AudioControlsFixture, TheWindowsCloseAndTheUntickSwitchItOff) {
     fresh();
     TAudioControls& p = make();
     p.init(false, true);
-    p.probeIfPending();  // the audio page opened
-  p.probeIfPending();  // the audio page opened
     p.btMicroClick(false);
     ASSERT_TRUE(mic->playing());
     if (byClose) {
@@ -399,7 +285,6 @@ TEST_F(AudioControlsFixture, TheWindowsCloseAndTheUntickSwitchItOff) {
 TEST_F(AudioControlsFixture, RecordedSoundReachesTheSpeakersAtTheSliderVolume) {
   TAudioControls& p = make();
   p.init(false, true);
-  p.probeIfPending();  // the audio page opened
   const int16_t before[] = {1000, -1000};
   mic->deliver(before, 2);  // not recording yet: dropped
   p.tbConfigMicroVolumeChange(50, true);

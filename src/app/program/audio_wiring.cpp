@@ -69,9 +69,8 @@ void TAudioWiring::start() {
   controls_->init(d.context.ride.alarmOn,
                   d.context.configList.getBooleanValue("MicroEnabled", false),
                   d.context.configList.getStringValue("AudioDevice", "", false));
-  // The output list is read and an allowed microphone checked when the audio
-  // page opens or the microphone is first switched on: doing either here
-  // would load the media engine at the start.
+  // The output list is read when the audio page opens (tabOpened): asking
+  // for the device names here would load the media engine at every start.
 }
 
 TAudioWiring::~TAudioWiring() {
@@ -80,9 +79,6 @@ TAudioWiring::~TAudioWiring() {
   controls_->formClose();
 }
 
-void TAudioWiring::tabOpened() {
-  controls_->probeIfPending();
-  controls_->btConfigAudioDeviceRefreshClick();
-}
+void TAudioWiring::tabOpened() { controls_->btConfigAudioDeviceRefreshClick(); }
 
 void TAudioWiring::formClose() { controls_->formClose(); }

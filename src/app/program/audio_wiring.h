@@ -43,11 +43,10 @@ public:
 
   TAudioControls& controls() { return *controls_; }
   // The main configuration has been read: the alarm and microphone switches
-  // from "AlarmOn" and "MicroEnabled" (before the side menu is made). The
-  // microphone is checked at its first use.
+  // from "AlarmOn" and "MicroEnabled", the microphone checked, the output
+  // list read (before the side menu is made).
   void start();
-  // The audio tab opened: the microphone checked if it was not yet, the
-  // output list read.
+  // The audio tab opened.
   void tabOpened();
   // The window closes.
   void formClose();
