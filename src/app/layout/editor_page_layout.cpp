@@ -178,7 +178,7 @@ void TEditorPageLayout::myResizeEditor() {
   if (ports.needResizePlayer && ports.needResizePlayer() && ports.myResizePlayer) ports.myResizePlayer();
   mlog::info("MyResize.TiEditor");
   pageExtra = 0;
-  layOut();
+  layOutSettled();
   // A page with a scroll area grows by what its rows lack and scrolls; the
   // grown page may stack its rows differently, so it is measured again.
   if (has(QString::fromLatin1(TEditorPageDesign::scrollArea))) {
@@ -186,7 +186,7 @@ void TEditorPageLayout::myResizeEditor() {
       const float lack = shortfall();
       if (lack <= 0.5f) break;
       pageExtra += std::ceil(lack);
-      layOut();
+      layOutSettled();
     }
   }
   mlog::info("MyResize.TiEditor finished");
@@ -203,6 +203,23 @@ float TEditorPageLayout::shortfall() const {
     lack = std::max(lack, 7 * (TEditorPageDesign::leastButtonRow - row));
   }
   return lack;
+}
+
+void TEditorPageLayout::layOutSettled() {
+  constexpr int kMostPasses = 3;
+  for (int pass = 0; pass < kMostPasses; ++pass) {
+    const auto before = placesNow();
+    layOut();
+    if (placesNow() == before) return;
+  }
+}
+
+std::vector<std::pair<TLogicalRect, bool>> TEditorPageLayout::placesNow() const {
+  std::vector<std::pair<TLogicalRect, bool>> places;
+  const std::vector<QString> names = store.names();
+  places.reserve(names.size());
+  for (const QString& name : names) places.emplace_back(store.rect(name), store.visible(name));
+  return places;
 }
 
 void TEditorPageLayout::layOut() {

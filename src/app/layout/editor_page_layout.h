@@ -128,6 +128,13 @@ public:
 
 private:
   void layOut();
+  // Some steps read places that later steps of the same pass set (the leg
+  // comment under the workout comment the editor's rows place): a pass that
+  // moved anything runs again until the store settles (a few passes at
+  // most), so one layout leaves the page as a second would.
+  void layOutSettled();
+  // Every control's place and visibility in the store, to compare passes.
+  std::vector<std::pair<TLogicalRect, bool>> placesNow() const;
   // How much higher the page must be for the grids' least height and the
   // simple panel's button rows (0: high enough).
   float shortfall() const;

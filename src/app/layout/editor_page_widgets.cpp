@@ -109,7 +109,7 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   rules_ = std::make_unique<TEditorPageLayout>(store, std::move(p));
   layout.chain().setEditorRoutine(
       {[this] { return tabOffered() && this->ports.activePanel && this->ports.activePanel() == kEditorTab; },
-       [this] { myResizeEditor(); }});
+       [this] { layOutPage(); }});
 }
 
 TEditorPageWidgets::~TEditorPageWidgets() { layout.chain().setEditorRoutine({}); }
@@ -183,11 +183,18 @@ void TEditorPageWidgets::adoptControls() {
 }
 
 void TEditorPageWidgets::myResizeEditor() {
+  if (layout.chain().holdEditorLayout()) return;
+  layOutPage();
+}
+
+void TEditorPageWidgets::layOutPage() {
   if (!area) return;
   adoptControls();
   rules_->myResizeEditor();
   layout.commit();
-  fitScrollPanel();
+  // The scroll panel follows the page's place on the widgets: inside a
+  // re-layout that is after its commit.
+  layout.afterCommit([this] { fitScrollPanel(); });
 }
 
 int TEditorPageWidgets::gridRows(const QString& name) const {

@@ -41,6 +41,7 @@ public:
 
   // Lays the page out (when the tab is offered) and carries it onto the
   // widgets; the editor's mode switch and playlist changes call it too.
+  // Inside a general re-layout the page waits for its end (laid out once).
   void myResizeEditor();
   TEditorPageLayout& rules() { return *rules_; }
 
@@ -55,6 +56,8 @@ private:
   // The scroll area on the tab and its panel, which the page lies on.
   QWidget* makeScrollPanel();
   void fitScrollPanel();
+  // The layout itself, whenever it is asked for.
+  void layOutPage();
 
   TMainLayout& layout;
   TSpindoraF& window;

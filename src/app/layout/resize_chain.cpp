@@ -94,11 +94,24 @@ void TResizeChain::doProcessFormResize(QObject* sender) {
   ++relayouts;
   MyResize(sender);
   if (hooks.editorVisible && hooks.editorVisible()) call(hooks.openEditor, sender);
-  if (editorShown() && editorRoutine.layout) editorRoutine.layout();
+  if (editorShown()) holdEditorLayout();
   endRelayout();
 }
 
+bool TResizeChain::holdEditorLayout() {
+  if (relayouts == 0) return false;
+  editorLayoutHeld = true;
+  return true;
+}
+
 void TResizeChain::endRelayout() {
+  // Every step of the re-layout has asked for what it needs: the editor
+  // page is laid out once, for the size they all left (still inside the
+  // re-layout, so its commit is this one).
+  if (relayouts == 1 && editorLayoutHeld) {
+    editorLayoutHeld = false;
+    if (editorRoutine.layout) editorRoutine.layout();
+  }
   if (--relayouts == 0) call(hooks.commit);
 }
 
@@ -164,7 +177,7 @@ void TResizeChain::MyResize(QObject* sender) {
   call(hooks.redrawExercise);
   if (!view.inCompressedView) {
     call(hooks.reclickActivePanel, sender);
-    if (editorShown() && editorRoutine.layout) editorRoutine.layout();
+    if (editorShown()) holdEditorLayout();
   }
   call(hooks.bringQuestionToFront);
   endRelayout();

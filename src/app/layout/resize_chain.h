@@ -86,6 +86,11 @@ public:
   // The editor page has no request flag: it is laid out whenever the
   // re-layout re-opens it (the visible page) and after a deferred resize.
   void setEditorRoutine(TPageRoutine routine) { editorRoutine = std::move(routine); }
+  // A layout of the editor page asked for inside a re-layout (by the chain,
+  // the re-opened tab, the editor's mode) is noted and true is returned:
+  // the re-layout's end lays the page out once, before its commit. Outside
+  // one false: the caller lays it out at once.
+  bool holdEditorLayout();
 
   void FormResize(QObject* sender);
   void checkFormResize(QObject* sender, bool force);
@@ -137,6 +142,8 @@ private:
   TResizeHooks hooks;
   std::array<TPageRoutine, kLayoutPageCount> pages;
   TPageRoutine editorRoutine;
+  // The editor page waits for the end of the running re-layout.
+  bool editorLayoutHeld = false;
   std::array<bool, kLayoutPageCount> needResize_{};
   qint64 lastFormResize = 0;
   bool processFormResize_ = false;

@@ -282,11 +282,11 @@ TEST_F(TMainLayoutTest, TheReLayoutCarriesThePagesRoutinesInOnePass) {
   layout.adapter().resetCounts();
   nowMs += 2000;
   layout.chain().checkFormResize(nullptr, true);
-  ASSERT_EQ(width, 100 + 10 * 5);  // player, downloads, re-opening, editor twice
+  ASSERT_EQ(width, 100 + 10 * 4);  // player, downloads, re-opening, the editor once
   EXPECT_EQ(layout.adapter().counts().passes, 1);
-  EXPECT_EQ(control->width(), 150);
-  ASSERT_EQ(seen.size(), 5u);
-  for (const QRect& place : seen) EXPECT_EQ(place.width(), 150);
+  EXPECT_EQ(control->width(), 140);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const QRect& place : seen) EXPECT_EQ(place.width(), 140);
   // The tab control took the new window size before the pages' routines.
   ASSERT_GT(page->width(), 1366 - 61);
   for (const QSize& size : pageSizes) EXPECT_EQ(size, page->size());

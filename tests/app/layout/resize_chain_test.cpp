@@ -192,6 +192,32 @@ TEST_F(TResizeChainTest, EditorIsLaidOutByTheReLayoutOnlyWhileShown) {
   EXPECT_EQ(editorLayouts, 1);
 }
 
+// One deferred resize with the editor open: the chain's own steps, the
+// re-opened tab and the editor's mode all ask for the editor's layout; it
+// runs once, at the end, before the one commit. Outside a re-layout it is
+// not held.
+TEST_F(TResizeChainTest, OneDeferredResizeLaysTheEditorOutOnceBeforeItsCommit) {
+  QStringList steps;
+  int editorLayouts = 0;
+  chain.setEditorRoutine({[] { return true; }, [&] {
+                            ++editorLayouts;
+                            steps << "editor";
+                          }});
+  TResizeHooks hooks;
+  hooks.displayInfo = [] { return QString("1920*1040"); };
+  hooks.commit = [&] { steps << "commit"; };
+  chain.setHooks(hooks);
+  // The tab's opening and the editor's mode switch, each asking for it.
+  chain.setReclickActivePanel([&](QObject*) {
+    for (int ask = 0; ask < 2; ++ask)
+      if (!chain.holdEditorLayout()) ADD_FAILURE() << "not held inside the re-layout";
+  });
+  resizeTo(1400, 800);
+  EXPECT_EQ(editorLayouts, 1);
+  EXPECT_EQ(steps, QStringList({"editor", "commit"}));
+  EXPECT_FALSE(chain.holdEditorLayout());
+}
+
 TEST_F(TResizeChainTest, ReducedRideViewKeepsItsHeight) {
   view.maximized = false;
   shell.splitHeight = 240;

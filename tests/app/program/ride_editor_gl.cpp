@@ -533,6 +533,45 @@ void makeLakeVideo() {
                                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
 }
 
+// The editor's page layouts the program's log names ("MyResize.TiEditor"
+// starts each).
+int editorLayouts() {
+  int layouts = 0;
+  const QDir folder(dataRoot() + "logs");
+  for (const QString& file : folder.entryList({"*.log"}, QDir::Files, QDir::Name))
+    for (const QString& line : QString::fromUtf8(fileBytes(folder.filePath(file))).split('\n'))
+      layouts += line.trimmed().endsWith("MyResize.TiEditor") ? 1 : 0;
+  return layouts;
+}
+
+// The rider drags the window's corner once with the editor open: the
+// deferred resize lays the window out once, and the editor page with it
+// once, for the new size.
+void oneResizeWithTheEditorOpen(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(mainLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1600, 1000)));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  // A second after the last re-layout: the resize is laid out at once.
+  layoutClockJumps += 1100;
+  const int relayoutsBefore = mainLayout->chain().myResizeCount();
+  const int editorBefore = editorLayouts();
+  ASSERT_GT(editorBefore, 0) << "the log names the editor's layouts";
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1400, 900)));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  EXPECT_EQ(mainLayout->chain().myResizeCount() - relayoutsBefore, 1) << "general re-layouts";
+  EXPECT_EQ(editorLayouts() - editorBefore, 1) << "editor page layouts";
+  // Laid out once, for the new size: another re-layout changes nothing.
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString());
+  screenshot(window, "editor_after_one_resize");
+}
+
 TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   EXPECT_EQ(runRideProgram(videoPickShowsTheLists), 0);
@@ -541,6 +580,18 @@ TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
 TEST(RideEditor, VideoListKeepsTheSimplePanelWholeInASmallZoomedWindow) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   EXPECT_EQ(runRideProgram(videoListInASmallZoomedWindow, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutNowMs = [] {
+                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
+                             };
+                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+                           }),
+            0);
+  mainLayout = nullptr;
+}
+
+TEST(RideEditor, OneResizeLaysTheEditorOutOnce) {
+  EXPECT_EQ(runRideProgram(oneResizeWithTheEditorOpen, {},
                            [](TProgramHooks& hooks) {
                              hooks.layoutNowMs = [] {
                                return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
