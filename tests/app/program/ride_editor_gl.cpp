@@ -505,6 +505,11 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  // The zoom a first start chooses on a screen of this size.
+  zoom->setValue(70 / 5);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
   // The selector's buttons show their whole captions in the small window.
@@ -513,7 +518,7 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return selector->isVisible(); }));
   ride_layout::settled(selector);
   ride_layout::expectNothingCoveredOrCut(view, selector);
-  screenshot(window, "editor_selector_1024x600");
+  screenshot(window, "editor_selector_1024x600_70");
   ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(pickFirstVideo(view));
@@ -527,17 +532,18 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
   auto* panel = view.find<QWidget>("pEditorSimple");
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-  auto* zoom = view.find<QSlider>("tbConfigScale");
-  ASSERT_NE(zoom, nullptr);
   // At zoom 100 the leg's rows wrap beside the panel: each keeps its caption.
-  zoom->setValue(100 / 5);
-  window_relayout::settle(*mainLayout, layoutClockJumps);
-  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
-  window_relayout::settle(*mainLayout, layoutClockJumps);
-  expectWholeWindowInvariants(*mainLayout, false);
-  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
-  ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, "zoom 100"));
-  screenshot(window, "editor_simple_video_1024x600_100");
+  for (const int percent : {100}) {
+    const std::string where = "zoom " + std::to_string(percent);
+    zoom->setValue(percent / 5);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    expectWholeWindowInvariants(*mainLayout, false);
+    ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+    ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
+    screenshot(window, QString("editor_simple_video_1024x600_%1").arg(percent));
+  }
   zoom->setValue(150 / 5);
   window_relayout::settle(*mainLayout, layoutClockJumps);
   window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
