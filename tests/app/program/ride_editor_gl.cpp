@@ -582,6 +582,15 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   area->ensureWidgetVisible(panel, 0, 0);
   waitUntil([] { return false; }, 300);
   screenshot(window, "editor_simple_video_1024x600_150_panel");
+  // A large window at zoom 100: the panel narrow over the video list.
+  zoom->setValue(100 / 5);
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1920, 1080)));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, "1920x1080 zoom 100"));
+  screenshot(window, "editor_simple_video_1920x1080_100");
 }
 
 // A video picked in the media selector over the simple editor shows at
