@@ -199,6 +199,7 @@ void TEditorPageWidgets::myResizeEditor() {
   adoptControls();
   rules_->myResizeEditor();
   layout.commit();
+  fitNarrowCaptions();
   fitScrollPanel();
 }
 
@@ -280,6 +281,74 @@ void TEditorPageWidgets::compactCaptions() {
       {"btEditorPlaylist2AdjustStart", translation::get(1101, "*S")}};
   for (const auto& [name, text] : captions)
     if (auto* button = qobject_cast<QAbstractButton*>(layout.adapter().widget(name))) button->setText(text);
+}
+
+namespace {
+
+constexpr double kLeastNarrowFont = 8;
+
+// The pixels a control's caption lacks on its widest line (0: it fits).
+double captionShortfall(const QWidget& widget) {
+  QString text;
+  double room = 0;
+  if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+    text = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2;
+    // The frame's own edge takes two pixels each side at least.
+    room = std::min(room, double(button->width() - 4));
+    if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+  } else if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+    if (label->wordWrap() || label->textFormat() == Qt::RichText) return 0;
+    text = label->text();
+    room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent()) - 1;
+  }
+  text.remove('&');
+  if (text.isEmpty()) return 0;
+  const QFontMetricsF metrics(widget.font());
+  double widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return std::max(0.0, widest - room);
+}
+
+}  // namespace
+
+void TEditorPageWidgets::fitNarrowCaptions() {
+  static const char* const kNarrow[] = {"btEditorPrevSeq",   "btEditorNextSeq", "btEditorLoopPlus", "btEditorLoopMinus",
+                                        "btEditorSeqDelete", "btSEFTP2Watt",    "lEditorComment"};
+  for (const char* name : kNarrow) {
+    QWidget* widget = control(name);
+    if (!widget) continue;
+    // The last layout's narrowing undone first: a larger size may hold the
+    // caption in the control's own looks.
+    if (widget->property("narrowCaption").toBool()) {
+      widget->setStyleSheet(widget->property("narrowSheet").toString());
+      // A font the layout set since (another zoom) stays.
+      if (QFontInfo(widget->font()).pixelSize() == widget->property("narrowFontSet").toInt()) {
+        QFont font = widget->font();
+        font.setPixelSize(widget->property("narrowFont").toInt());
+        widget->setFont(font);
+      }
+      widget->setProperty("narrowCaption", false);
+    }
+    if (!widget->isVisible() || captionShortfall(*widget) <= 0) continue;
+    widget->setProperty("narrowCaption", true);
+    widget->setProperty("narrowSheet", widget->styleSheet());
+    widget->setProperty("narrowFont", QFontInfo(widget->font()).pixelSize());
+    if (qobject_cast<QPushButton*>(widget))
+      widget->setStyleSheet(widget->styleSheet() +
+                            QStringLiteral("\n#%1 { padding-left: 1px; padding-right: 1px; }").arg(name));
+    // The least size still read at a glance.
+    const int least = std::max(6, int(std::lround(kLeastNarrowFont * zoom())));
+    QFont font = widget->font();
+    for (int size = QFontInfo(font).pixelSize(); size > least && captionShortfall(*widget) > 0;) {
+      font.setPixelSize(--size);
+      widget->setFont(font);
+    }
+    widget->setProperty("narrowFontSet", QFontInfo(widget->font()).pixelSize());
+  }
 }
 
 void TEditorPageWidgets::setFoldImage(const QString& bitmap) {

@@ -50,6 +50,10 @@ private:
   void adoptControls();
   int gridRows(const QString& name) const;
   void compactCaptions();
+  // Small buttons and labels whose caption the laid-out size cannot hold
+  // (a small zoom): buttons lose their side padding, then the caption's
+  // font shrinks until it shows whole.
+  void fitNarrowCaptions();
   struct TShownCaption {
     QString text;
     QFont font;

@@ -532,8 +532,9 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
   auto* panel = view.find<QWidget>("pEditorSimple");
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-  // At zoom 100 the leg's rows wrap beside the panel: each keeps its caption.
-  for (const int percent : {100}) {
+  // At zoom 70 (a first start's choice here) and 100 the leg's rows wrap
+  // beside the panel: each keeps its caption, the narrow buttons included.
+  for (const int percent : {70, 100}) {
     const std::string where = "zoom " + std::to_string(percent);
     zoom->setValue(percent / 5);
     window_relayout::settle(*mainLayout, layoutClockJumps);

@@ -121,7 +121,7 @@ private:
   }
 
   // The lines in the font the button inherits; where they do not all fit
-  // its height, in a smaller one (down to a least size), which the button
+  // its height (or a word its width), in a smaller one (down to a least size), which the button
   // gives back once they fit again.
   void wrap() {
     const QFont inherited = b->parentWidget() ? b->parentWidget()->font() : b->font();
@@ -132,8 +132,15 @@ private:
       const QFontMetrics metrics(f);
       return int(count - 1) * metrics.lineSpacing() + metrics.height();
     };
+    // A single word wider than the button (a small zoom) takes a smaller font as well.
+    const auto wide = [&](const QFont& f, const QStringList& words) {
+      const QFontMetricsF metrics(f);
+      for (const QString& line : words)
+        if (metrics.horizontalAdvance(line) > b->width() - 4) return true;
+      return false;
+    };
     int pixels = QFontInfo(font).pixelSize();
-    while (pixels > kLeastPixels && high(font, shown.size()) > b->height() - 4) {
+    while (pixels > kLeastPixels && (high(font, shown.size()) > b->height() - 4 || wide(font, shown))) {
       font.setPixelSize(--pixels);
       shown = lines(font);
     }
