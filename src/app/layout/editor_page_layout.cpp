@@ -29,6 +29,8 @@ constexpr float kSimpleCommentMinWidth = 100;
 constexpr float kSimpleCaptionPerFont = 2.65f, kSimpleMinFont = 8;
 // The widest of the rows' labels ("Duration") per unit of font size.
 constexpr float kSimpleLabelPerFont = 3.4f;
+// The least font size a caption takes to fit its control.
+constexpr float kEdLeastCaptionFont = 8;
 // The font size of the compact captions.
 constexpr float kEdCompactFont = 12;
 // Narrower than this, the workout's name leaves the row beside the file buttons.
@@ -387,12 +389,14 @@ void TEditorPageLayout::placeSequencePanelControls() {
   putHeight("lEditorSeqLeg", kEdTemplateLabelHeight);
   const float headingEnd = has("lEditorSeqLeg") && s.visible("lEditorSeqLeg") ? s.x("lEditorSeqLeg") - 3 : W - 3;
   putRect("lEditorExample", {3, 5, std::max(0.0f, headingEnd - 3), kEdTemplateLabelHeight});
+  fitCaptionFont("lEditorExample", naturalFont("lEditorExample"));
   // The loop row between its two buttons; the skip boxes below it take the
   // label's column.
   putX("btEditorLoopPlus", 3);
   rightAligned("btEditorLoopMinus");
   putX("lEditorLoop", right("btEditorLoopPlus") + 3);
   putWidth("lEditorLoop", std::max(0.0f, s.x("btEditorLoopMinus") - 3 - s.x("lEditorLoop")));
+  fitCaptionFont("lEditorLoop", naturalFont("lEditorLoop"));
   float loopFoot = s.height(kEdSequence);
   const bool onProMode = editorLowHeight && has("btEditorProMode2") && s.visible("btEditorProMode2");
   float stepperGap = editorLowHeight ? 10 : 15, stepperHeight = kSequenceStepperHeight;
@@ -911,6 +915,23 @@ void TEditorPageLayout::rearrangeSimpleEditorPanel() {
   }
   placeSimpleEdits(w8);
   setSimpleFonts(w8);
+  fitSimpleLabels(w8);
+}
+
+// A row's label that its cell cannot hold at the least font reaches into
+// the gap before the next cell; the duration's label, whose edit follows
+// it, takes the second cell as well, and the edit moves one cell on.
+void TEditorPageLayout::fitSimpleLabels(float w8) {
+  if (!ports.captionFits) return;
+  TGeometryStore& s = store;
+  const auto fits = [&](const char* name) { return ports.captionFits(name, s.width(name), s.height(name)); };
+  for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"})
+    if (has(name) && !fits(name)) putWidth(name, w8 + 2);
+  if (!has("lSEMin") || fits("lSEMin") || !has("teLegDuration") || s.parent("teLegDuration") != kEdSimple ||
+      !has("btSEWattMinus5"))
+    return;
+  putWidth("lSEMin", 2 * w8 + 3);
+  putX("teLegDuration", s.x("btSEWattMinus5"));
 }
 
 float TEditorPageLayout::simpleColumnX() const {
@@ -1062,7 +1083,8 @@ void TEditorPageLayout::setSimpleFonts(float w8) {
   // The rows' labels stand in a cell each: the longest ("Duration") is
   // about 3.4 times its size wide; a narrow cell takes a smaller size.
   const float labelSize = std::max(kSimpleMinFont, std::min(size, std::floor((w8 - 4) / kSimpleLabelPerFont)));
-  for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) putFont(name, labelSize);
+  // The measured caption decides where the estimate is short of it.
+  for (const char* name : {"lSEFTPWatt", "lSERPM", "lSEBPM", "lSEMin"}) fitCaptionFont(name, labelSize);
   const TGeometryStore::TEntry* marker = store.find("btSEWatt60");
   if (marker && marker->fontSize == size) return;
   for (const auto* row : {&kEdSimpleLevel[0], &kEdSimplePower[0], &kEdSimpleSteps[0], &kEdSimpleRpm[0], &kEdSimpleBpm[0],
@@ -1096,6 +1118,7 @@ float TEditorPageLayout::listWidth(const QString& grid) {
 void TEditorPageLayout::restoreNaturalWidths() {
   for (const auto& [name, width] : naturalWidths)
     if (has(name)) store.setWidth(name, width);
+  for (const auto& [name, size] : naturalFonts) putFont(name, size);
 }
 
 namespace {
@@ -1165,6 +1188,38 @@ float TEditorPageLayout::rowLimit(float y) const {
     if (has(name) && store.visible(name) && store.parent(name) == kEdPage && y < bottom(name) + 3)
       limit = std::min(limit, store.x(name) - 3);
   return limit;
+}
+
+float TEditorPageLayout::captionWidth(const QString& name) const {
+  return ports.captionWidth && has(name) ? std::max(0.0f, ports.captionWidth(name)) : 0.0f;
+}
+
+void TEditorPageLayout::widenToCaption(const QString& name) {
+  const float need = std::ceil(captionWidth(name));
+  if (need <= store.width(name)) return;
+  if (!naturalWidths.count(name)) naturalWidths[name] = store.width(name);
+  store.setWidth(name, need);
+}
+
+void TEditorPageLayout::fitCaptionFont(const QString& name, float size) {
+  if (!has(name) || size <= 0) return;
+  putFont(name, size);
+  if (!ports.captionFits) return;
+  const auto fits = [&] { return ports.captionFits(name, store.width(name), store.height(name)); };
+  // Half a size at a time: the font is set in whole pixels at the zoom.
+  while (size > kEdLeastCaptionFont && !fits()) {
+    size = std::max(kEdLeastCaptionFont, size - 0.5f);
+    putFont(name, size);
+  }
+}
+
+float TEditorPageLayout::naturalFont(const QString& name) {
+  if (!has(name)) return 0;
+  if (const auto found = naturalFonts.find(name); found != naturalFonts.end()) return found->second;
+  const TGeometryStore::TEntry* entry = store.find(name);
+  const float size = entry && entry->fontSize > 0 ? entry->fontSize : ports.fontSize ? ports.fontSize(name) : 0.0f;
+  if (size > 0) naturalFonts[name] = size;
+  return size;
 }
 
 void TEditorPageLayout::wrapProRows() {
@@ -1239,6 +1294,7 @@ void TEditorPageLayout::placeRowGroup(const std::vector<const char*>& names, flo
   TGeometryStore& s = store;
   for (const char* name : names) {
     if (!has(name) || !s.visible(name) || s.parent(name) != kEdPage) continue;
+    widenToCaption(name);
     if (x > x0 && x + s.width(name) > rowLimit(y)) {
       // A long text edit takes the rest of the row where that still holds
       // a line of text; anything else starts the next row.

@@ -89,6 +89,16 @@ struct TEditorPageLayoutPorts {
   std::function<void(const QString& bitmap)> setFoldImage;
   // The logical breadth of the scroll area's bar (empty: none).
   std::function<float()> scrollBarExtent;
+  // The logical width a button's or label's caption needs in the font it
+  // shows, with what its style puts around the text (0: no caption; unset:
+  // every control keeps the width it has).
+  std::function<float(const QString& control)> captionWidth;
+  // Whether a control's caption shows whole in a logical box of width ×
+  // height in the font the store gives it: on one line, or on the lines a
+  // word-wrapping label breaks it into (unset: it does).
+  std::function<bool(const QString& control, float width, float height)> captionFits;
+  // The logical font size a control shows its caption in (0: not known).
+  std::function<float(const QString& control)> fontSize;
 };
 
 class TEditorPageLayout {
@@ -192,6 +202,7 @@ private:
   void placeSimpleRows(float w7, float w8, float a);
   void placeSimpleEdits(float w8);
   void setSimpleFonts(float w8);
+  void fitSimpleLabels(float w8);
   float columnWidth(float designWidth) const;
   float listWidth(const QString& grid);
   void restoreNaturalWidths();
@@ -204,6 +215,16 @@ private:
   void wrapSimpleLegRows();
   void placeRowGroup(const std::vector<const char*>& names, float x0, float& x, float& y);
   float rowLimit(float y) const;
+  // The width a control's caption needs (0: none or not known).
+  float captionWidth(const QString& name) const;
+  // A control narrower than its caption grows to it; the width it had comes
+  // back with the next layout.
+  void widenToCaption(const QString& name);
+  // A caption that does not show whole in its control takes a smaller font
+  // than size, down to a least size; with room it gets size.
+  void fitCaptionFont(const QString& name, float size);
+  // The font size a control was made with, before this page fitted it.
+  float naturalFont(const QString& name);
   void placeGridsFrom(float top);
 
   TGeometryStore& store;
@@ -211,4 +232,5 @@ private:
   // The widths the editor made its controls with, before this page
   // narrowed any of them: every layout starts again from them.
   std::map<QString, float> naturalWidths;
+  std::map<QString, float> naturalFonts;
 };

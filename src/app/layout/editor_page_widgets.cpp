@@ -11,9 +11,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -106,6 +110,14 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     const double zoom = std::max(0.01, this->layout.scale().zoom());
     return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
   };
+  p.captionWidth = [this](const QString& control) { return captionWidth(control); };
+  p.captionFits = [this](const QString& control, float width, float height) {
+    return captionFits(control, width, height);
+  };
+  p.fontSize = [this](const QString& name) {
+    const QWidget* widget = control(name);
+    return widget ? float(QFontInfo(widget->font()).pixelSize() / zoom()) : 0.0f;
+  };
   rules_ = std::make_unique<TEditorPageLayout>(store, std::move(p));
   layout.chain().setEditorRoutine(
       {[this] { return tabOffered() && this->ports.activePanel && this->ports.activePanel() == kEditorTab; },
@@ -192,15 +204,83 @@ void TEditorPageWidgets::layOutPage() {
   adoptControls();
   rules_->myResizeEditor();
   layout.commit();
-  // The scroll panel follows the page's place on the widgets: inside a
-  // re-layout that is after its commit.
-  layout.afterCommit([this] { fitScrollPanel(); });
+  // The narrow captions and the scroll panel follow the page's places on
+  // the widgets: inside a re-layout that is after its commit.
+  layout.afterCommit([this] {
+    fitNarrowCaptions();
+    fitScrollPanel();
+  });
 }
 
 int TEditorPageWidgets::gridRows(const QString& name) const {
   const auto* view = qobject_cast<QAbstractItemView*>(layout.adapter().widget(name));
   // The header row and one row per entry.
   return view && view->model() ? view->model()->rowCount() + 1 : 1;
+}
+
+QWidget* TEditorPageWidgets::control(const QString& name) const {
+  if (QWidget* widget = layout.adapter().widget(name)) return widget;
+  return window.findChild<QWidget*>(name);
+}
+
+// A button's or label's caption with the room its style takes around the
+// text (a button's frame and padding, a label's margins) in pixels; empty
+// for any other control and a rich text.
+TEditorPageWidgets::TShownCaption TEditorPageWidgets::shownCaption(const QString& name) const {
+  TShownCaption c;
+  QWidget* widget = control(name);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    c.text = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = c.text;
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    c.aroundWidth = std::max(0, button->width() - contents.width());
+    c.aroundHeight = std::max(0, button->height() - contents.height());
+    if (!button->icon().isNull()) c.aroundWidth += button->iconSize().width() + 4;
+    // The outer letters' side bearings reach past their advance.
+    c.aroundWidth += 2;
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->textFormat() == Qt::RichText) return c;
+    c.text = label->text();
+    c.wraps = label->wordWrap();
+    const QMargins margins = label->contentsMargins();
+    c.aroundWidth = margins.left() + margins.right() + 2 * label->margin() + std::max(0, label->indent()) + 1;
+    c.aroundHeight = margins.top() + margins.bottom() + 2 * label->margin();
+  }
+  c.text.remove('&');
+  if (c.text.isEmpty()) return c;
+  // The font the store gives the control at the current zoom, else its own.
+  c.font = widget->font();
+  if (const TGeometryStore::TEntry* entry = layout.store().find(name); entry && entry->fontSize > 0)
+    c.font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom()))));
+  return c;
+}
+
+double TEditorPageWidgets::zoom() const { return std::max(0.01, layout.scale().zoom()); }
+
+float TEditorPageWidgets::captionWidth(const QString& name) const {
+  const TShownCaption c = shownCaption(name);
+  if (c.text.isEmpty() || c.wraps) return 0;
+  const QFontMetricsF metrics(c.font);
+  double widest = 0;
+  for (const QString& line : c.text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  // One pixel more: the control's two edges are rounded to pixels apart.
+  return float((std::ceil(widest) + c.aroundWidth + 1) / zoom());
+}
+
+bool TEditorPageWidgets::captionFits(const QString& name, float width, float height) const {
+  const TShownCaption c = shownCaption(name);
+  if (c.text.isEmpty()) return true;
+  const double room = std::floor(width * zoom()) - 1 - c.aroundWidth;
+  if (!c.wraps) {
+    const float need = captionWidth(name);
+    return need * zoom() - c.aroundWidth - 1 <= room + 1;
+  }
+  // A word-wrapping label: every line within the width, all of them within the height.
+  const QRectF lines = QFontMetricsF(c.font).boundingRect(QRectF(0, 0, std::max(1.0, room), 1e6),
+                                                           Qt::TextWordWrap, c.text);
+  return lines.width() <= room && lines.height() <= std::floor(height * zoom()) - c.aroundHeight;
 }
 
 void TEditorPageWidgets::compactCaptions() {
@@ -210,6 +290,74 @@ void TEditorPageWidgets::compactCaptions() {
       {"btEditorPlaylist2AdjustStart", translation::get(1101, "*S")}};
   for (const auto& [name, text] : captions)
     if (auto* button = qobject_cast<QAbstractButton*>(layout.adapter().widget(name))) button->setText(text);
+}
+
+namespace {
+
+constexpr double kLeastNarrowFont = 8;
+
+// The pixels a control's caption lacks on its widest line (0: it fits).
+double captionShortfall(const QWidget& widget) {
+  QString text;
+  double room = 0;
+  if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+    text = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2;
+    // The frame's own edge takes two pixels each side at least.
+    room = std::min(room, double(button->width() - 4));
+    if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+  } else if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+    if (label->wordWrap() || label->textFormat() == Qt::RichText) return 0;
+    text = label->text();
+    room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent()) - 1;
+  }
+  text.remove('&');
+  if (text.isEmpty()) return 0;
+  const QFontMetricsF metrics(widget.font());
+  double widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return std::max(0.0, widest - room);
+}
+
+}  // namespace
+
+void TEditorPageWidgets::fitNarrowCaptions() {
+  static const char* const kNarrow[] = {"btEditorPrevSeq",   "btEditorNextSeq", "btEditorLoopPlus", "btEditorLoopMinus",
+                                        "btEditorSeqDelete", "btSEFTP2Watt",    "lEditorComment"};
+  for (const char* name : kNarrow) {
+    QWidget* widget = control(name);
+    if (!widget) continue;
+    // The last layout's narrowing undone first: a larger size may hold the
+    // caption in the control's own looks.
+    if (widget->property("narrowCaption").toBool()) {
+      widget->setStyleSheet(widget->property("narrowSheet").toString());
+      // A font the layout set since (another zoom) stays.
+      if (QFontInfo(widget->font()).pixelSize() == widget->property("narrowFontSet").toInt()) {
+        QFont font = widget->font();
+        font.setPixelSize(widget->property("narrowFont").toInt());
+        widget->setFont(font);
+      }
+      widget->setProperty("narrowCaption", false);
+    }
+    if (!widget->isVisible() || captionShortfall(*widget) <= 0) continue;
+    widget->setProperty("narrowCaption", true);
+    widget->setProperty("narrowSheet", widget->styleSheet());
+    widget->setProperty("narrowFont", QFontInfo(widget->font()).pixelSize());
+    if (qobject_cast<QPushButton*>(widget))
+      widget->setStyleSheet(widget->styleSheet() +
+                            QStringLiteral("\n#%1 { padding-left: 1px; padding-right: 1px; }").arg(name));
+    // The least size still read at a glance.
+    const int least = std::max(6, int(std::lround(kLeastNarrowFont * zoom())));
+    QFont font = widget->font();
+    for (int size = QFontInfo(font).pixelSize(); size > least && captionShortfall(*widget) > 0;) {
+      font.setPixelSize(--size);
+      widget->setFont(font);
+    }
+    widget->setProperty("narrowFontSet", QFontInfo(widget->font()).pixelSize());
+  }
 }
 
 void TEditorPageWidgets::setFoldImage(const QString& bitmap) {

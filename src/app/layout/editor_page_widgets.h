@@ -8,6 +8,7 @@
 
 #include "app/layout/editor_page_layout.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -50,6 +51,24 @@ private:
   void adoptControls();
   int gridRows(const QString& name) const;
   void compactCaptions();
+  // Small buttons and labels whose caption the laid-out size cannot hold
+  // (a small zoom): buttons lose their side padding, then the caption's
+  // font shrinks until it shows whole.
+  void fitNarrowCaptions();
+  struct TShownCaption {
+    QString text;
+    QFont font;
+    int aroundWidth = 0, aroundHeight = 0;
+    bool wraps = false;  // a label that breaks its text into lines
+  };
+  // The control by its name in the layout, else in the window.
+  QWidget* control(const QString& name) const;
+  TShownCaption shownCaption(const QString& name) const;
+  double zoom() const;
+  // The logical width a button's or label's caption needs on its lines
+  // (0: none, or a label that wraps).
+  float captionWidth(const QString& name) const;
+  bool captionFits(const QString& name, float width, float height) const;
   void setFoldImage(const QString& bitmap);
   bool tabOffered() const;
   QSizeF pageSize() const;

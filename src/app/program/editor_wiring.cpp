@@ -251,9 +251,10 @@ void TEditorWiring::showEditorSelector() {
     selector_ = new TFEditorSelector(background, store, d.layout.adapter(), std::move(hooks));
   }
   selector_->prepare(d.ride.state().sportType);
+  // The texts first: the exit buttons are as wide as their captions need.
+  selector_->translate();
   const TWindowScale& scale = d.layout.scale();
   selector_->myResizeTab(scale.getXWidth(), scale.getXHeight());
-  selector_->translate();
   d.layout.rideScreen().displayBackground();
   selector_->show();
 }

@@ -13,12 +13,19 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -403,11 +410,79 @@ void newWorkoutByClicks(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return view.text("lTimeLeg") == "11:00"; })) << view.text("lTimeLeg").toStdString();
 }
 
+// The contrast ratio (1 to 21) between a label's text and the panel behind
+// it as the panel draws them: the most common colour of the label's picture is its
+// background, the colour farthest from it in brightness its text.
+double textContrast(QWidget& label, QWidget& panel) {
+  const QRect place(label.mapTo(&panel, QPoint(0, 0)), label.size());
+  const QImage picture = panel.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  if (counts.empty()) return 0;
+  const auto common = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto luminance = [](QRgb c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+  };
+  const double back = luminance(common->first);
+  double text = back;
+  for (const auto& [colour, count] : counts)
+    if (std::abs(luminance(colour) - back) > std::abs(text - back)) text = luminance(colour);
+  return (std::max(back, text) + 0.05) / (std::min(back, text) + 0.05);
+}
+
+// No caption of the editor's page, its panels included, is cut: a button
+// or label shows its whole text (lists and edits scroll theirs).
+void expectEditorCaptionsWhole(const TWindowView& view, const char* where) {
+  auto* page = view.find<QWidget>("rEditor");
+  ASSERT_NE(page, nullptr);
+  ride_layout::settled(page);
+  for (QWidget* control : ride_layout::shownLeaves(page)) {
+    if (qobject_cast<QAbstractItemView*>(control->parentWidget())) continue;
+    EXPECT_FALSE(ride_layout::captionCut(control))
+        << where << ": " << control->objectName().toStdString() << " cuts its caption \""
+        << ride_layout::captionOf(control).text.toStdString() << "\": "
+        << ride_layout::captionAdvance(control, ride_layout::captionOf(control).text) << " px in "
+        << ride_layout::captionOf(control).room << " px";
+  }
+  // A button's caption of several lines (the templates) shows every line.
+  for (QPushButton* button : page->findChildren<QPushButton*>()) {
+    if (!button->isVisible() || !button->text().contains('\n')) continue;
+    const int lines = int(button->text().count('\n')) + 1;
+    const int need = (lines - 1) * button->fontMetrics().lineSpacing() + button->fontMetrics().height();
+    EXPECT_LE(need, button->height() - 4) << where << ": " << button->objectName().toStdString() << " has " << lines
+                                          << " lines in " << button->height() << " px at "
+                                          << QFontInfo(button->font()).pixelSize() << " px";
+  }
+  // A label that breaks its text into lines shows all of them.
+  for (QLabel* label : page->findChildren<QLabel*>()) {
+    if (!label->isVisible() || !label->wordWrap() || label->textFormat() == Qt::RichText || label->text().isEmpty())
+      continue;
+    const QRect room = label->contentsRect();
+    const QRect lines = label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text());
+    EXPECT_TRUE(lines.width() <= room.width() && lines.height() <= room.height())
+        << where << ": " << label->objectName().toStdString() << " needs " << lines.width() << "x" << lines.height()
+        << " px for its lines in " << room.width() << "x" << room.height();
+  }
+}
+
 // The first video of the media selector, chosen through the simple
 // editor's music button ("No" to the music first): the fold handle shows
 // over the video list once it is the list's.
 void pickFirstVideo(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic2"));
+  // The question reads in the window's style: its text stands out from the
+  // panel behind it.
+  auto* question = view.find<QLabel>("mMusicQuestion");
+  ASSERT_NE(question, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return question->isVisible(); }));
+  const double contrast = textContrast(*question, *view.find<QWidget>("pMediaSelector"));
+  EXPECT_GE(contrast, 4.5) << "the media question's text on its panel";
   ASSERT_NO_FATAL_FAILURE(view.click("btAudioNo"));
   auto* videos = view.find<QTableWidget>("sgVideos");
   ASSERT_NE(videos, nullptr);
@@ -429,8 +504,21 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_NE(mainLayout, nullptr);
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  // The zoom a first start chooses on a screen of this size.
+  zoom->setValue(70 / 5);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  // The selector's buttons show their whole captions in the small window.
+  auto* selector = view.find<QWidget>("pEditorSelector");
+  ASSERT_NE(selector, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return selector->isVisible(); }));
+  ride_layout::settled(selector);
+  ride_layout::expectNothingCoveredOrCut(view, selector);
+  screenshot(window, "editor_selector_1024x600_70");
   ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(pickFirstVideo(view));
@@ -444,9 +532,19 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   tabs->setCurrentWidget(view.find<QWidget>("tiEditor"));
   auto* panel = view.find<QWidget>("pEditorSimple");
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1024, 600)));
-  auto* zoom = view.find<QSlider>("tbConfigScale");
-  ASSERT_NE(zoom, nullptr);
+  // At zoom 70 (a first start's choice here) and 100 the leg's rows wrap
+  // beside the panel: each keeps its caption, the narrow buttons included.
+  for (const int percent : {70, 100}) {
+    const std::string where = "zoom " + std::to_string(percent);
+    zoom->setValue(percent / 5);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    expectWholeWindowInvariants(*mainLayout, false);
+    ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+    ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
+    screenshot(window, QString("editor_simple_video_1024x600_%1").arg(percent));
+  }
   zoom->setValue(150 / 5);
   window_relayout::settle(*mainLayout, layoutClockJumps);
   window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
@@ -457,6 +555,7 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   expectWholeWindowInvariants(*mainLayout, false);
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   ride_layout::expectNothingCoveredOrCut(view, panel);
+  ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, "zoom 150"));
   EXPECT_GT(view.find<QWidget>("eEditorName")->width(), 0) << "the workout's name keeps an edit";
   // Every one of the panel's buttons shows in it; the rows hold a line of
   // their captions.
@@ -484,6 +583,15 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   area->ensureWidgetVisible(panel, 0, 0);
   waitUntil([] { return false; }, 300);
   screenshot(window, "editor_simple_video_1024x600_150_panel");
+  // A large window at zoom 100: the panel narrow over the video list.
+  zoom->setValue(100 / 5);
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1920, 1080)));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, "1920x1080 zoom 100"));
+  screenshot(window, "editor_simple_video_1920x1080_100");
 }
 
 // A video picked in the media selector over the simple editor shows at

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <map>
 
 namespace ride_layout {
@@ -158,10 +159,18 @@ inline TCaption captionOf(const QWidget* widget) {
 // room the control gives it. A push button draws its caption inside its
 // contents rectangle; the outer letters' side bearings may stick out of it
 // by a pixel each unseen.
+// A button's caption of several lines is as wide as its widest line.
+inline int captionAdvance(const QWidget* widget, const QString& text) {
+  int widest = 0;
+  for (const QString& line : text.split('\n'))
+    widest = std::max(widest, widget->fontMetrics().horizontalAdvance(line));
+  return widest;
+}
+
 inline bool captionCut(const QWidget* widget) {
   const TCaption c = captionOf(widget);
   const int bearings = qobject_cast<const QPushButton*>(widget) ? 2 : 0;
-  return !c.text.isEmpty() && c.room >= 0 && widget->fontMetrics().horizontalAdvance(c.text) > c.room + bearings;
+  return !c.text.isEmpty() && c.room >= 0 && captionAdvance(widget, c.text) > c.room + bearings;
 }
 
 // No two shown controls of the page overlap and no caption is cut.
@@ -171,7 +180,7 @@ inline void expectNothingCoveredOrCut(const TWindowView& view, QWidget* page) {
     const QRect a = inWindow(view.window, leaves[i]);
     EXPECT_FALSE(captionCut(leaves[i])) << leaves[i]->objectName().toStdString() << " cuts its caption \""
                                         << captionOf(leaves[i]).text.toStdString() << "\": "
-                                        << leaves[i]->fontMetrics().horizontalAdvance(captionOf(leaves[i]).text)
+                                        << captionAdvance(leaves[i], captionOf(leaves[i]).text)
                                         << " px in " << captionOf(leaves[i]).room << " px";
     for (size_t j = i + 1; j < leaves.size(); ++j) {
       const QRect b = inWindow(view.window, leaves[j]);

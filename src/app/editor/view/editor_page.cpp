@@ -157,8 +157,10 @@ void TEditorPage::createControls(QWidget* page) {
   add<QComboBox>(page, "cbEditorSeqLoops", kRight + 90, 195, 90, kRowH)->addItems(TLegOperations::loopItems());
   button(page, "btEditorLoopMinus", "-", kRight + 185, 195, 40);
   button(page, "btEditorLoopPlus", "+", kRight + 230, 195, 40);
-  add<QLabel>(page, "lEditorLoop", kRight + 275, 195, 340, kRowH)
-      ->setText(translation::get(1565, "Increase/decrease loops of the sequence"));
+  auto* loop = add<QLabel>(page, "lEditorLoop", kRight + 275, 195, 340, kRowH);
+  loop->setText(translation::get(1565, "Increase/decrease loops of the sequence"));
+  // Between its two buttons on the narrow sequence panel the text takes two lines.
+  loop->setWordWrap(true);
   add<QCheckBox>(page, "cbEditorSkipFirstLeg", kRight, 230, 150, kRowH)
       ->setText(translation::get(1568, "skip first leg"));
   add<QCheckBox>(page, "cbEditorSkipLastLeg", kRight + 155, 230, 150, kRowH)

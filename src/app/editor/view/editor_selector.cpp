@@ -7,7 +7,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -117,8 +122,32 @@ void TFEditorSelector::myResizeTab(float tabWidth, float tabHeight) {
         ->setStyleSheet(QString("QPushButton { border-radius: %1px; background-color: #D0D0D0; color: black; }")
                             .arg(int(l.radius)));
   }
-  setRect("btEditorSelectorToChange", l.toChange);
-  setRect("btEditorSelectorCancel", l.cancel);
+  // The two exit buttons keep their design widths where their captions fit;
+  // a caption wider at the zoom (its font is not the layout's) widens its
+  // button to the left, Cancel keeping its right edge.
+  TSelectorRect cancel = l.cancel, toChange = l.toChange;
+  const float cancelNeed = captionWidth("btEditorSelectorCancel");
+  if (cancelNeed > cancel.width) {
+    cancel.x -= cancelNeed - cancel.width;
+    cancel.width = cancelNeed;
+  }
+  toChange.width = std::max(toChange.width, captionWidth("btEditorSelectorToChange"));
+  toChange.x = cancel.x - 15 - toChange.width;
+  setRect("btEditorSelectorToChange", toChange);
+  setRect("btEditorSelectorCancel", cancel);
+}
+
+float TFEditorSelector::captionWidth(const QString& name) const {
+  auto* button = qobject_cast<QPushButton*>(control(name));
+  if (!button || button->text().isEmpty()) return 0;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const int around = std::max(0, button->width() - contents.width());
+  // The outer letters' side bearings and the edges' rounding take a pixel or two more.
+  const double pixels = std::ceil(button->fontMetrics().horizontalAdvance(button->text())) + around + 4;
+  return float(pixels / std::max(0.01, adapter.zoom()));
 }
 
 void TFEditorSelector::show() {

@@ -56,6 +56,8 @@ private:
   template <class T> T* add(QWidget* parent, const QString& parentName, const QString& name);
   void setVisible(const QString& name, bool visible);
   void setRect(const QString& name, const TSelectorRect& rect);
+  // The logical width a button's caption needs at the zoom last applied.
+  float captionWidth(const QString& name) const;
 
   TGeometryStore& store;
   TGeometryAdapter& adapter;

@@ -20,7 +20,10 @@ constexpr int kSelectorColumns = 7;
 TfMediaSelector::TfMediaSelector(QWidget* background, TMediaSelectorHooks hooks)
     : QWidget(background), hooks(std::move(hooks)) {
   setObjectName(QStringLiteral("pMediaSelector"));
+  // The question's text takes the style's colour, so the panel behind it
+  // takes the style's background (without a style, the palette's).
   setAutoFillBackground(true);
+  setAttribute(Qt::WA_StyledBackground);
   mMusicQuestion = new QLabel(this);
   mMusicQuestion->setObjectName(QStringLiteral("mMusicQuestion"));
   mMusicQuestion->setWordWrap(true);

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,20 +105,55 @@ protected:
   }
 
 private:
-  void wrap() {
+  // The words on lines as wide as the button holds in the font.
+  QStringList lines(const QFont& font) const {
     // The button's frame and padding take a few pixels each side.
     const qreal room = b->width() - 8;
-    const QFontMetricsF metrics(b->font());
-    QStringList lines;
+    const QFontMetricsF metrics(font);
+    QStringList result;
     for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
-      if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + ' ' + word) <= room)
-        lines.last() += ' ' + word;
+      if (!result.isEmpty() && metrics.horizontalAdvance(result.last() + ' ' + word) <= room)
+        result.last() += ' ' + word;
       else
-        lines.append(word);
+        result.append(word);
     }
-    const QString wrapped = lines.join('\n');
-    if (b->text() != wrapped) b->setText(wrapped);
+    return result;
   }
+
+  // The lines in the font the button inherits; where they do not all fit
+  // its height (or a word its width), in a smaller one (down to a least size), which the button
+  // gives back once they fit again.
+  void wrap() {
+    const QFont inherited = b->parentWidget() ? b->parentWidget()->font() : b->font();
+    QFont font = inherited;
+    QStringList shown = lines(font);
+    // In whole pixels, as the lines are drawn.
+    const auto high = [&](const QFont& f, qsizetype count) {
+      const QFontMetrics metrics(f);
+      return int(count - 1) * metrics.lineSpacing() + metrics.height();
+    };
+    // A single word wider than the button (a small zoom) takes a smaller font as well.
+    const auto wide = [&](const QFont& f, const QStringList& words) {
+      const QFontMetricsF metrics(f);
+      for (const QString& line : words)
+        if (metrics.horizontalAdvance(line) > b->width() - 4) return true;
+      return false;
+    };
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > kLeastPixels && (high(font, shown.size()) > b->height() - 4 || wide(font, shown))) {
+      font.setPixelSize(--pixels);
+      shown = lines(font);
+    }
+    const QString wrapped = shown.join('\n');
+    if (b->text() != wrapped) b->setText(wrapped);
+    if (pixels == QFontInfo(inherited).pixelSize()) {
+      if (b->testAttribute(Qt::WA_SetFont)) b->setFont(QFont());
+    } else if (b->font() != font) {
+      b->setFont(font);
+    }
+  }
+
+  static constexpr int kLeastPixels = 8;
 
   QPushButton* b;
   QString text;
@@ -275,8 +312,10 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   sequence->setAttribute(Qt::WA_StyledBackground);
   sequence->setStyleSheet("QWidget#pEditorSequence { background-color: #2B2B2B; }");
   const QString s = "pEditorSequence";
-  add<QLabel>(sequence, s, "lEditorExample", 3, 5, kSequenceWidth - 6, 24)
-      ->setText(translation::get(1570, "Create workout template:"));
+  auto* heading = add<QLabel>(sequence, s, "lEditorExample", 3, 5, kSequenceWidth - 6, 24);
+  heading->setText(translation::get(1570, "Create workout template:"));
+  // Left of "Help" on a narrow panel the heading takes two lines.
+  heading->setWordWrap(true);
   const float w = (kSequenceWidth - 20) / 3.0f, h = 110;
   for (int i = 0; i < 9; ++i) {
     const float y = i < 3 ? 32 : 32 + h + 34 + (i < 6 ? 0 : h + 3);
