@@ -284,13 +284,17 @@ void TExerciseDisplay::setCaption(const TExercise* workout) {
 
 void TExerciseDisplay::displayHeader(const TExercise& workout) {
   // A redraw of the same workout (a new size, a zoom, full screen) keeps
-  // the texts the leg display wrote (the next leg's target and time); a new
-  // workout starts from empty labels.
-  if (headerOf != &workout)
+  // the texts the leg display wrote (the next leg's target and time, or
+  // nothing at all at the last leg); a new workout starts from empty labels.
+  const bool redraw = headerOf == &workout;
+  if (!redraw)
     for (const THeaderLabel& h : kHeader) setText(h.name, {});
   headerOf = &workout;
   const TChartExerciseHeader header =
       TChartExerciseHeader::of(workout, hooks.metric ? hooks.metric() : true);
+  // The captions of the legs' mode are the leg display's from its first
+  // call on; a route's totals are the header's own.
+  if (redraw && !header.routeMode) return;
   for (const auto& [name, text] : header.texts) setText(name, text);
 }
 

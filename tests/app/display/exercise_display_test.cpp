@@ -385,6 +385,24 @@ TEST_F(ExerciseDisplay, ARedrawOfTheSameWorkoutKeepsTheUpcomingSegment) {
   EXPECT_EQ(display->headerText("lNextTimeLeg"), "");
 }
 
+// At the last leg (and all through a free training's one leg) nothing is
+// next: the leg display empties the header, and a redraw of the same
+// workout (the compressed view, a zoom) brings none of its captions back
+// (they would stand beside the leg gauge's values with nothing to name).
+TEST_F(ExerciseDisplay, ARedrawAtTheLastLegLeavesTheEmptiedHeaderEmpty) {
+  ride.riderTexts.ftp1 = 200;
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 1;
+  display->displayInitExercise(b.exercise.get());
+  ASSERT_EQ(display->headerText("lNextWattType"), "watt");
+  display->displayLegInfo(*b.exercise, {-1, -1, -1, true, false});
+  const QStringList names = {"lNextInfo", "lNextLegType", "lNextWattType", "lNextTimeType",
+                             "lNextLegInfo", "lNextWattLeg", "lNextTimeLeg"};
+  for (const QString& name : names) ASSERT_EQ(display->headerText(name), "") << name.toStdString();
+  display->displayExercise(b.exercise.get(), true);
+  for (const QString& name : names) EXPECT_EQ(display->headerText(name), "") << name.toStdString();
+}
+
 // A bar's description is sized and placed by the layout as it shows.
 TEST_F(ExerciseDisplay, TheDescriptionIsSizedAsItShows) {
   int sized = 0;
