@@ -63,20 +63,24 @@ QString durationText(double seconds) {
   return TStringUtils::getDurationStr(seconds, true, false, false);
 }
 
-// mNextInfo: a click hides it.
+}  // namespace
+
+// mNextInfo: a click hides it. The box is the window's and outlives the
+// panel; the panel lets go of it when it goes.
 class TNextInfoBox : public QLabel {
 public:
   TNextInfoBox(QWidget* parent, std::function<void()> clicked)
       : QLabel(parent), clicked(std::move(clicked)) {}
+  void forgetPanel() { clicked = nullptr; }
 
 protected:
-  void mousePressEvent(QMouseEvent*) override { clicked(); }
+  void mousePressEvent(QMouseEvent*) override {
+    if (clicked) clicked();
+  }
 
 private:
   std::function<void()> clicked;
 };
-
-}  // namespace
 
 TRideProgress TWorkoutStartState::progress() const {
   TRideProgress ride;
@@ -162,7 +166,8 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
     label(g.name)->setAlignment(Qt::AlignCenter);
     store.setFontSize(g.name, g.fontSize);
   }
-  mNextInfo = new TNextInfoBox(pExercise, [this] { hideNextInfo(); });
+  nextInfoBox = new TNextInfoBox(pExercise, [this] { hideNextInfo(); });
+  mNextInfo = nextInfoBox;
   mNextInfo->setObjectName(kNextInfo);
   mNextInfo->setWordWrap(true);
   mNextInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -196,6 +201,7 @@ TExerciseDisplay::~TExerciseDisplay() {
   // The chart widgets live on with the window; what they point to (this
   // panel's progress, the shown workout) does not.
   delete resizeWatch.data();
+  if (nextInfoBox) nextInfoBox->forgetPanel();
   exercise = nullptr;
   for (const QPointer<TExerciseChartView>& view : {rExercise, gpxRect})
     if (view) view->detach();
@@ -278,13 +284,17 @@ void TExerciseDisplay::setCaption(const TExercise* workout) {
 
 void TExerciseDisplay::displayHeader(const TExercise& workout) {
   // A redraw of the same workout (a new size, a zoom, full screen) keeps
-  // the texts the leg display wrote (the next leg's target and time); a new
-  // workout starts from empty labels.
-  if (headerOf != &workout)
+  // the texts the leg display wrote (the next leg's target and time, or
+  // nothing at all at the last leg); a new workout starts from empty labels.
+  const bool redraw = headerOf == &workout;
+  if (!redraw)
     for (const THeaderLabel& h : kHeader) setText(h.name, {});
   headerOf = &workout;
   const TChartExerciseHeader header =
       TChartExerciseHeader::of(workout, hooks.metric ? hooks.metric() : true);
+  // The captions of the legs' mode are the leg display's from its first
+  // call on; a route's totals are the header's own.
+  if (redraw && !header.routeMode) return;
   for (const auto& [name, text] : header.texts) setText(name, text);
 }
 

@@ -74,6 +74,8 @@ private:
   std::function<const TExercise*()> exercise;
 };
 
+class TNextInfoBox;
+
 class TExerciseDisplay : public IRideScreenPort {
 public:
   // Design size of the panel (logical pixels).
@@ -222,6 +224,8 @@ private:
   // The window's resize watch calls this panel: it goes with the panel.
   QPointer<QObject> resizeWatch;
   QLabel* mNextInfo = nullptr;
+  // The same box, to let go of it when the panel goes.
+  QPointer<TNextInfoBox> nextInfoBox;
   QLabel* rExerciseDescription = nullptr;
   TWidgetProgress* pOut = nullptr;
   std::map<QString, QLabel*> labels;

@@ -157,6 +157,7 @@ public:
   float progressWidth(float button) const;
   void rearrangeRideButtons(bool allControls);
   void rearrangeRideLabels();
+  void fitNextLegHeading();
   void rearrangeExerciseTimeLabels();
   void resizeNextInfo();
   // 0 no second pass due, 1 due at the next tool-timer tick, 2 done (the

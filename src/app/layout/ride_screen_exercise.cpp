@@ -15,6 +15,8 @@ namespace {
 const char* const kSteps[] = {"StepBackward", "Backward", "Forward", "StepForward"};
 // Between the leg's gone and remaining times in the progress area's left half.
 constexpr float kLegTimesGap = 2;
+// The smallest font the next leg's heading shrinks to.
+constexpr float kMinHeadingFont = 5;
 
 }  // namespace
 
@@ -157,6 +159,7 @@ void TRideScreen::rearrangeRideLabels() {
   store.setY("lNextWattType", store.y("lNextWattLeg"));
   store.setY("lNextTimeType", store.y("lNextTimeLeg"));
   store.setY("lNextInfo", 3);
+  fitNextLegHeading();
   for (int rider : {1, 2}) {
     const QString r = "lRider" + QString::number(rider);
     store.setY(r + "Type1", store.y("lNextLegInfo"));
@@ -209,6 +212,22 @@ void TRideScreen::rearrangeRideLabels() {
     if (hooks.textHeight)
       store.setHeight(r + "Info1", hooks.textHeight(store.control(r + "Info1").fontSize, false));
   }
+}
+
+void TRideScreen::fitNextLegHeading() {
+  // The heading has the value rows' height, but ends above the first of
+  // them: the compressed view's large leg circle on a wide window lays that
+  // row high up, and a tall heading would stand over the leg's type and
+  // info. Where even its own line is higher than the room, its font shrinks.
+  const float room = store.y("lNextLegType") - store.y("lNextInfo") - 1;
+  if (store.height("lNextInfo") <= room) return;
+  float font = store.control("lNextInfo").fontSize;
+  const float line = hooks.textHeight ? hooks.textHeight(font, false) : font;
+  if (line > room && line > 0) {
+    font = std::max(kMinHeadingFont, font * std::max(0.0f, room) / line);
+    store.setFontSize("lNextInfo", font);
+  }
+  store.setHeight("lNextInfo", std::max(0.0f, room));
 }
 
 void TRideScreen::rearrangeExerciseTimeLabels() {

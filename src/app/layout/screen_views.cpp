@@ -211,8 +211,14 @@ void TScreenViews::showActionArea(const QString& page) {
     }
     setPlayerCaption(kRaceCaption);
   }
-  if (page == "browser" && store.visible("TabControl")) {
-    call(ports.showTabControl, QString(), QStringLiteral("browser"), false);
+  // The ride's pages show when the tab control offers the player page (and
+  // the video chat's, where a session has one); from any other pages (the
+  // settings, the profile) they are offered anew, with the page asked for.
+  const bool chatMissing = !call(ports.videoChatUrl).isEmpty() && !call(ports.tabShown, QStringLiteral("tiVideoChat"));
+  const bool ridePagesShown =
+      store.visible("TabControl") && call(ports.tabShown, QStringLiteral("tiPlayer")) && !chatMissing;
+  if (page == "browser" && ridePagesShown) {
+    call(ports.showPanel, QStringLiteral("tiBrowser"));
   } else if (call(ports.workoutLoaded)) {
     const bool compressed = call(ports.offerCompressedView);
     const bool group = call(ports.groupSession);

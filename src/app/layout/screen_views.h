@@ -38,6 +38,8 @@ struct TScreenViewPorts {
   std::function<void()> recreateVideoView;
   // The pages: the active one, showTabControl, showPanel, hidePanel (all).
   std::function<QString()> activePage;
+  // The tab control offers this tab item (tiPlayer, tiVideoChat).
+  std::function<bool(const QString& tab)> tabShown;
   std::function<void(const QString& pages, const QString& active, bool click)> showTabControl;
   std::function<void(const QString& panel)> showPanel;
   std::function<void()> hidePanels;

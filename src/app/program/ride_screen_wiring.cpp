@@ -125,6 +125,7 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
   p.maximizeWindow = [&window] { window.showMaximized(); };
   p.zoom = [&layout] { return layout.scale().zoom(); };
   p.activePage = [&pages] { return pages.getActivePanel(); };
+  p.tabShown = [&pages](const QString& tab) { return pages.tabItemVisible(tab); };
   p.showTabControl = [&pages](const QString& list, const QString& active, bool click) {
     pages.showTabControl(list, active, click);
   };

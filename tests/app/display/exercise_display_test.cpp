@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -384,6 +385,24 @@ TEST_F(ExerciseDisplay, ARedrawOfTheSameWorkoutKeepsTheUpcomingSegment) {
   EXPECT_EQ(display->headerText("lNextTimeLeg"), "");
 }
 
+// At the last leg (and all through a free training's one leg) nothing is
+// next: the leg display empties the header, and a redraw of the same
+// workout (the compressed view, a zoom) brings none of its captions back
+// (they would stand beside the leg gauge's values with nothing to name).
+TEST_F(ExerciseDisplay, ARedrawAtTheLastLegLeavesTheEmptiedHeaderEmpty) {
+  ride.riderTexts.ftp1 = 200;
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 1;
+  display->displayInitExercise(b.exercise.get());
+  ASSERT_EQ(display->headerText("lNextWattType"), "watt");
+  display->displayLegInfo(*b.exercise, {-1, -1, -1, true, false});
+  const QStringList names = {"lNextInfo", "lNextLegType", "lNextWattType", "lNextTimeType",
+                             "lNextLegInfo", "lNextWattLeg", "lNextTimeLeg"};
+  for (const QString& name : names) ASSERT_EQ(display->headerText(name), "") << name.toStdString();
+  display->displayExercise(b.exercise.get(), true);
+  for (const QString& name : names) EXPECT_EQ(display->headerText(name), "") << name.toStdString();
+}
+
 // A bar's description is sized and placed by the layout as it shows.
 TEST_F(ExerciseDisplay, TheDescriptionIsSizedAsItShows) {
   int sized = 0;
@@ -474,6 +493,34 @@ TEST_F(ExerciseDisplay, ChartsOutlivingThePanelAndTheWorkoutDrawAnEmptyChart) {
     EXPECT_TRUE(view->geometry().shapes.empty());
     EXPECT_FALSE(view->grab().isNull());
   }
+}
+
+// A press of the left mouse button on the control, as the rider clicks it.
+void press(QWidget& widget) {
+  const QPointF at = QRectF(widget.rect()).center();
+  QMouseEvent event(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+// The next-information box: a click hides it while the panel lives; the box
+// is the window's and outlives the panel, and a click on it afterwards
+// reaches nothing of the freed panel (the sanitizers report it).
+TEST_F(ExerciseDisplay, TheNextInfoBoxHidesOnAClickAndOutlivesItsPanel) {
+  root.show();
+  display->showNextInfo({"1.2 Seq: 110%", "5:00"}, 0xFF00FF);
+  auto* box = root.findChild<QLabel*>("mNextInfo");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->isVisible());
+  press(*box);
+  EXPECT_FALSE(display->nextInfoVisible());
+  EXPECT_FALSE(box->isVisible());
+  display->showNextInfo({"1.3 Seq: 50%"}, 0xFF00FF);
+  ASSERT_TRUE(box->isVisible());
+  display.reset();
+  press(*box);
+  // The box stays as the panel left it: nobody is there to hide it.
+  EXPECT_TRUE(box->isVisible());
 }
 
 // The owner frees the shown workout while the panel stays: after the panel

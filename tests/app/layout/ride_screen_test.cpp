@@ -522,6 +522,36 @@ TEST_F(TRideScreenTest, LegTimesAndCircleKeepApartFromEachOtherAndThePlayBar) {
   }
 }
 
+// The next leg's column: its heading ("upcoming segment") on top, the leg's
+// type and info on the circle's first line below it. On a wide window the
+// compressed view's circle is tall and so are the value rows; the heading
+// keeps to its own line above the first row, at every size and zoom.
+TEST_F(TRideScreenTest, NextLegHeadingEndsAboveTheLegsTypeInEveryView) {
+  struct TCase {
+    int width, height, zoom;
+  };
+  for (bool compressed : {false, true})
+    for (const TCase& c : {TCase{1024, 600, 100}, TCase{1024, 600, 150}, TCase{1600, 900, 100},
+                           TCase{1600, 900, 150}, TCase{3440, 1440, 100}, TCase{3440, 1440, 150}}) {
+      SCOPED_TRACE(QString("%1x%2 %3 %4").arg(c.width).arg(c.height).arg(c.zoom)
+                       .arg(compressed ? "compressed" : "normal").toStdString());
+      view.inCompressedView = compressed;
+      setWindow(c.width, c.height);
+      scale.loadTrackBarValue(c.zoom);
+      scale.SetScaleValue();
+      store.setRect("TabControl", {61, 0, float(c.width - 61), float(c.height - 30)});
+      screen.rExerciseHeightOld = 0;
+      relayout();
+      relayout();
+      const TLogicalRect heading = store.rect("lNextInfo");
+      EXPECT_LT(heading.y + heading.height, store.y("lNextLegType"));
+      EXPECT_LT(heading.y + heading.height, store.y("lNextLegInfo"));
+      // Its own line (the fake's 1.2 of the size) fits, to a rounding.
+      EXPECT_GE(heading.height + 0.01f, 1.2f * store.control("lNextInfo").fontSize);
+      EXPECT_GE(store.control("lNextInfo").fontSize, 5);
+    }
+}
+
 // With two riders the chart narrows and the gauges grow with the window:
 // the workout's gone and remaining times stay apart inside the chart, and
 // the main value's info stands under its lap value inside the gauge.

@@ -217,6 +217,34 @@ TEST(ScreenViews, TheRidePagesOfferedAndTheOneActivated) {
   EXPECT_TRUE(rig.calls.isEmpty());
 }
 
+// The rider left the ride's pages on the browser page for the settings and
+// comes back ("to training"): the ride's pages are offered again with the
+// browser page active, never the browser page alone without any tab to
+// reach the others. With the ride's pages shown the browser page is
+// brought forward among them.
+TEST(ScreenViews, BackToTheRideOnTheBrowserPageOffersEveryRidePage) {
+  struct Row {
+    bool playerTabShown;
+    QStringList calls;
+  };
+  const Row rows[] = {
+      {false, {"tabs compressed;player;trainings;browser browser click"}},
+      {true, {"panel tiBrowser"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.calls.join("; ").toStdString());
+    TViewsRig rig;
+    TScreenViewPorts& p = rig.views.ports;
+    rig.store.setVisible("TabControl", true);
+    p.workoutLoaded = [] { return true; };
+    p.offerCompressedView = [] { return true; };
+    p.tabShown = [&row](const QString& tab) { return tab == "tiPlayer" && row.playerTabShown; };
+    p.showPanel = [&rig](const QString& panel) { rig.calls << "panel " + panel; };
+    rig.views.showActionArea("browser");
+    EXPECT_EQ(rig.calls, row.calls);
+  }
+}
+
 // While the race scene shows, an open event's race is watched on the
 // player page alone under the event's name and date; a race without an
 // event offers the ride pages with the player page called "Race". The

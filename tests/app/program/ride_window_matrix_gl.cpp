@@ -275,10 +275,7 @@ std::vector<TPage> pages() {
       // and the split view.
       {"ride_compressed",
        [](const TWindowView& v) { return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView"); },
-       "tiCompressedView", 0, {}, false,
-       "held back until a whole run with it passes: with it, the 3440x1440 cells after it could no longer "
-       "open the full-screen, split, trainings, save/open, player and browser pages by their menu entries "
-       "or tabs",
+       "tiCompressedView", 0, {}, false, {},
        [](const TWindowView& v) { return openTab(v, "tiTrainings") && offerCompressedView(v, false); },
        {}, {}, false,
        // The ride panel fills the compressed tab.
@@ -345,10 +342,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-      {"ride_compressed/3440x1440_100_Dark", "the next-leg box lNextInfo in the progress area is 102 high and "
-                                             "reaches over the leg's type and info labels below it"},
-  };
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
@@ -719,6 +713,41 @@ TEST(WindowMatrix, EveryPageKeepsTheWindowsInvariantsAtEverySizeZoomAndStyle) {
             0);
 }
 
+
+// A rider on the browser page goes to the settings, offers himself the
+// compressed view there and comes back "to training": every ride page is
+// reached by its tab, the compressed one too, and again after he went
+// back to the training page and took the offer back.
+void compressedAndBack(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(mainLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  window.resize(1600, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseRampWorkout(view));
+  // The ride's pages from the start page, the browser page chosen there.
+  ASSERT_TRUE(openMenu(view, "Startpage") && shows(view, "pWizard"));
+  ASSERT_TRUE(openRideTab(view, "tiBrowser"));
+  ASSERT_TRUE(offerCompressedView(view, true));
+  const auto everyRidePage = [&view](const std::vector<const char*>& pages) {
+    for (const char* page : pages)
+      EXPECT_TRUE(openRideTab(view, page) && shows(view, page)) << "the rider could not open " << page;
+  };
+  everyRidePage({"tiCompressedView", "tiTrainings", "tiPlayer", "tiBrowser", "tiCompressedView"});
+  ASSERT_TRUE(openTab(view, "tiTrainings") && offerCompressedView(view, false));
+  everyRidePage({"tiTrainings", "tiPlayer", "tiBrowser"});
+  EXPECT_FALSE(tabShows(view, "tiCompressedView")) << "the compressed tab stays after the offer was taken back";
+}
+
+TEST(WindowMatrix, CompressedAndBackEveryRidePageOpens) {
+  EXPECT_EQ(runRideProgram(compressedAndBack, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.layoutNowMs = [] {
+                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
+                             };
+                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+                           }),
+            0);
+}
 
 // The live style switch. A rider on an open page goes to the settings, picks
 // the other style from the style choice with the mouse and comes back, then
