@@ -10,9 +10,13 @@
 // Sanitizer settings live in the programs themselves, so a test program run
 // by hand behaves as under CTest. ASAN_OPTIONS in the environment still wins
 // (the programs that show OpenGL or web views switch leak detection off that
-// way: Mesa and the web engine leak at exit).
+// way: Mesa and the web engine leak at exit). The sanitizer runtime's own
+// record of dynamic thread-local storage goes wrong once modules are loaded
+// with dlopen (a bogus range its leak check then reads at exit, crashing
+// it), so it stays off: leaks are still found on heaps, stacks and the
+// initial thread-local blocks.
 extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0:detect_leaks=1";
+  return "new_delete_type_mismatch=0:detect_leaks=1:intercept_tls_get_addr=0";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";
