@@ -2,8 +2,6 @@
 
 #include "foundation/integer_utils.h"
 
-#include <QFontInfo>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -24,15 +22,6 @@ bool onHiddenTabPage(const QWidget* widget) {
     if (stack && stack->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) return true;
   }
   return false;
-}
-
-int fontPixels(const QWidget* widget) {
-  const QFont& font = widget->font();
-  return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-}
-
-bool sheetSetsFont(const QWidget* widget) {
-  return widget->styleSheet().contains(QLatin1String("font"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -157,46 +146,7 @@ void TGeometryAdapter::applyFont(const TGeometryStore::TEntry& entry, QWidget* w
                                  double zoom) {
   if (entry.fontSize <= 0) return;
   const int pixels = std::max(1, TIntegerUtils::roundEven(entry.fontSize * zoom));
-  const int before = fontPixels(widget);
-  if (!applyPixelSize(widget, pixels)) return;
-  ++changes.font;
-  // A style sheet's rules may set the size of any control under it.
-  for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (sheetSetsFont(w)) return;
-  carryFont(widget, before);
-}
-
-void TGeometryAdapter::applyRootFont(QWidget* root, int pixels) {
-  const int before = fontPixels(root);
-  if (!applyPixelSize(root, pixels)) return;
-  // The first size replaces the application's: the controls made before it
-  // take it too, whenever the program made them.
-  if (!sheetSetsFont(root)) carryFont(root, before);
-}
-
-bool TGeometryAdapter::fontFromStore(const QWidget* widget) const {
-  const auto it = bindings.find(widget->objectName());
-  return it != bindings.end() && it->second.widget == widget && it->second.entry &&
-         it->second.entry->fontSize > 0;
-}
-
-void TGeometryAdapter::carryFont(QWidget* widget, int oldPixels) {
-  const int pixels = fontPixels(widget);
-  if (pixels == oldPixels) return;
-  for (QObject* object : widget->children()) {
-    auto* child = qobject_cast<QWidget*>(object);
-    // A window of its own (a drop-down's list) takes the application's
-    // font; a style sheet's rules may set the size of any control under it.
-    if (!child || child->isWindow() || fontFromStore(child) || sheetSetsFont(child)) continue;
-    if (fontPixels(child) == oldPixels) {
-      QFont font = child->font();
-      font.setPixelSize(pixels);
-      child->setFont(font);
-    }
-    // Qt carried the size to a control it does not stop at; those under it
-    // may still have the old one.
-    if (fontPixels(child) == pixels) carryFont(child, oldPixels);
-  }
+  if (applyPixelSize(widget, pixels)) ++changes.font;
 }
 
 int TGeometryAdapter::physicalExtent(float logical, double zoom) {

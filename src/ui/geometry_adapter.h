@@ -53,9 +53,6 @@ public:
   int extent(float logical) const { return physicalExtent(logical, appliedZoom); }
   // Sets the font's pixel size when it differs; true when it did.
   static bool applyPixelSize(QWidget* widget, int pixels);
-  // The size of every control without one of its own (the window's), carried
-  // down to them as a control's size from the store is (carryFont).
-  void applyRootFont(QWidget* root, int pixels);
   double zoom() const { return appliedZoom; }
   const TAdapterCounts& counts() const { return changes; }
   void resetCounts() { changes = {}; }
@@ -76,14 +73,6 @@ private:
   void applyParent(TBinding& binding, QWidget* widget);
   QWidget* parentNamed(const QString& name) const;
   void applyFont(const TGeometryStore::TEntry& entry, QWidget* widget, double zoom);
-  // The widget's font size changed from oldPixels: the controls under it
-  // that had that size from it take the new one. Qt stops a parent's font at
-  // every control a style sheet styles, and a caption made bold keeps the
-  // size it had then; without this they would keep the size of before a
-  // zoom, unlike a start at that zoom. A size a style sheet or the store
-  // sets stays.
-  void carryFont(QWidget* widget, int oldPixels);
-  bool fontFromStore(const QWidget* widget) const;
 
   TGeometryStore& store;
   std::map<QString, TBinding> bindings;

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -293,55 +292,6 @@ TEST_F(TGeometryAdapterTest, ControlsOnATabPageThatDoesNotShowWaitForIt) {
   adapter.apply(1.5);
   EXPECT_EQ(away->geometry(), QRect(0, 150, 450, 75));
   EXPECT_TRUE(away->isHidden());
-}
-
-// The window's size for controls without their own, and a control's size
-// from the store, reach the controls under them that had the old size, as
-// they would have at a start at the new zoom: Qt stops a parent's font at
-// every control the application's style sheet styles, and a caption made
-// bold took the size it had then. A size a style sheet or the store sets
-// stays.
-TEST_F(TGeometryAdapterTest, ControlsUnderAChangedSizeFollowItUnderTheApplicationsStyleSheet) {
-  const QString sheetBefore = qApp->styleSheet();
-  qApp->setStyleSheet("QLabel, QPushButton { color: #FFFFFF; }");
-  store.setFontSize("pLeft", 10);
-  auto* panel = new QWidget(&root);
-  auto* plain = new QLabel("plain", panel);
-  auto* button = new QPushButton("button", panel);
-  auto* sized = new QLabel("sized", panel);
-  sized->setStyleSheet("font-size: 16px;");
-  auto* underSized = new QLabel("under", sized);
-  auto* bold = new QLabel("bold", panel);
-  adapter.applyRootFont(&root, 14);
-  adapter.apply(1);
-  root.show();
-  QApplication::processEvents();
-  QFont font = bold->font();
-  font.setBold(true);
-  bold->setFont(font);
-  ASSERT_EQ(plain->font().pixelSize(), 14);
-  ASSERT_EQ(bold->font().pixelSize(), 14);
-  const int underSizedBefore = underSized->font().pixelSize();
-
-  adapter.applyRootFont(&root, 21);
-  adapter.apply(1.5);
-  EXPECT_EQ(panel->font().pixelSize(), 21);
-  EXPECT_EQ(plain->font().pixelSize(), 21);
-  EXPECT_EQ(button->font().pixelSize(), 21);
-  EXPECT_EQ(bold->font().pixelSize(), 21);
-  EXPECT_TRUE(bold->font().bold());
-  EXPECT_EQ(sized->font().pixelSize(), 16);
-  EXPECT_EQ(underSized->font().pixelSize(), underSizedBefore);
-  EXPECT_EQ(label->font().pixelSize(), 21);  // the store's 14 at 150 %
-  EXPECT_EQ(left->font().pixelSize(), 15);
-  // Back to 100 %: the same way down.
-  adapter.applyRootFont(&root, 14);
-  adapter.apply(1);
-  EXPECT_EQ(plain->font().pixelSize(), 14);
-  EXPECT_EQ(bold->font().pixelSize(), 14);
-  EXPECT_EQ(left->font().pixelSize(), 10);
-  EXPECT_EQ(sized->font().pixelSize(), 16);
-  qApp->setStyleSheet(sheetBefore);
 }
 
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {

@@ -503,7 +503,7 @@ void TMainLayout::commit() {
 void TMainLayout::commitPass() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
-  widgets.applyRootFont(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
   // A page that shows other tabs commits its change: the equal headers
   // share the tab control among the tabs shown now, not those of the last
   // re-layout (21 narrow headers cut their captions).
