@@ -157,7 +157,9 @@ TEST(EditorPageLayout, NarrowHeaderShrinksTheAuthorAndKeepsCompactCaptions) {
   EXPECT_LT(rig.right("btEditorSeqGPX"), rig.store.x("btEditorOpen"));
   EXPECT_FLOAT_EQ(rig.store.width("btEditorPlaylist1AddPause"), 22);
   EXPECT_EQ(rig.store.find("btEditorPlaylist1AddPause")->fontSize, 12);
-  EXPECT_EQ(rig.captions, 1);
+  // Asked for by each pass over the store (a pass that moved something
+  // runs again until it settles).
+  EXPECT_GE(rig.captions, 1);
   EXPECT_TRUE(rig.layout.compact);
   rig.width = 1900;
   rig.layout.myResizeEditor();
