@@ -241,14 +241,27 @@ TEST_F(AudioOutputTest, AStreamSwitchGivesSilenceNeverTheOldSound) {
   openAndWait(testmedia::silence(8));  // keeps the device open across the switch
   openSecond(testmedia::twoAudioStreams());
   ASSERT_EQ(second->AudioStreamCount(), 2);
-  testmedia::serveFor(1500ms);
+  constexpr size_t kBlock = 1024;
+  // The device plays in real time, so a loaded machine writes fewer blocks in
+  // a given time: wait for the blocks themselves, not for a time.
+  const auto blocksOf = [&](double hertz) {
+    const double other = hertz == 440 ? 1000 : 440;
+    const auto sound = testmedia::readDiskAudio();
+    int count = 0;
+    for (size_t from = 0; 2 * (from + kBlock) <= sound.size(); from += kBlock) {
+      const std::vector<int16_t> block(sound.begin() + 2 * from, sound.begin() + 2 * (from + kBlock));
+      if (rms(block, 0) >= 1 && toneLevel(sound, 0, from, kBlock, hertz) > toneLevel(sound, 0, from, kBlock, other))
+        ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(testmedia::waitUntil([&] { return blocksOf(440) > 25; }, 30s)) << blocksOf(440);
   second->setAudioStreamIndex(1);
   EXPECT_EQ(second->AudioStreamIndex(), 1);
-  testmedia::serveFor(1500ms);
+  ASSERT_TRUE(testmedia::waitUntil([&] { return blocksOf(1000) > 25; }, 30s)) << blocksOf(1000);
   second->CloseMovie(false);
   player->CloseMovie(false);
   const auto sound = testmedia::readDiskAudio();
-  constexpr size_t kBlock = 1024;
   bool sawNew = false;
   int oldBlocks = 0, newBlocks = 0;
   for (size_t from = 0; 2 * (from + kBlock) <= sound.size(); from += kBlock) {
