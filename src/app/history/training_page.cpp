@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -444,6 +448,12 @@ void TTrainingPage::placeHeader() {
   const int y = top + kHeaderHeight;
   int ex = 0;
   const auto pair = [&ex, y](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
+    // A caption keeps its whole text in the tab's font, which the zoom grows;
+    // the edit after it moves right instead of covering it.
+    const int captionWidth =
+        int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) +
+        label->contentsMargins().left() + label->contentsMargins().right() + 4;
+    labelWidth = std::max(labelWidth, captionWidth);
     label->setGeometry(ex, y, labelWidth, kEditRow);
     edit->setGeometry(ex + labelWidth, y, editWidth, kEditRow);
     ex += labelWidth + editWidth + 12;

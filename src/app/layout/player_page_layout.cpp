@@ -60,6 +60,8 @@ void TPlayerPageDesign::seed(TGeometryStore& store) {
   put("rbPlayVideo", {0, 7, D::radioVideoWidth, D::radioHeight});
   put("rbPlayImage", {0, 7, D::radioImageWidth, D::radioHeight});
   put("btPlayListAddPause", {0, 7, D::addPauseWidth, D::addPauseHeight});
+  for (const char* name : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+    if (store.find(name)->fontSize <= 0) store.setFontSize(name, D::listChoiceFont);
   put("teStartPos", {0, 2, D::timeEditWidth, D::timeEditHeight});
   put("teDuration", {0, 2, D::timeEditWidth, D::timeEditHeight});
   put("cbPlayDynamicVideoSpeed", {0, 0, D::dynamicWidth, D::dynamicHeight});

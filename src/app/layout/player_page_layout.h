@@ -22,6 +22,9 @@ struct TPlayerPageDesign {
   static constexpr float syncWidth = 70, syncHeight = 20;
   static constexpr float radioVideoWidth = 110, radioImageWidth = 150, radioHeight = 17;
   static constexpr float addPauseWidth = 90, addPauseHeight = 22;
+  // The list choice's captions in a size their boxes hold; left unsized they
+  // would take the tab control's font, which does not follow the zoom.
+  static constexpr float listChoiceFont = 12;
   static constexpr float timeEditWidth = 100, timeEditHeight = 24;
   static constexpr float dynamicWidth = 150, dynamicHeight = 30;
   static constexpr float infoHeight = 30;

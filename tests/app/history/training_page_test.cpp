@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -161,6 +162,36 @@ TEST_F(TrainingTab, HeaderCaptionsFitTheZoomedFont) {
         EXPECT_FALSE(other.intersects(button->geometry())) << name << " at " << pixels << " px";
       placed.push_back(button->geometry());
       EXPECT_LE(button->geometry().right() + 1, tab.width()) << name << " at " << pixels << " px";
+    }
+  }
+}
+
+// The info row's captions ("User", "Workout", "FTP", "BPM (max.)") keep their
+// whole text in the tab's font, whatever the zoom made of it, and no edit
+// lies over the caption before it.
+TEST_F(TrainingTab, InfoRowCaptionsFitTheZoomedFont) {
+  const std::array<std::pair<const char*, const char*>, 4> rows{
+      {{"lTrainingsRiderName", "eTrainingsRiderName"},
+       {"lTrainingsExercise", "eTrainingsExercise"},
+       {"lTrainingsFTP", "eTrainingsFTP"},
+       {"lTrainingsMaxBPM", "eTrainingsMaxBPM"}}};
+  for (const int pixels : {14, 21, 28}) {
+    QFont font = tab.font();
+    font.setPixelSize(pixels);
+    tab.setFont(font);
+    int lastRight = -1;
+    for (const auto& [labelName, editName] : rows) {
+      const auto* label = tab.findChild<QLabel*>(labelName);
+      const auto* edit = tab.findChild<QLineEdit*>(editName);
+      ASSERT_NE(label, nullptr) << labelName;
+      ASSERT_NE(edit, nullptr) << editName;
+      EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()),
+                label->contentsRect().width())
+          << labelName << " at " << pixels << " px";
+      EXPECT_GE(edit->geometry().left(), label->geometry().right() + 1)
+          << editName << " at " << pixels << " px";
+      EXPECT_GT(label->geometry().left(), lastRight) << labelName << " at " << pixels << " px";
+      lastRight = edit->geometry().right();
     }
   }
 }

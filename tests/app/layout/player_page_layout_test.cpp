@@ -7,11 +7,14 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,34 @@ TEST(PlayerPageLayout, TimeLabelsHoldTheirTimeInTheWideFont) {
     font.setPixelSize(int(rig.store.find(name)->fontSize));
     EXPECT_EQ(font.pixelSize(), 18) << name;
     EXPECT_LE(QFontMetricsF(font).horizontalAdvance("00:00") + 4, rig.store.width(name)) << name;
+  }
+}
+
+// The list choice ("Video/Audio", "Video(m)/Images", "add Pause") carries a
+// size of its own: a caption in the font it would inherit from the tab
+// control, which does not follow the zoom, ran out of its box at 100 %.
+TEST(PlayerPageLayout, ListChoiceCaptionsFitTheirBoxesAtEveryWidth) {
+  struct TChoice { const char* name; const char* caption; bool radio; };
+  const TChoice choices[] = {{"rbPlayVideo", "Video/Audio", true},
+                             {"rbPlayImage", "Video(m)/Images", true},
+                             {"btPlayListAddPause", "add Pause", false}};
+  for (const float xwidth : {1024.0f, 1299.9f, 1300.0f, 1600.0f, 3440.0f}) {
+    TPlayerRig rig;
+    rig.xwidth = rig.tabWidth = xwidth;
+    rig.layout.myResizePlayer();
+    for (const TChoice& c : choices) {
+      const float size = rig.store.find(c.name)->fontSize;
+      ASSERT_GT(size, 0) << c.name << " at " << xwidth;
+      QFont font;
+      font.setPixelSize(int(size));
+      std::unique_ptr<QAbstractButton> button;
+      if (c.radio) button = std::make_unique<QRadioButton>(c.caption);
+      else button = std::make_unique<QPushButton>(c.caption);
+      button->setFont(font);
+      const TLogicalRect box = rig.store.rect(c.name);
+      EXPECT_LE(button->sizeHint().width(), box.width) << c.name << " at " << xwidth;
+      EXPECT_LE(QFontMetricsF(font).height(), box.height) << c.name << " at " << xwidth;
+    }
   }
 }
 
