@@ -58,20 +58,48 @@ TStatusF::~TStatusF() {
 
 std::unique_ptr<TStatusF> TStatusF::showOver(QWidget* host) {
   auto status = std::make_unique<TStatusF>(host);
-  status->host_ = host;
   // The window behind is not usable while it initialises.
+  status->disableHost(host);
+  status->cover(host);
+  return status;
+}
+
+std::unique_ptr<TStatusF> TStatusF::coverOnly(QWidget* host) {
+  auto status = std::make_unique<TStatusF>(host);
+  status->cover(host);
+  return status;
+}
+
+void TStatusF::cover(QWidget* host) {
+  if (host_ != host) {
+    if (host_) host_->removeEventFilter(this);
+    host_ = host;
+    host->installEventFilter(this);
+  }
+  setGeometry(0, 0, host->width(), host->height());
+  setBackgroundColor(0xFF000000);
+  raise();
+  show();
+}
+
+void TStatusF::disableHost(QWidget* host) {
   for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (child != status.get() && child->isEnabled()) {
+    if (child != this && child->isEnabled()) {
       child->setEnabled(false);
-      status->disabled_.append(child);
+      disabled_.append(child);
     }
   }
-  host->installEventFilter(status.get());
-  status->setGeometry(0, 0, host->width(), host->height());
-  status->setBackgroundColor(0xFF000000);
-  status->raise();
-  status->show();
-  return status;
+}
+
+void TStatusF::takeOver() {
+  if (!host_) return;
+  // The host's children made since it was shown are covered as well.
+  disableHost(host_);
+  raise();
+}
+
+void TStatusF::showStep(int value, const QString& text) {
+  myProgressHandler->setValueAndInfo(value, text);
 }
 
 void TStatusF::MyResize(double xwidth, double xheight, double xPos, double yPos) {

@@ -30,6 +30,11 @@ public:
   // background, in front of host's other children, which are disabled until
   // the status is destroyed.
   static std::unique_ptr<TStatusF> showOver(QWidget* host);
+  // The same cover, but host's other children stay usable: shown before
+  // host's pages exist. takeOver() then covers host as showOver does: it
+  // disables the children made meanwhile and comes to the front again.
+  static std::unique_ptr<TStatusF> coverOnly(QWidget* host);
+  void takeOver();
 
   // Background xwidth by xheight at (xPos, yPos); the bar a third of that
   // width and 30 high, centred in it; the label as wide as the bar.
@@ -39,6 +44,8 @@ public:
   void setProgress(int value, const QString& text);
   // setProgress(percent, "<percent>% <stepName>") with its log line.
   void reportStep(int percent, const QString& stepName);
+  // Value and text alone: no log line, no events processed.
+  void showStep(int value, const QString& text);
   // The background's fill (0xAARRGGBB).
   void setBackgroundColor(quint32 argb);
 
@@ -53,6 +60,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void cover(QWidget* host);
+  void disableHost(QWidget* host);
+
   QPointer<QWidget> host_;
   QList<QPointer<QWidget>> disabled_;
 };

@@ -271,6 +271,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     toolTimer.start(ms, context.performanceInfo.get());
   };
   TSpindoraF window(context.questions, context.start);
+  // On the screen before its pages are built, behind the first activation's
+  // status window, which the activation takes over.
+  window.showBehind(startup.showStatusAhead(&window));
   context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main
@@ -1876,7 +1879,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     if (layout.store().visible("pWizard")) startPage.greeting().displayRiderHello();
     deviceSetup.firstActivation();
   });
-  window.show();
+  window.showPages();
   if (hooks.shown) hooks.shown(window);
   // A termination request (logout, kill) closes the window at once: no one
   // can answer a question.

@@ -5,11 +5,14 @@
 #include "app/shell/tab_pages.h"
 #include "ui/tab_control.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QWheelEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 TSpindoraF::TSpindoraF(TQuestionPanel& questions, TShellStart& start, QWidget* parent)
     : QMainWindow(parent), questions(questions), start(start) {
@@ -45,12 +48,21 @@ TQuestionFacts TSpindoraF::TQuestionWindowPort::facts() {
   return window.questionFacts ? window.questionFacts() : TQuestionFacts{};
 }
 
+void TSpindoraF::setResizeHandler(std::function<void()> handler) {
+  resizeHandler = std::move(handler);
+  if (resizeHandler && resizedWithoutHandler) {
+    resizedWithoutHandler = false;
+    resizeHandler();
+  }
+}
+
 void TSpindoraF::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (resizeHandler) {
     resizeHandler();
     return;
   }
+  resizedWithoutHandler = true;
   TabControl->setGeometry(centralWidget()->rect());
   pQuestion->placeInParent();
 }
@@ -101,13 +113,77 @@ QWidget* TSpindoraF::page(const QString& name) const {
   return nullptr;
 }
 
+void TSpindoraF::setFirstActivation(std::function<void()> handler) {
+  firstActivation = std::move(handler);
+  if (shownBeforeActivation) queueFirstActivation();
+}
+
 void TSpindoraF::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!start.firstActivation) return;
+  shownBeforeActivation = true;
+  queueFirstActivation();
+}
+
+void TSpindoraF::queueFirstActivation() {
+  if (!firstActivation || !start.firstActivation) return;
+  shownBeforeActivation = false;
   start.firstActivation = false;
   start.formActivated = true;
   // The show event comes before the window is on the screen: the first
   // activation runs once it is, so its status window can be seen over it.
   QMetaObject::invokeMethod(
       this, [this] { if (firstActivation) firstActivation(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// Ends its loop once the watched window has been painted and the paint
+// handed to the screen (the loop's next round, after the flush).
+class TPaintWait : public QObject {
+public:
+  TPaintWait(QWidget& window, QEventLoop& loop) : window(window), loop(loop) {
+    qApp->installEventFilter(this);
+  }
+  ~TPaintWait() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == &window) {
+      qApp->removeEventFilter(this);
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  QWidget& window;
+  QEventLoop& loop;
+};
+
+}  // namespace
+
+void TSpindoraF::showBehind(QWidget* cover) {
+  // A hidden root: what is made in it meanwhile shows with it, as it would
+  // with a window not yet shown.
+  centralWidget()->hide();
+  show();
+  this->cover = cover;
+  if (cover) cover->raise();
+  QEventLoop loop;
+  TPaintWait wait(*this, loop);
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  // Only the window's own events: the rider's input waits for the pages.
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TSpindoraF::showPages() {
+  // What show() brings: the root and each child made since that nobody hid
+  // (a child of a shown window stays hidden until it is shown itself).
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child == centralWidget() || child->isWindow()) continue;
+    if (child->testAttribute(Qt::WA_WState_Hidden) && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      child->show();
+  }
+  centralWidget()->show();
+  if (cover) cover->raise();
 }

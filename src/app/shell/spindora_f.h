@@ -9,6 +9,7 @@
 #include "ui/tab_control.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -34,12 +35,21 @@ public:
   // Puts the tab row at the top or the bottom; as designed leaves it.
   void placeTabRow(TTabPosition position);
 
-  // Runs once, when the window is first shown after its creation: the first
-  // activation (the initialisation routine and what follows it).
-  void setFirstActivation(std::function<void()> handler) { firstActivation = std::move(handler); }
+  // Runs once, when the window is first shown after its creation (or, shown
+  // before, once it is given): the first activation (the initialisation
+  // routine and what follows it).
+  void setFirstActivation(std::function<void()> handler);
+  // Puts the window on the screen at once with its pages hidden behind
+  // cover (a child covering it: the start's status window) and returns once
+  // that has been painted, or after half a second without an exposure. The
+  // pages built meanwhile come in with showPages(), as show() would bring
+  // them; the first activation waits for its handler.
+  void showBehind(QWidget* cover);
+  void showPages();
   // The form layout's resize event (FormResize) and the closing of the
-  // window (saving); without them the tab control fills the window.
-  void setResizeHandler(std::function<void()> handler) { resizeHandler = std::move(handler); }
+  // window (saving); without them the tab control fills the window. A
+  // handler given after the window has been resized runs once at once.
+  void setResizeHandler(std::function<void()> handler);
   void setCloseHandler(std::function<void()> handler) { closeHandler = std::move(handler); }
   // The close request (FormCloseQuery): false keeps the window open.
   void setCloseQuery(std::function<bool()> query) { closeQuery = std::move(query); }
@@ -80,6 +90,7 @@ private:
 
   void createPages();
   void createQuestionPanel();
+  void queueFirstActivation();
 
   TQuestionPanel& questions;
   TShellStart& start;
@@ -94,4 +105,9 @@ private:
   std::function<TQuestionFacts()> questionFacts;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
+  // Shown since its creation, the first activation not yet queued.
+  bool shownBeforeActivation = false;
+  bool resizedWithoutHandler = false;
+  // What showBehind() put over the pages; in front of them until it goes.
+  QPointer<QWidget> cover;
 };

@@ -41,6 +41,8 @@ const QString kIniPathKey = "Software/Spindora/iniPath";
 // beside the program.
 constexpr int kLogFolderKeeps = 200;
 constexpr int kOldLogFolderKeeps = 100;
+// The first activation's status text at each of its steps.
+constexpr const char* kInitialize = "Initialize Spindora";
 
 bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
 
@@ -309,8 +311,15 @@ void TStartupController::FormActivate(const TDisplayFacts& display, QWidget* sta
 void TStartupController::setUp(QWidget* statusHost) {
   finishInitHost = statusHost;
   // Over the main window, which stays unusable until the set-up is done.
-  std::unique_ptr<TStatusF> statusWindow = statusHost ? TStatusF::showOver(statusHost) : nullptr;
-  const QString initialize = QStringLiteral("Initialize Spindora");
+  std::unique_ptr<TStatusF> statusWindow;
+  if (statusAhead && statusAhead->parentWidget() == statusHost) {
+    statusWindow = std::move(statusAhead);
+    statusWindow->takeOver();
+  } else if (statusHost) {
+    statusWindow = TStatusF::showOver(statusHost);
+  }
+  statusAhead.reset();
+  const QString initialize = QString::fromLatin1(kInitialize);
   setStatusProgress(statusWindow.get(), 0, initialize);
   setStatusProgress(statusWindow.get(), 10, initialize);
   if (app.ports.sizeWindow)
@@ -362,6 +371,13 @@ void TStartupController::setUp(QWidget* statusHost) {
   }
   mlog::info("set doFinishInit");
   app.shell.doFinishInit = true;
+}
+
+QWidget* TStartupController::showStatusAhead(QWidget* host) {
+  statusAhead = TStatusF::coverOnly(host);
+  // What the activation shows first; it logs the step when it gets there.
+  statusAhead->showStep(0, QStringLiteral("0% ") + QString::fromLatin1(kInitialize));
+  return statusAhead.get();
 }
 
 void TStartupController::setFormCaption(const QString& step) {

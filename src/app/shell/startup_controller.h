@@ -114,6 +114,11 @@ public:
   void FormActivate(const TDisplayFacts& display, QWidget* statusHost = nullptr);
   // The part of the first activation after the initialisation routine.
   void setUp(QWidget* statusHost);
+  // The first activation's status window, shown over host at its first
+  // step before the window's pages are built, so the window is on the
+  // screen meanwhile; the activation takes it over instead of making one.
+  // host's children stay usable until then. Returns the status window.
+  QWidget* showStatusAhead(QWidget* host);
   // The window closes: the main configuration is saved when it changed.
   void FormClose();
   // Writes the configuration files marked changed (bit 1 the main, bit 2
@@ -179,4 +184,6 @@ private:
   bool mailRegistered = false;
   // The window the second part of the set-up covers with its status window.
   QPointer<QWidget> finishInitHost;
+  // The status window shown ahead of the first activation, until it takes it.
+  std::unique_ptr<TStatusF> statusAhead;
 };

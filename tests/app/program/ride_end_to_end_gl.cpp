@@ -6,7 +6,9 @@
 
 #include "app/display/exercise_chart_view.h"
 #include "ride_window_rig.h"
+#include "ui/status_form.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 
@@ -219,8 +221,56 @@ void rideThroughTheWindow(TSpindoraF& window) {
   }
 }
 
+// What the start showed while the window's pages were built (when the
+// layout was made) and the status windows painted over the whole start.
+struct TStartShown {
+  bool windowShown = false;
+  bool pagesShown = true;
+  QString statusText;
+  int statusPaints = 0;
+  // Each status window painted, once, and the texts painted by the first.
+  QList<const QObject*> statuses;
+  QStringList firstTexts;
+};
+
+class TStartWatch : public QObject {
+public:
+  explicit TStartWatch(TStartShown& shown) : shown(shown) { qApp->installEventFilter(this); }
+  ~TStartWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* status = event->type() == QEvent::Paint ? dynamic_cast<TStatusF*>(watched) : nullptr;
+    if (!status) return false;
+    if (!shown.statuses.contains(status)) shown.statuses << status;
+    if (shown.statuses.first() == status) shown.firstTexts << status->lStatus->text();
+    return false;
+  }
+  TStartShown& shown;
+};
+
 TEST(RideEndToEnd, ARiderRidesAWorkoutThroughTheWindow) {
-  EXPECT_EQ(runRideProgram(rideThroughTheWindow), 0);
+  TStartShown start;
+  TStartWatch watch(start);
+  EXPECT_EQ(runRideProgram(rideThroughTheWindow, {}, [&start](TProgramHooks& hooks) {
+              hooks.layoutMade = [&start](TMainLayout&) {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                  auto* window = dynamic_cast<TSpindoraF*>(top);
+                  if (!window) continue;
+                  start.windowShown = window->isVisible();
+                  start.pagesShown = window->rootLayout()->isVisible();
+                  auto* status = window->findChild<TStatusF*>("StatusF", Qt::FindDirectChildrenOnly);
+                  if (status && status->isVisible()) start.statusText = status->lStatus->text();
+                }
+                start.statusPaints = start.statuses.size();
+              };
+            }),
+            0);
+  // The window is on the screen before its pages are built, the first
+  // activation's status painted over it; the activation reports on it.
+  EXPECT_TRUE(start.windowShown);
+  EXPECT_FALSE(start.pagesShown);
+  EXPECT_EQ(start.statusText, "0% Initialize Spindora");
+  EXPECT_EQ(start.statusPaints, 1);
+  EXPECT_TRUE(start.firstTexts.contains("100% Initialized Spindora")) << start.firstTexts.join(", ").toStdString();
 }
 
 }  // namespace ride_end_to_end_window

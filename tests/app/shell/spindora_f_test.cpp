@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QWindow>
+#include <QLabel>
+#include <QResizeEvent>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,73 @@ TEST(SpindoraFTest, TabRowAtTheTopOrTheBottom) {
   EXPECT_EQ(window.tabControl()->tabPosition(), QTabWidget::South);
   window.placeTabRow(TTabPosition::top);
   EXPECT_EQ(window.tabControl()->tabPosition(), QTabWidget::North);
+}
+
+namespace {
+// Counts the paints of one widget.
+class TPaintCount : public QObject {
+public:
+  explicit TPaintCount(QWidget& widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+}  // namespace
+
+TEST(SpindoraFTest, ShownBehindACoverThePagesBuiltMeanwhileComeWithShowPages) {
+  TShellContext context;
+  context.start.firstActivation = true;
+  TSpindoraF window(context.questions, context.start);
+  auto* cover = new QLabel("0% Initialize Spindora", &window);
+  cover->setGeometry(0, 0, window.width(), window.height());
+  TPaintCount coverPaints(*cover);
+  window.showBehind(cover);
+  // On the screen and painted before anything is built in it.
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_GE(coverPaints.paints, 1);
+  EXPECT_FALSE(window.rootLayout()->isVisible());
+
+  // Built meanwhile: controls in the root, an overlay on the window itself,
+  // and one its owner hid.
+  auto* control = new QWidget(window.tabControl()->currentWidget());
+  auto* overlay = new QWidget(&window);
+  auto* hidden = new QWidget(&window);
+  hidden->hide();
+  int activations = 0;
+  window.setFirstActivation([&] {
+    ++activations;
+    EXPECT_TRUE(window.rootLayout()->isVisible());
+  });
+  EXPECT_TRUE(context.start.formActivated);
+  EXPECT_FALSE(context.start.firstActivation);
+  window.showPages();
+  QApplication::processEvents();
+
+  EXPECT_EQ(activations, 1);
+  EXPECT_TRUE(window.rootLayout()->isVisible());
+  EXPECT_TRUE(control->isVisible()) << "shown with its page";
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_FALSE(hidden->isVisible());
+  EXPECT_EQ(window.children().last(), cover) << "the cover stays in front";
+  window.hide();
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(activations, 1);
+}
+
+TEST(SpindoraFTest, AResizeBeforeTheHandlerReachesItOnceItIsGiven) {
+  TShellContext context;
+  TSpindoraF window(context.questions, context.start);
+  int resizes = 0;
+  window.setResizeHandler([&] { ++resizes; });
+  EXPECT_EQ(resizes, 0) << "no resize yet";
+  window.setResizeHandler({});
+  QResizeEvent event(QSize(900, 600), window.size());
+  QApplication::sendEvent(&window, &event);
+  window.setResizeHandler([&] { ++resizes; });
+  EXPECT_EQ(resizes, 1);
+  QApplication::sendEvent(&window, &event);
+  EXPECT_EQ(resizes, 2);
 }

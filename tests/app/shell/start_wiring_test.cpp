@@ -88,6 +88,10 @@ public:
       ++shows;
     } else {
       texts << status->lStatus->text();
+      if (status->lStatus->text().startsWith("10% ")) {
+        childEnabledAtTen = sibling && sibling->isEnabled();
+        inFrontAtTen = host.children().last() == status;
+      }
     }
     return false;
   }
@@ -97,6 +101,8 @@ public:
   bool shownAsWindow = true;
   bool coversHost = false;
   bool hostChildEnabled = true;
+  bool childEnabledAtTen = true;
+  bool inFrontAtTen = false;
   QStringList texts;
 };
 
@@ -212,4 +218,38 @@ TEST_F(StartWiring, CrashReportOfTheLastRunIsOfferedOnce) {
   again.write("Spindora crash report\nreason: std::terminate\nattachments:\n\nstack trace:\nend of report\n\n");
   again.close();
   EXPECT_TRUE(TCrashReportOffer::pending(dataRoot() + "logs/bugreportLog.txt").any);
+}
+
+TEST_F(StartWiring, TheStatusShownAheadOfTheActivationIsTheOneItReportsOn) {
+  QWidget host;
+  host.resize(1000, 700);
+  host.show();
+  QWidget* status = startup().showStatusAhead(&host);
+  ASSERT_NE(status, nullptr);
+  // Before the window's pages exist: the first step, not yet logged.
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->geometry(), host.rect());
+  EXPECT_EQ(static_cast<TStatusF*>(status)->lStatus->text(), "0% Initialize Spindora");
+  EXPECT_FALSE(log().contains("0 - 0% Initialize Spindora"));
+  // A page made behind it meanwhile is usable until the activation starts.
+  auto* page = new QWidget(&host);
+  page->show();
+  EXPECT_TRUE(page->isEnabled());
+  EXPECT_EQ(host.children().indexOf(page), host.children().size() - 1);
+  StatusWatcher watcher(host);
+  watcher.sibling = page;
+  activate(&host);
+
+  EXPECT_EQ(watcher.shows, 0) << "no second status window";
+  EXPECT_FALSE(watcher.childEnabledAtTen) << "the page made meanwhile is covered too";
+  EXPECT_TRUE(watcher.inFrontAtTen);
+  EXPECT_TRUE(watcher.texts.contains("10% Initialize Spindora")) << watcher.texts.join(", ").toStdString();
+  for (QObject* child : host.children()) EXPECT_EQ(dynamic_cast<TStatusF*>(child), nullptr);
+  EXPECT_TRUE(page->isEnabled());
+  // The log as without it: the steps after the initialisation routine.
+  const QStringList lines = log();
+  const qsizetype initialised = lines.indexOf("Tool initialised");
+  ASSERT_GE(initialised, 0);
+  EXPECT_GT(lines.indexOf("0 - 0% Initialize Spindora"), initialised);
+  EXPECT_TRUE(lines.contains("100 - 100% Initialized Spindora"));
 }

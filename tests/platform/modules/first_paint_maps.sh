@@ -1,8 +1,10 @@
 #!/bin/sh
-# The program's start, to its first painted window and two seconds on, in a
-# data root with one rider: it loads neither the system's OpenGL driver nor
-# the web, media or device modules (the first window draws no OpenGL and
-# shows no web page, video or device). Needs an X server (DISPLAY).
+# The program's start, to its first painted window, through its set-up (the
+# log's "Finished 2n Part of Init": the window paints before its pages are
+# built) and two seconds on, in a data root with one rider: it loads neither
+# the system's OpenGL driver nor the web, media or device modules (the first
+# window draws no OpenGL and shows no web page, video or device). Needs an X
+# server (DISPLAY).
 # usage: first_paint_maps.sh PROGRAM RIDERS_FILE
 program=$1
 riders=$2
@@ -25,6 +27,12 @@ i=0
 while ! grep -q "^first paint" "$home/stderr"; do
   if ! kill -0 "$pid" 2>/dev/null || [ $i -ge 1800 ]; then
     echo "no first paint"; tail -20 "$home/stderr"; exit 1
+  fi
+  sleep 0.1; i=$((i + 1))
+done
+while ! cat "$home"/Documents/Spindora/logs/*.log 2>/dev/null | grep -q "Finished 2n Part of Init"; do
+  if ! kill -0 "$pid" 2>/dev/null || [ $i -ge 3600 ]; then
+    echo "no set-up"; tail -20 "$home/stderr"; exit 1
   fi
   sleep 0.1; i=$((i + 1))
 done
