@@ -10,6 +10,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/xml_scan.h"
 #include "foundation/xml_utils.h"
 
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <exception>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -369,13 +372,34 @@ struct TReadContext {
   bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
 };
 
+// A node's child elements as the readers below ask them: walked once into an
+// index for a parsed document, looked up where they lie for a scanned one.
+TXMLPropertyIndex propertiesOf(const TMyXMLNode& node) { return TXMLPropertyIndex(node); }
+const TXMLScan::TNode& propertiesOf(const TXMLScan::TNode& node) { return node; }
+
+// Hands each child element of node named name (ignoring case) to visit until
+// it answers false.
+template <class TVisit>
+void forEachChild(const TMyXMLNode& node, const QString& name, TVisit visit) {
+  const auto children = node.findNodes(name);
+  for (const auto& child : *children)
+    if (!visit(*child)) return;
+}
+
+template <class TVisit>
+void forEachChild(const TXMLScan::TNode& node, const QString& name, TVisit visit) {
+  node.forEachChild(name, visit);
+}
+
 // The text of an escaped element, decoded as the writer escaped it.
-QString escapedText(const TXMLPropertyIndex& node, const QString& name) {
+template <class TProperties>
+QString escapedText(const TProperties& node, const QString& name) {
   return TWorkoutText::readEscaped(node.findStringProperty(name, QString()));
 }
 
 // The text of a plain element as the writer could have put it down.
-QString plainText(const TXMLPropertyIndex& node, const QString& name,
+template <class TProperties>
+QString plainText(const TProperties& node, const QString& name,
                   const QString& defaultValue = QString()) {
   return TWorkoutText::readPlain(node.findStringProperty(name, defaultValue));
 }
@@ -527,7 +551,8 @@ int readDuration(const QString& text) {
 // to read (a malformed one reads as absent), so the scan leaves them out.
 enum class TTexts { read, skip };
 
-void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language, TTexts texts) {
+template <class TProperties>
+void readLeg(TLeg& leg, const TProperties& node, const QString& language, TTexts texts) {
   if (texts == TTexts::read)
     leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
@@ -608,9 +633,10 @@ TLeg* nextLeg(TSequence& sequence, TScanScratch* scratch) {
 
 // Reads one sequence. False when its route cannot be found anywhere, so that
 // the workout cannot be ridden.
-bool readSequenceInto(TSequence* sequence, const TMyXMLNode& sequenceNode,
+template <class TNode>
+bool readSequenceInto(TSequence* sequence, const TNode& sequenceNode,
                       const TReadContext& context, TScanScratch* scratch) {
-  const TXMLPropertyIndex node(sequenceNode);
+  decltype(auto) node = propertiesOf(sequenceNode);
   const TTexts texts = scratch ? TTexts::skip : TTexts::read;
   if (texts == TTexts::read) {
     sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
@@ -647,14 +673,16 @@ bool readSequenceInto(TSequence* sequence, const TMyXMLNode& sequenceNode,
     }
     sequence->gpxFilename = found;
   }
-  const auto legs = sequenceNode.findNodes(QStringLiteral("leg"));
-  for (const auto& legNode : *legs)
-    readLeg(*nextLeg(*sequence, scratch), TXMLPropertyIndex(*legNode), context.language, texts);
+  forEachChild(sequenceNode, QStringLiteral("leg"), [&](const TNode& legNode) {
+    readLeg(*nextLeg(*sequence, scratch), propertiesOf(legNode), context.language, texts);
+    return true;
+  });
   return true;
 }
 
 // Reads one sequence into the workout; see readSequenceInto.
-bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TReadContext& context) {
+template <class TNode>
+bool readSequence(TExercise& exercise, const TNode& sequenceNode, const TReadContext& context) {
   TSequence* sequence = exercise.addSequence();
   if (!readSequenceInto(sequence, sequenceNode, context, nullptr)) return false;
   if (sequence->neverRidden()) exercise.sequenceList.pop_back();
@@ -663,7 +691,8 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TRe
 
 // Reads one sequence as the full read does (the same checks, the same
 // errors) and keeps only what the workout's deferred legs tell of it.
-bool scanSequence(TDeferredLegs& deferred, const TMyXMLNode& sequenceNode,
+template <class TNode>
+bool scanSequence(TDeferredLegs& deferred, const TNode& sequenceNode,
                   const TReadContext& context, TScanScratch& scratch) {
   TSequence& sequence = scratch.freshSequence();
   if (!readSequenceInto(&sequence, sequenceNode, context, &scratch)) return false;
@@ -684,7 +713,8 @@ bool scanSequence(TDeferredLegs& deferred, const TMyXMLNode& sequenceNode,
   return true;
 }
 
-void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString& language) {
+template <class TProperties>
+void readHead(TExercise& exercise, const TProperties& node, const QString& language) {
   exercise.name = exercise.nameTrans.readXML(node, QStringLiteral("name"), language);
   exercise.plan = exercise.planTrans.readXML(node, QStringLiteral("plan"), language);
   exercise.code = plainText(node, QStringLiteral("code")).toLower();
@@ -706,7 +736,8 @@ void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString&
       node.findBooleanProperty(QStringLiteral("addWarmUpCoolDownToGPX"), false);
 }
 
-void readSettings(TExercise& exercise, const TXMLPropertyIndex& node, const TReadContext& context) {
+template <class TProperties>
+void readSettings(TExercise& exercise, const TProperties& node, const TReadContext& context) {
   exercise.playlist = resolveFile(
       escapedText(node, QStringLiteral("playlist")), context);
   exercise.startImage =
@@ -877,6 +908,69 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
                              externalDevice2};
   // The text parsed in place lives as long as the nodes made of it.
   std::optional<QByteArray> bytes = plainWorkoutBytes(filename);
+  // Reads the workout at index in the file from its element.
+  const auto readWorkout = [&](int index, const auto& workoutNode) {
+    using TNode = std::decay_t<decltype(workoutNode)>;
+    if (onlyIndex_ >= 0 && index != onlyIndex_) return;
+    decltype(auto) node = propertiesOf(workoutNode);
+    auto created = std::make_unique<TExercise>();
+    created->nrInFile = index;
+    created->filename = filename;
+    readHead(*created, node, language);
+    if (!passesSportFilter(sportType, created->sportType)) return;
+    TExercise* exercise = add(std::move(created));
+    readSettings(*exercise, node, context);
+    if (legs == TLegReading::deferred) {
+      const TWorkoutReadSettings settings{language, appPath, programData, externalDevice1,
+                                          externalDevice2};
+      if (!readSettings_ || *readSettings_ != settings)
+        readSettings_ = std::make_shared<const TWorkoutReadSettings>(settings);
+      exercise->deferredLegs = std::make_unique<TDeferredLegs>();
+      exercise->deferredLegs->settings = readSettings_;
+    }
+    // One per thread: the library is scanned by several workers.
+    thread_local TScanScratch scratch;
+    forEachChild(workoutNode, QStringLiteral("sequence"), [&](const TNode& sequenceNode) {
+      bool found = false;
+      try {
+        found = exercise->deferredLegs
+                    ? scanSequence(*exercise->deferredLegs, sequenceNode, context, scratch)
+                    : readSequence(*exercise, sequenceNode, context);
+      } catch (const std::exception&) {
+        // The workout the error stops in stays in the list as far as the
+        // full read got; so it is read that way, which raises again.
+        if (!exercise->deferredLegs) throw;
+        exercise->deferredLegs.reset();
+        forEachChild(workoutNode, QStringLiteral("sequence"), [&](const TNode& again) {
+          return readSequence(*exercise, again, context);
+        });
+        throw;
+      }
+      if (found) return true;
+      // A workout whose route is missing everywhere cannot be ridden. The
+      // file of a group session ("GP_" + a session code beginning with "q")
+      // is of no further use then.
+      remove(exercise);
+      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
+          context.mayDeleteWorkoutFile())
+        QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+      return false;
+    });
+  };
+  // The library's scan reads a plain file where its bytes lie, without
+  // building a document; anything else is parsed.
+  if (legs == TLegReading::deferred && bytes && parsableInPlace(*bytes)) {
+    thread_local TXMLScan scan;
+    const qsizetype from = bytes->startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (scan.read(std::string_view(bytes->constData() + from, std::size_t(bytes->size() - from)))) {
+      int index = 0;
+      scan.root().forEachChild(kExerciseElement, [&](const TXMLScan::TNode& workout) {
+        readWorkout(index++, workout);
+        return true;
+      });
+      return true;
+    }
+  }
   std::shared_ptr<pugi::xml_document> parsed;
   std::unique_ptr<TMyXMLNode> root;
   TXMLUtils xml;
@@ -904,53 +998,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   }
   const TMyXMLNode& document = root ? *root : *xml.DocumentElement();
   const auto exercises = document.findNodes(kExerciseElement);
-  for (int index = 0; index < exercises->count(); ++index) {
-    if (onlyIndex_ >= 0 && index != onlyIndex_) continue;
-    const TXMLPropertyIndex node(*(*exercises)[index]);
-    auto created = std::make_unique<TExercise>();
-    created->nrInFile = index;
-    created->filename = filename;
-    readHead(*created, node, language);
-    if (!passesSportFilter(sportType, created->sportType)) continue;
-    TExercise* exercise = add(std::move(created));
-    readSettings(*exercise, node, context);
-    if (legs == TLegReading::deferred) {
-      const TWorkoutReadSettings settings{language, appPath, programData, externalDevice1,
-                                          externalDevice2};
-      if (!readSettings_ || *readSettings_ != settings)
-        readSettings_ = std::make_shared<const TWorkoutReadSettings>(settings);
-      exercise->deferredLegs = std::make_unique<TDeferredLegs>();
-      exercise->deferredLegs->settings = readSettings_;
-    }
-    // One per thread: the library is scanned by several workers.
-    thread_local TScanScratch scratch;
-    const auto sequences = (*exercises)[index]->findNodes(QStringLiteral("sequence"));
-    for (const auto& sequenceNode : *sequences) {
-      bool found = false;
-      try {
-        found = exercise->deferredLegs
-                    ? scanSequence(*exercise->deferredLegs, *sequenceNode, context, scratch)
-                    : readSequence(*exercise, *sequenceNode, context);
-      } catch (const std::exception&) {
-        // The workout the error stops in stays in the list as far as the
-        // full read got; so it is read that way, which raises again.
-        if (!exercise->deferredLegs) throw;
-        exercise->deferredLegs.reset();
-        for (const auto& again : *sequences)
-          if (!readSequence(*exercise, *again, context)) break;
-        throw;
-      }
-      if (found) continue;
-      // A workout whose route is missing everywhere cannot be ridden. The
-      // file of a group session ("GP_" + a session code beginning with "q")
-      // is of no further use then.
-      remove(exercise);
-      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
-          context.mayDeleteWorkoutFile())
-        QFile::remove(TFileUtils::adjustFilenameToOS(filename));
-      break;
-    }
-  }
+  for (int index = 0; index < exercises->count(); ++index) readWorkout(index, *(*exercises)[index]);
   return true;
 }
 
