@@ -5,8 +5,13 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 
 namespace {
@@ -112,43 +117,70 @@ EXMLError notSingleText(QStringView name) {
 
 }  // namespace
 
-bool TXMLScan::read(std::string_view text) {
+bool TXMLScan::read(const QByteArray& bytes, qsizetype from) {
   elements_.clear();
   open_.clear();
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // A NUL byte ends the XML reader's texts and names early.
-  if (text.empty() || std::memchr(p, '\0', text.size())) return false;
-  decode_ = std::memchr(p, '\r', text.size()) != nullptr;
-  if (std::memchr(p, '&', text.size())) {
+  const std::string_view text(bytes.constData() + from, std::size_t(bytes.size() - from));
+  // A NUL byte ends the XML reader's texts and names early. None inside, the
+  // one QByteArray keeps behind its bytes ends every loop below.
+  if (text.empty() || std::memchr(text.data(), '\0', text.size())) return false;
+  decode_ = std::memchr(text.data(), '\r', text.size()) != nullptr;
+  if (std::memchr(text.data(), '&', text.size())) {
     decode_ = true;
     if (!readRefs(text)) return false;
   }
-  const auto skipBlanks = [&p, end] {
-    while (p != end && isBlank(*p)) ++p;
-  };
-  skipBlanks();
+  return readElements(text.data(), text.data() + text.size());
+}
+
+namespace {
+
+const char* skipBlanks(const char* p) {
+  while (isBlank(*p)) ++p;
+  return p;
+}
+
+// The next "<" from p on; nullptr when there is none before end. Most texts
+// and the blanks between elements are short: sixteen bytes are looked at
+// at once, without a call.
+const char* nextTag(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i tagOpen = _mm_set1_epi8('<');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tagOpen)))
+      return p + __builtin_ctz(static_cast<unsigned int>(found));
+  }
+#endif
+  return static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+}
+
+std::uint32_t nameKey(std::size_t size, char first, char last) {
+  return std::uint32_t(size << 16) ^ (std::uint32_t(static_cast<unsigned char>(first)) << 8) ^
+         static_cast<unsigned char>(last);
+}
+
+}  // namespace
+
+bool TXMLScan::readElements(const char* p, const char* const end) {
+  p = skipBlanks(p);
   if (end - p > 5 && std::memcmp(p, "<?xml", 5) == 0 && isBlank(p[5])) {
     const std::string_view rest(p, std::size_t(end - p));
     const std::size_t close = rest.find("?>");
     if (close == std::string_view::npos) return false;
-    p += close + 2;
-    skipBlanks();
+    p = skipBlanks(p + close + 2);
   }
-  if (p == end || *p != '<') return false;
+  if (*p != '<') return false;
   for (;;) {
     const char* const tag = p++;  // at a "<"
-    if (p == end) return false;
     if (*p == '/') {
       if (open_.empty()) return false;
       const TOpen top = open_.back();
       TElement& element = elements_[std::size_t(top.element)];
       ++p;
-      if (std::size_t(end - p) < element.nameSize || std::memcmp(p, element.name, element.nameSize) != 0)
-        return false;
-      p += element.nameSize;
-      skipBlanks();
-      if (p == end || *p != '>') return false;
+      for (std::uint32_t i = 0; i < element.nameSize; ++i)
+        if (p[i] != element.name[i]) return false;
+      p = skipBlanks(p + element.nameSize);
+      if (*p != '>') return false;
       ++p;
       if (element.firstChild < 0) {
         element.text = top.content;
@@ -160,10 +192,11 @@ bool TXMLScan::read(std::string_view text) {
       // "!" (a comment, CDATA, a document type), "?" and other names.
       if (!isNameStart(*p)) return false;
       const char* const name = p;
-      while (p != end && isNameChar(*p)) ++p;
-      if (p == end || (!isBlank(*p) && *p != '>' && *p != '/')) return false;
+      while (isNameChar(*p)) ++p;
+      if (!isBlank(*p) && *p != '>' && *p != '/') return false;
       const int at = static_cast<int>(elements_.size());
-      elements_.push_back({name, p, std::uint32_t(p - name), 0, -1, -1});
+      const std::size_t nameSize = std::size_t(p - name);
+      elements_.push_back({name, p, std::uint32_t(nameSize), 0, nameKey(nameSize, name[0], p[-1]), -1, -1});
       if (!open_.empty()) {
         TOpen& parent = open_.back();
         if (parent.lastChild < 0) elements_[std::size_t(parent.element)].firstChild = at;
@@ -172,41 +205,38 @@ bool TXMLScan::read(std::string_view text) {
       }
       bool empty = false;
       for (;;) {
-        skipBlanks();
-        if (p == end) return false;
+        p = skipBlanks(p);
         if (*p == '>') {
           ++p;
           break;
         }
         if (*p == '/') {
-          if (++p == end || *p != '>') return false;
+          if (*++p != '>') return false;
           ++p;
           empty = true;
           break;
         }
         // An attribute: its value is never read, only stepped over.
         if (!isNameStart(*p)) return false;
-        while (p != end && isNameChar(*p)) ++p;
-        skipBlanks();
-        if (p == end || *p != '=') return false;
-        ++p;
-        skipBlanks();
-        if (p == end || (*p != '"' && *p != '\'')) return false;
+        while (isNameChar(*p)) ++p;
+        p = skipBlanks(p);
+        if (*p != '=') return false;
+        p = skipBlanks(p + 1);
+        if (*p != '"' && *p != '\'') return false;
         const char* const close = static_cast<const char*>(std::memchr(p + 1, *p, std::size_t(end - p - 1)));
         if (!close || std::memchr(p + 1, '<', std::size_t(close - p - 1))) return false;
         p = close + 1;
-        if (p == end || (!isBlank(*p) && *p != '>' && *p != '/')) return false;
+        if (!isBlank(*p) && *p != '>' && *p != '/') return false;
       }
       if (!empty) open_.push_back({at, -1, p});
       else if (open_.empty()) break;  // the root, empty
     }
     // The text up to the next tag: an element's content, or what stands
     // between elements, which no getter reads.
-    p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+    p = nextTag(p, end);
     if (!p) return false;
   }
-  skipBlanks();
-  return p == end;
+  return skipBlanks(p) == end;
 }
 
 bool TXMLScan::readRefs(std::string_view text) {
@@ -231,7 +261,8 @@ bool TXMLScan::sameNameIgnoringCase(const TElement& element, QStringView name) c
 
 std::string_view TXMLScan::textOf(const TElement& element) const {
   const std::string_view raw(element.text, element.textSize);
-  if (!decode_ || raw.find_first_of("&\r") == std::string_view::npos) return raw;
+  if (!decode_ || std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; }))
+    return raw;
   static constexpr std::array<std::pair<std::string_view, char>, 5> kNamed{
       {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
   decoded_.clear();
@@ -268,14 +299,19 @@ std::string_view TXMLScan::textOf(const TElement& element) const {
 }
 
 const TXMLScan::TElement* TXMLScan::TNode::find(QStringView name) const {
+  if (name.isEmpty()) return nullptr;
   const auto same = [name](const TElement& element) {
     for (std::size_t i = 0; i < element.nameSize; ++i)
-      if (char16_t(element.name[i]) != name[qsizetype(i)].unicode()) return false;
+      if (char16_t(static_cast<unsigned char>(element.name[i])) != name[qsizetype(i)].unicode()) return false;
     return true;
   };
+  // The key passes over most other children at once; a name with the same
+  // key is compared in full.
+  const std::uint32_t key = nameKey(std::size_t(name.size()), char(name.front().unicode()),
+                                    char(name.back().unicode()));
   for (int child = element().firstChild; child >= 0;) {
     const TElement& candidate = scan_->elements_[std::size_t(child)];
-    if (candidate.nameSize == std::size_t(name.size()) && same(candidate)) return &candidate;
+    if (candidate.key == key && same(candidate)) return &candidate;
     child = candidate.nextSibling;
   }
   return nullptr;

@@ -15,6 +15,7 @@
 // TXMLPropertyIndex): the same texts with the same references decoded and
 // line ends normalised, the same names found, the same errors raised.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,7 @@ public:
     const char* text = nullptr;  // its content, when it holds no element
     std::uint32_t nameSize = 0;
     std::uint32_t textSize = 0;
+    std::uint32_t key = 0;  // size, first and last character of the name
     std::int32_t firstChild = -1;  // element children only
     std::int32_t nextSibling = -1;
   };
@@ -64,14 +66,16 @@ public:
     int at_;
   };
 
-  // Reads text (UTF-8 without a byte-order mark); false when it is not of
-  // the plain kind. The text must outlive the answers.
-  bool read(std::string_view text);
+  // Reads the bytes from from on (UTF-8 without a byte-order mark); false
+  // when they are not of the plain kind. The bytes must outlive the answers
+  // and stay unchanged.
+  bool read(const QByteArray& bytes, qsizetype from = 0);
   // The root element; only after read() answered true.
   TNode root() const { return TNode(*this, 0); }
 
 private:
-  bool readRefs(std::string_view text);
+  bool readElements(const char* p, const char* end);
+  static bool readRefs(std::string_view text);
   bool sameNameIgnoringCase(const TElement& element, QStringView name) const;
   // The element's text as the XML reader gives it, references decoded and
   // line ends normalised; valid until the next call.

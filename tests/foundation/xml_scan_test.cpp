@@ -68,10 +68,11 @@ struct TBothWays {
 TBothWays compareBothWays(const std::string& text) {
   TBothWays result;
   TXMLScan scan;
-  result.scanned = scan.read(text);
+  const QByteArray bytes = QByteArray::fromStdString(text);
+  result.scanned = scan.read(bytes);
   TXMLUtils xml;
   try {
-    xml.LoadFromBytes(QByteArray::fromStdString(text));
+    xml.LoadFromBytes(bytes);
     result.parsed = true;
   } catch (const EXMLError&) {
   }

@@ -962,7 +962,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   if (legs == TLegReading::deferred && bytes && parsableInPlace(*bytes)) {
     thread_local TXMLScan scan;
     const qsizetype from = bytes->startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (scan.read(std::string_view(bytes->constData() + from, std::size_t(bytes->size() - from)))) {
+    if (scan.read(*bytes, from)) {
       int index = 0;
       scan.root().forEachChild(kExerciseElement, [&](const TXMLScan::TNode& workout) {
         readWorkout(index++, workout);
