@@ -461,6 +461,26 @@ bool passesSportFilter(const QString& filter, const QString& sport) {
   return filter == sport;
 }
 
+// The place of text, upper-cased, among names (upper-case ASCII words); -1
+// when it is none of them. An ASCII text is compared in place.
+template <std::size_t N>
+int indexOfUpperCased(const QString& text, const std::array<QString, N>& names) {
+  if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+    const QString upper = text.toUpper();
+    for (std::size_t i = 0; i < N; ++i)
+      if (upper == names[i]) return int(i);
+    return -1;
+  }
+  const auto sameUpper = [](QChar c, QChar upper) {
+    const char16_t own = c.unicode();
+    return (own >= u'a' && own <= u'z' ? char16_t(own - 0x20) : own) == upper.unicode();
+  };
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i].size() == text.size() && std::equal(text.begin(), text.end(), names[i].begin(), sameUpper))
+      return int(i);
+  return -1;
+}
+
 // The stored names are made once: every workout of the library asks.
 TExerciseLevel readLevel(const QString& text) {
   static constexpr std::array kLevels{TExerciseLevel::BEGINNER, TExerciseLevel::ADVANCED,
@@ -470,10 +490,8 @@ TExerciseLevel readLevel(const QString& text) {
     for (size_t i = 0; i < kLevels.size(); ++i) texts[i] = levelText(kLevels[i]);
     return texts;
   }();
-  const QString upper = text.toUpper();
-  for (size_t i = 0; i < kLevels.size(); ++i)
-    if (upper == names[i]) return kLevels[i];
-  return TExerciseLevel::ALL;
+  const int at = indexOfUpperCased(text, names);
+  return at >= 0 ? kLevels[std::size_t(at)] : TExerciseLevel::ALL;
 }
 
 TExerciseType readType(const QString& text) {
@@ -483,10 +501,8 @@ TExerciseType readType(const QString& text) {
     for (int i = 0; i < kTypes; ++i) texts[size_t(i)] = typeText(static_cast<TExerciseType>(i));
     return texts;
   }();
-  const QString upper = text.toUpper();
-  for (int i = 0; i < kTypes; ++i)
-    if (upper == names[size_t(i)]) return static_cast<TExerciseType>(i);
-  return TExerciseType::ENDURANCE;
+  const int at = indexOfUpperCased(text, names);
+  return at >= 0 ? static_cast<TExerciseType>(at) : TExerciseType::ENDURANCE;
 }
 
 TLegLevel readLegLevel(const QString& text) {
@@ -750,15 +766,21 @@ void readSettings(TExercise& exercise, const TProperties& node, const TReadConte
   exercise.maxLevelRatioDisplay = node.findIntProperty(QStringLiteral("maxLevelRatioDisplay"), 100);
   exercise.ratioExercise = node.findBooleanProperty(QStringLiteral("ratioExercise"), true);
   exercise.bpmErg = node.findBooleanProperty(QStringLiteral("bpmErg"), false);
-  // Workouts in the media-variant folders come with their media.
+  // Workouts in the media-variant folders come with their media. The file's
+  // name is looked at only for a workout that does not say (an absent
+  // element answers each default it is asked with).
   const QString& file = context.filename;
-  const bool freeMedia = file.contains(QLatin1String("freeMedia"));
-  const bool freeAudio = !freeMedia && file.contains(QLatin1String("freeAudio"));
-  const bool freeVideo = !freeMedia && !freeAudio && file.contains(QLatin1String("freeVideo"));
-  exercise.containsVideo =
-      node.findBooleanProperty(QStringLiteral("containsVideo"), freeMedia || freeVideo);
-  exercise.containsAudio =
-      node.findBooleanProperty(QStringLiteral("containsAudio"), freeMedia || freeAudio);
+  const auto flagOr = [&node](const QString& name, const auto& defaultValue) {
+    if (!node.findBooleanProperty(name, true)) return false;
+    return node.findBooleanProperty(name, false) || defaultValue();
+  };
+  const auto freeMedia = [&file] { return file.contains(QLatin1String("freeMedia")); };
+  const auto freeAudio = [&] { return !freeMedia() && file.contains(QLatin1String("freeAudio")); };
+  const auto freeVideo = [&] {
+    return !freeMedia() && !freeAudio() && file.contains(QLatin1String("freeVideo"));
+  };
+  exercise.containsVideo = flagOr(QStringLiteral("containsVideo"), [&] { return freeMedia() || freeVideo(); });
+  exercise.containsAudio = flagOr(QStringLiteral("containsAudio"), [&] { return freeMedia() || freeAudio(); });
   exercise.exerciseLevel = readLevel(node.findStringProperty(QStringLiteral("exerciseLevel"), QString()));
   exercise.exerciseType = readType(node.findStringProperty(QStringLiteral("exerciseType"), QString()));
 }
