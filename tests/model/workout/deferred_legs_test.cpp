@@ -238,7 +238,7 @@ TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
                                  "<exerciseLevel>pro</exerciseLevel><exerciseType >Misc</exerciseType >"
                                  "<addWarmUpCoolDownToGPX>true</addWarmUpCoolDownToGPX><ratioExercise>0</ratioExercise>"
                                  "<sequence kind='main'><name>S &amp; T</name><loops>&#50;</loops>"
-                                 "<leg n=\"1\"><duration>1:&#51;0</duration><rpm/><bpm>70-&#56;0</bpm><comment>c&#0;</comment></leg>"
+                                 "<leg n=\"1\"><duration>1:&#51;0</duration><rpm/><bpm>70-&#56;0</bpm><comment>c&amp;d</comment></leg>"
                                  "<leg/></sequence>"}),
                    {}});
   cases.push_back({"elements where a text belongs",
