@@ -263,6 +263,34 @@ bool readDate(const QString& text, const TFormatSettings& settings, TDateTime& r
   return true;
 }
 
+// The stamp the program writes with its own short format ("2026-12-16 07:30"),
+// read in place: the library reads the last save of every workout. Any
+// other text, and a date or time out of range, is left to readDate.
+bool readOwnStamp(const QString& text, const TFormatSettings& settings, TDateTime& result) {
+  if (text.size() != 16 || settings.dateSeparator != u'-' ||
+      settings.shortDateFormat != QLatin1String("YYYY-MM-DD"))
+    return false;
+  if (text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':') return false;
+  const auto number = [&text](int from, int digits, int& value) {
+    value = 0;
+    for (int i = from; i < from + digits; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return false;
+      value = value * 10 + (c - u'0');
+    }
+    return true;
+  };
+  int year = 0, month = 0, day = 0, h = 0, mi = 0;
+  if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, h) ||
+      !number(14, 2, mi))
+    return false;
+  if (!QDate::isValid(year, month, day) || h > 23 || mi > 59) return false;
+  const int s = 0, ms = 0;
+  result = TDateTimeUtils::encodeDate(year, month, day) +
+           ((h * 60.0 + mi) * 60.0 + s + ms / 1000.0) / 86400.0;
+  return true;
+}
+
 }  // namespace
 
 // ---- Dates and times ---------------------------------------------------------
@@ -336,6 +364,7 @@ QString TStringUtils::myDatetimeToStr(TDateTime dt, const TFormatSettings& setti
 
 TDateTime TStringUtils::myStrToDatetime(const QString& text, const TFormatSettings& settings) {
   TDateTime result = 0;
+  if (readOwnStamp(text, settings, result)) return result;
   if (!readDate(text, settings, result)) throw EConvertError("'" + text + "' is not a valid date");
   return result;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <functional>
 #include <iomanip>
@@ -348,6 +350,39 @@ TEST(StringUtilsTest, TimeOfDayShapes) {
   // Digits of other scripts are no time.
   EXPECT_THROW(S::myStrToDatetime(QString::fromUtf8("2024-03-05 \u0661\u0664:07"), my),
                EConvertError);
+}
+
+// The program's own stamp ("2026-12-16 07:30", the short format) reads as
+// any other date text does: the same value, the same refusal. A blank in
+// front sends the same text through the general reading.
+TEST(StringUtilsTest, OwnStampReadsAsAnyDate) {
+  const TFormatSettings& my = TAppFormats::myShortFormatSettings();
+  const auto reading = [&my](const QString& text) {
+    try {
+      return QString::number(TStringUtils::myStrToDatetime(text, my), 'g', 17);
+    } catch (const EConvertError& e) {
+      return "raises " + QString::fromUtf8(e.what());
+    }
+  };
+  QStringList texts{"2026-12-16 07:30", "2024-02-29 23:59", "2023-02-29 10:00", "2026-13-01 10:00",
+                    "2026-00-10 10:00", "2026-04-31 10:00", "0000-01-01 00:00", "2026-12-16 24:00",
+                    "2026-12-16 23:60", "2026/12/16 07:30", "2026-12-16T07:30", "2026-12-16 07.30",
+                    "2026-1-16  07:30", "26-12-16 07:30:0", "9999-12-31 23:59", "2026-12-16 7:300"};
+  std::mt19937 random(1612);
+  const QString pieces = "0123456789-: ";
+  for (int i = 0; i < 3000; ++i) {
+    QString text = "2026-12-16 07:30";
+    for (int change = int(random() % 3); change >= 0; --change)
+      text[int(random() % 16)] = pieces[int(random() % pieces.size())];
+    texts << text;
+  }
+  for (const QString& text : texts) {
+    const QString general = reading(" " + text);
+    EXPECT_EQ(reading(text), general.startsWith("raises") ? "raises '" + text + "' is not a valid date" : general)
+        << text.toStdString();
+  }
+  EXPECT_DOUBLE_EQ(TStringUtils::myStrToDatetime("2026-12-16 07:30", my),
+                   TDateTimeUtils::encodeDateTime(2026, 12, 16, 7, 30, 0, 0));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/xml_scan.h"
 #include "foundation/xml_utils.h"
 
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <exception>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -369,13 +372,34 @@ struct TReadContext {
   bool mayDeleteWorkoutFile() const { return TFileUtils::isInsideFolders(filename, roots()); }
 };
 
+// A node's child elements as the readers below ask them: walked once into an
+// index for a parsed document, looked up where they lie for a scanned one.
+TXMLPropertyIndex propertiesOf(const TMyXMLNode& node) { return TXMLPropertyIndex(node); }
+const TXMLScan::TNode& propertiesOf(const TXMLScan::TNode& node) { return node; }
+
+// Hands each child element of node named name (ignoring case) to visit until
+// it answers false.
+template <class TVisit>
+void forEachChild(const TMyXMLNode& node, const QString& name, TVisit visit) {
+  const auto children = node.findNodes(name);
+  for (const auto& child : *children)
+    if (!visit(*child)) return;
+}
+
+template <class TVisit>
+void forEachChild(const TXMLScan::TNode& node, const QString& name, TVisit visit) {
+  node.forEachChild(name, visit);
+}
+
 // The text of an escaped element, decoded as the writer escaped it.
-QString escapedText(const TXMLPropertyIndex& node, const QString& name) {
+template <class TProperties>
+QString escapedText(const TProperties& node, const QString& name) {
   return TWorkoutText::readEscaped(node.findStringProperty(name, QString()));
 }
 
 // The text of a plain element as the writer could have put it down.
-QString plainText(const TXMLPropertyIndex& node, const QString& name,
+template <class TProperties>
+QString plainText(const TProperties& node, const QString& name,
                   const QString& defaultValue = QString()) {
   return TWorkoutText::readPlain(node.findStringProperty(name, defaultValue));
 }
@@ -437,6 +461,26 @@ bool passesSportFilter(const QString& filter, const QString& sport) {
   return filter == sport;
 }
 
+// The place of text, upper-cased, among names (upper-case ASCII words); -1
+// when it is none of them. An ASCII text is compared in place.
+template <std::size_t N>
+int indexOfUpperCased(const QString& text, const std::array<QString, N>& names) {
+  if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+    const QString upper = text.toUpper();
+    for (std::size_t i = 0; i < N; ++i)
+      if (upper == names[i]) return int(i);
+    return -1;
+  }
+  const auto sameUpper = [](QChar c, QChar upper) {
+    const char16_t own = c.unicode();
+    return (own >= u'a' && own <= u'z' ? char16_t(own - 0x20) : own) == upper.unicode();
+  };
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i].size() == text.size() && std::equal(text.begin(), text.end(), names[i].begin(), sameUpper))
+      return int(i);
+  return -1;
+}
+
 // The stored names are made once: every workout of the library asks.
 TExerciseLevel readLevel(const QString& text) {
   static constexpr std::array kLevels{TExerciseLevel::BEGINNER, TExerciseLevel::ADVANCED,
@@ -446,10 +490,8 @@ TExerciseLevel readLevel(const QString& text) {
     for (size_t i = 0; i < kLevels.size(); ++i) texts[i] = levelText(kLevels[i]);
     return texts;
   }();
-  const QString upper = text.toUpper();
-  for (size_t i = 0; i < kLevels.size(); ++i)
-    if (upper == names[i]) return kLevels[i];
-  return TExerciseLevel::ALL;
+  const int at = indexOfUpperCased(text, names);
+  return at >= 0 ? kLevels[std::size_t(at)] : TExerciseLevel::ALL;
 }
 
 TExerciseType readType(const QString& text) {
@@ -459,10 +501,8 @@ TExerciseType readType(const QString& text) {
     for (int i = 0; i < kTypes; ++i) texts[size_t(i)] = typeText(static_cast<TExerciseType>(i));
     return texts;
   }();
-  const QString upper = text.toUpper();
-  for (int i = 0; i < kTypes; ++i)
-    if (upper == names[size_t(i)]) return static_cast<TExerciseType>(i);
-  return TExerciseType::ENDURANCE;
+  const int at = indexOfUpperCased(text, names);
+  return at >= 0 ? static_cast<TExerciseType>(at) : TExerciseType::ENDURANCE;
 }
 
 TLegLevel readLegLevel(const QString& text) {
@@ -527,7 +567,8 @@ int readDuration(const QString& text) {
 // to read (a malformed one reads as absent), so the scan leaves them out.
 enum class TTexts { read, skip };
 
-void readLeg(TLeg& leg, const TXMLPropertyIndex& node, const QString& language, TTexts texts) {
+template <class TProperties>
+void readLeg(TLeg& leg, const TProperties& node, const QString& language, TTexts texts) {
   if (texts == TTexts::read)
     leg.legLevel = readLegLevel(node.findStringProperty(QStringLiteral("level"), QString()));
   leg.levelRatio = node.findIntProperty(QStringLiteral("levelRatio"), 55);
@@ -608,9 +649,10 @@ TLeg* nextLeg(TSequence& sequence, TScanScratch* scratch) {
 
 // Reads one sequence. False when its route cannot be found anywhere, so that
 // the workout cannot be ridden.
-bool readSequenceInto(TSequence* sequence, const TMyXMLNode& sequenceNode,
+template <class TNode>
+bool readSequenceInto(TSequence* sequence, const TNode& sequenceNode,
                       const TReadContext& context, TScanScratch* scratch) {
-  const TXMLPropertyIndex node(sequenceNode);
+  decltype(auto) node = propertiesOf(sequenceNode);
   const TTexts texts = scratch ? TTexts::skip : TTexts::read;
   if (texts == TTexts::read) {
     sequence->name = sequence->nameTrans.readXML(node, QStringLiteral("name"), context.language);
@@ -647,14 +689,16 @@ bool readSequenceInto(TSequence* sequence, const TMyXMLNode& sequenceNode,
     }
     sequence->gpxFilename = found;
   }
-  const auto legs = sequenceNode.findNodes(QStringLiteral("leg"));
-  for (const auto& legNode : *legs)
-    readLeg(*nextLeg(*sequence, scratch), TXMLPropertyIndex(*legNode), context.language, texts);
+  forEachChild(sequenceNode, QStringLiteral("leg"), [&](const TNode& legNode) {
+    readLeg(*nextLeg(*sequence, scratch), propertiesOf(legNode), context.language, texts);
+    return true;
+  });
   return true;
 }
 
 // Reads one sequence into the workout; see readSequenceInto.
-bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TReadContext& context) {
+template <class TNode>
+bool readSequence(TExercise& exercise, const TNode& sequenceNode, const TReadContext& context) {
   TSequence* sequence = exercise.addSequence();
   if (!readSequenceInto(sequence, sequenceNode, context, nullptr)) return false;
   if (sequence->neverRidden()) exercise.sequenceList.pop_back();
@@ -663,7 +707,8 @@ bool readSequence(TExercise& exercise, const TMyXMLNode& sequenceNode, const TRe
 
 // Reads one sequence as the full read does (the same checks, the same
 // errors) and keeps only what the workout's deferred legs tell of it.
-bool scanSequence(TDeferredLegs& deferred, const TMyXMLNode& sequenceNode,
+template <class TNode>
+bool scanSequence(TDeferredLegs& deferred, const TNode& sequenceNode,
                   const TReadContext& context, TScanScratch& scratch) {
   TSequence& sequence = scratch.freshSequence();
   if (!readSequenceInto(&sequence, sequenceNode, context, &scratch)) return false;
@@ -684,7 +729,8 @@ bool scanSequence(TDeferredLegs& deferred, const TMyXMLNode& sequenceNode,
   return true;
 }
 
-void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString& language) {
+template <class TProperties>
+void readHead(TExercise& exercise, const TProperties& node, const QString& language) {
   exercise.name = exercise.nameTrans.readXML(node, QStringLiteral("name"), language);
   exercise.plan = exercise.planTrans.readXML(node, QStringLiteral("plan"), language);
   exercise.code = plainText(node, QStringLiteral("code")).toLower();
@@ -706,7 +752,8 @@ void readHead(TExercise& exercise, const TXMLPropertyIndex& node, const QString&
       node.findBooleanProperty(QStringLiteral("addWarmUpCoolDownToGPX"), false);
 }
 
-void readSettings(TExercise& exercise, const TXMLPropertyIndex& node, const TReadContext& context) {
+template <class TProperties>
+void readSettings(TExercise& exercise, const TProperties& node, const TReadContext& context) {
   exercise.playlist = resolveFile(
       escapedText(node, QStringLiteral("playlist")), context);
   exercise.startImage =
@@ -719,15 +766,21 @@ void readSettings(TExercise& exercise, const TXMLPropertyIndex& node, const TRea
   exercise.maxLevelRatioDisplay = node.findIntProperty(QStringLiteral("maxLevelRatioDisplay"), 100);
   exercise.ratioExercise = node.findBooleanProperty(QStringLiteral("ratioExercise"), true);
   exercise.bpmErg = node.findBooleanProperty(QStringLiteral("bpmErg"), false);
-  // Workouts in the media-variant folders come with their media.
+  // Workouts in the media-variant folders come with their media. The file's
+  // name is looked at only for a workout that does not say (an absent
+  // element answers each default it is asked with).
   const QString& file = context.filename;
-  const bool freeMedia = file.contains(QLatin1String("freeMedia"));
-  const bool freeAudio = !freeMedia && file.contains(QLatin1String("freeAudio"));
-  const bool freeVideo = !freeMedia && !freeAudio && file.contains(QLatin1String("freeVideo"));
-  exercise.containsVideo =
-      node.findBooleanProperty(QStringLiteral("containsVideo"), freeMedia || freeVideo);
-  exercise.containsAudio =
-      node.findBooleanProperty(QStringLiteral("containsAudio"), freeMedia || freeAudio);
+  const auto flagOr = [&node](const QString& name, const auto& defaultValue) {
+    if (!node.findBooleanProperty(name, true)) return false;
+    return node.findBooleanProperty(name, false) || defaultValue();
+  };
+  const auto freeMedia = [&file] { return file.contains(QLatin1String("freeMedia")); };
+  const auto freeAudio = [&] { return !freeMedia() && file.contains(QLatin1String("freeAudio")); };
+  const auto freeVideo = [&] {
+    return !freeMedia() && !freeAudio() && file.contains(QLatin1String("freeVideo"));
+  };
+  exercise.containsVideo = flagOr(QStringLiteral("containsVideo"), [&] { return freeMedia() || freeVideo(); });
+  exercise.containsAudio = flagOr(QStringLiteral("containsAudio"), [&] { return freeMedia() || freeAudio(); });
   exercise.exerciseLevel = readLevel(node.findStringProperty(QStringLiteral("exerciseLevel"), QString()));
   exercise.exerciseType = readType(node.findStringProperty(QStringLiteral("exerciseType"), QString()));
 }
@@ -877,6 +930,69 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
                              externalDevice2};
   // The text parsed in place lives as long as the nodes made of it.
   std::optional<QByteArray> bytes = plainWorkoutBytes(filename);
+  // Reads the workout at index in the file from its element.
+  const auto readWorkout = [&](int index, const auto& workoutNode) {
+    using TNode = std::decay_t<decltype(workoutNode)>;
+    if (onlyIndex_ >= 0 && index != onlyIndex_) return;
+    decltype(auto) node = propertiesOf(workoutNode);
+    auto created = std::make_unique<TExercise>();
+    created->nrInFile = index;
+    created->filename = filename;
+    readHead(*created, node, language);
+    if (!passesSportFilter(sportType, created->sportType)) return;
+    TExercise* exercise = add(std::move(created));
+    readSettings(*exercise, node, context);
+    if (legs == TLegReading::deferred) {
+      const TWorkoutReadSettings settings{language, appPath, programData, externalDevice1,
+                                          externalDevice2};
+      if (!readSettings_ || *readSettings_ != settings)
+        readSettings_ = std::make_shared<const TWorkoutReadSettings>(settings);
+      exercise->deferredLegs = std::make_unique<TDeferredLegs>();
+      exercise->deferredLegs->settings = readSettings_;
+    }
+    // One per thread: the library is scanned by several workers.
+    thread_local TScanScratch scratch;
+    forEachChild(workoutNode, QStringLiteral("sequence"), [&](const TNode& sequenceNode) {
+      bool found = false;
+      try {
+        found = exercise->deferredLegs
+                    ? scanSequence(*exercise->deferredLegs, sequenceNode, context, scratch)
+                    : readSequence(*exercise, sequenceNode, context);
+      } catch (const std::exception&) {
+        // The workout the error stops in stays in the list as far as the
+        // full read got; so it is read that way, which raises again.
+        if (!exercise->deferredLegs) throw;
+        exercise->deferredLegs.reset();
+        forEachChild(workoutNode, QStringLiteral("sequence"), [&](const TNode& again) {
+          return readSequence(*exercise, again, context);
+        });
+        throw;
+      }
+      if (found) return true;
+      // A workout whose route is missing everywhere cannot be ridden. The
+      // file of a group session ("GP_" + a session code beginning with "q")
+      // is of no further use then.
+      remove(exercise);
+      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
+          context.mayDeleteWorkoutFile())
+        QFile::remove(TFileUtils::adjustFilenameToOS(filename));
+      return false;
+    });
+  };
+  // The library's scan reads a plain file where its bytes lie, without
+  // building a document; anything else is parsed.
+  if (legs == TLegReading::deferred && bytes && parsableInPlace(*bytes)) {
+    thread_local TXMLScan scan;
+    const qsizetype from = bytes->startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (scan.read(*bytes, from)) {
+      int index = 0;
+      scan.root().forEachChild(kExerciseElement, [&](const TXMLScan::TNode& workout) {
+        readWorkout(index++, workout);
+        return true;
+      });
+      return true;
+    }
+  }
   std::shared_ptr<pugi::xml_document> parsed;
   std::unique_ptr<TMyXMLNode> root;
   TXMLUtils xml;
@@ -904,53 +1020,7 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
   }
   const TMyXMLNode& document = root ? *root : *xml.DocumentElement();
   const auto exercises = document.findNodes(kExerciseElement);
-  for (int index = 0; index < exercises->count(); ++index) {
-    if (onlyIndex_ >= 0 && index != onlyIndex_) continue;
-    const TXMLPropertyIndex node(*(*exercises)[index]);
-    auto created = std::make_unique<TExercise>();
-    created->nrInFile = index;
-    created->filename = filename;
-    readHead(*created, node, language);
-    if (!passesSportFilter(sportType, created->sportType)) continue;
-    TExercise* exercise = add(std::move(created));
-    readSettings(*exercise, node, context);
-    if (legs == TLegReading::deferred) {
-      const TWorkoutReadSettings settings{language, appPath, programData, externalDevice1,
-                                          externalDevice2};
-      if (!readSettings_ || *readSettings_ != settings)
-        readSettings_ = std::make_shared<const TWorkoutReadSettings>(settings);
-      exercise->deferredLegs = std::make_unique<TDeferredLegs>();
-      exercise->deferredLegs->settings = readSettings_;
-    }
-    // One per thread: the library is scanned by several workers.
-    thread_local TScanScratch scratch;
-    const auto sequences = (*exercises)[index]->findNodes(QStringLiteral("sequence"));
-    for (const auto& sequenceNode : *sequences) {
-      bool found = false;
-      try {
-        found = exercise->deferredLegs
-                    ? scanSequence(*exercise->deferredLegs, *sequenceNode, context, scratch)
-                    : readSequence(*exercise, *sequenceNode, context);
-      } catch (const std::exception&) {
-        // The workout the error stops in stays in the list as far as the
-        // full read got; so it is read that way, which raises again.
-        if (!exercise->deferredLegs) throw;
-        exercise->deferredLegs.reset();
-        for (const auto& again : *sequences)
-          if (!readSequence(*exercise, *again, context)) break;
-        throw;
-      }
-      if (found) continue;
-      // A workout whose route is missing everywhere cannot be ridden. The
-      // file of a group session ("GP_" + a session code beginning with "q")
-      // is of no further use then.
-      remove(exercise);
-      if (TFileUtils::removePath(filename).startsWith(QLatin1String("GP_q")) &&
-          context.mayDeleteWorkoutFile())
-        QFile::remove(TFileUtils::adjustFilenameToOS(filename));
-      break;
-    }
-  }
+  for (int index = 0; index < exercises->count(); ++index) readWorkout(index, *(*exercises)[index]);
   return true;
 }
 

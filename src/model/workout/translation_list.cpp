@@ -99,6 +99,11 @@ QString TTranslationList::readXML(const TXMLPropertyIndex& node, const QString& 
   return readFrom(node, nodeName, defLanguage);
 }
 
+QString TTranslationList::readXML(const TXMLScan::TNode& node, const QString& nodeName,
+                                  const QString& defLanguage) {
+  return readFrom(node, nodeName, defLanguage);
+}
+
 namespace {
 
 // The German text's element <nodeName.DE>. The index looks it up by a name
@@ -107,7 +112,8 @@ QString germanProperty(const TMyXMLNode& node, const QString& nodeName) {
   return node.findStringProperty(nodeName + QStringLiteral(".DE"), QString());
 }
 
-QString germanProperty(const TXMLPropertyIndex& node, const QString& nodeName) {
+template <class TNode>
+QString germanProperty(const TNode& node, const QString& nodeName) {
   QVarLengthArray<char16_t, 64> name(nodeName.utf16(), nodeName.utf16() + nodeName.size());
   name.append(u".DE", 3);
   return node.findStringProperty(QStringView(name.data(), name.size()), QString());

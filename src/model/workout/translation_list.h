@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/xml_scan.h"
+
 class TMyXMLNode;
 class TXMLPropertyIndex;
 
@@ -57,6 +59,9 @@ public:
   QString readXML(const TMyXMLNode& node, const QString& nodeName, const QString& defLanguage);
   // The same from a node's child elements walked once.
   QString readXML(const TXMLPropertyIndex& node, const QString& nodeName,
+                  const QString& defLanguage);
+  // The same from a node of a document read by TXMLScan.
+  QString readXML(const TXMLScan::TNode& node, const QString& nodeName,
                   const QString& defLanguage);
 
 private:

@@ -42,6 +42,19 @@ QByteArray workoutsFile(const QStringList& exercises) {
 
 QString flagText(bool value) { return value ? "1" : "0"; }
 
+// The rest of what the list keeps of a workout's head (the info panel, the
+// results' destination, the language variants written back on saving).
+QString headOf(const TExercise& e) {
+  return QStringList{e.plan, e.comment, e.description, e.author, e.image, e.playlist, e.startImage,
+                     e.originalCode, e.plannedDate, e.sendResultTo, e.leaderboard,
+                     QString::number(e.lastUpdate, 'f', 6), QString::number(e.versionNr),
+                     QString::number(e.maxLevelRatioDisplay),
+                     flagText(e.sendOnlyRatio100Results) + flagText(e.addWarmUpCoolDownToGPX),
+                     e.nameTrans.getText("DE"), e.commentTrans.getText("DE"),
+                     e.descriptionTrans.getText("DE"), e.planTrans.getText("DE")}
+      .join(" | ");
+}
+
 // What the library's grid, filters, info panel and clean-up ask of a workout.
 QString shownOf(const TExercise& e) {
   return QStringList{e.name,
@@ -62,7 +75,8 @@ QString shownOf(const TExercise& e) {
                      flagText(e.containsVideo) + flagText(e.containsAudio),
                      e.routeFiles().join(","),
                      QString::number(e.containsExternalGPXParts()),
-                     e.getExternalGPXPart()}
+                     e.getExternalGPXPart(),
+                     headOf(e)}
       .join(" | ");
 }
 
@@ -206,6 +220,63 @@ TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
   cases.push_back({"an instruction beside a text of blanks",
                    workoutsFile({"<name> <?note x?></name><code>C<?note?>D</code>"
                                  "<sequence>" + leg.arg("1:00", "80", "") + "</sequence>"}),
+                   {}});
+  // What other writers put in a file, taken apart where the bytes lie or
+  // left to the XML reader: references, attributes in both quotes, names
+  // with prefixes, empty elements, line ends, texts of any size, elements
+  // where a text belongs, names in other cases.
+  cases.push_back({"references, attributes, prefixed names and empty elements",
+                   workoutsFile({"<name>R&amp;D &#228;&#x1F6B4; &lt;1&gt; &quot;q&quot; &apos;s&apos; &am &#; &#X41;</name>"
+                                 "<name.DE>Berg &amp; Tal</name.DE><plan lang='en' kind=\"a\">P</plan>"
+                                 "<description>a&#13;b\r\nc\rd</description><description.DE>&amp;amp;</description.DE>"
+                                 "<author x=\"1\" y='say \"hi\"'>Me &amp; you</author><sp:extra xmlns:sp=\"urn:x\"/><image/>"
+                                 "<comment></comment><code>AB&#67;</code><originalCode>X</originalCode>"
+                                 "<plannedDate>2026-12-16</plannedDate><sendResultTo>a&amp;b@c</sendResultTo>"
+                                 "<sendOnlyRatio100Results>TrUe</sendOnlyRatio100Results><leaderboard>L</leaderboard>"
+                                 "<lastUpdate>16.12.2026 07:30</lastUpdate><version> 7</version>"
+                                 "<maxLevelRatioDisplay>+150</maxLevelRatioDisplay><bpmErg>1</bpmErg>"
+                                 "<exerciseLevel>pro</exerciseLevel><exerciseType >Misc</exerciseType >"
+                                 "<addWarmUpCoolDownToGPX>true</addWarmUpCoolDownToGPX><ratioExercise>0</ratioExercise>"
+                                 "<sequence kind='main'><name>S &amp; T</name><loops>&#50;</loops>"
+                                 "<leg n=\"1\"><duration>1:&#51;0</duration><rpm/><bpm>70-&#56;0</bpm><comment>c&amp;d</comment></leg>"
+                                 "<leg/></sequence>"}),
+                   {}});
+  cases.push_back({"elements where a text belongs",
+                   workoutsFile({"<name>N<b/></name><sportType><x/></sportType><sequence>" +
+                                     leg.arg("1:00", "80", "<comment>c<i>d</i></comment>") + "</sequence>",
+                                 "<name>F</name><ratioExercise> <x/> </ratioExercise>"}),
+                   {}});
+  cases.push_back({"an element where the version belongs", workoutsFile({"<name>V</name><version><x/>3</version>"}), {}});
+  cases.push_back({"element names in other cases",
+                   workoutsFile({"<Name>not the name</Name><name>n</name><NAME>N</NAME><Sequence>" +
+                                 leg.arg("2:00", "90", "") + "<LEG><Duration>9:00</Duration><duration>3:00</duration></LEG>"
+                                 "</Sequence><SEQUENCE><loops>2</loops><Leg/></SEQUENCE>"}) +
+                       QByteArray("\n") ,
+                   {}});
+  cases.push_back({"a huge text and a long number",
+                   workoutsFile({"<name>Big</name><description>" + QString(300000, 'w') + "</description>"
+                                 "<sequence>" + leg.arg("0:" + QString(4000, '0') + "1", "80", "") + "</sequence>"}),
+                   {}});
+  cases.push_back({"a name outside ASCII and a reference to nothing",
+                   workoutsFile({"<name>A</name><gr\u00F6\u00DFe>1</gr\u00F6\u00DFe><sequence>" + leg.arg("1:00", "80", "") + "</sequence>",
+                                 "<name>B</name><comment>&#0;</comment>"}),
+                   {}});
+  cases.push_back({"the same as UTF-16 and as ASCII without a byte-order mark",
+                   [&] {
+                     const QString text = QString::fromUtf8(workoutsFile({"<name>Gr\u00FC\u00DFe</name><sequence>" +
+                                                                          leg.arg("4:00", "85", "") + "</sequence>"}).mid(3));
+                     QByteArray utf16("\xFF\xFE");
+                     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+                     return utf16;
+                   }(),
+                   {}});
+  cases.push_back({"ASCII without a byte-order mark",
+                   "<Spindora><SpindoraExercise><name>Plain</name><sequence><leg><duration>6:00</duration></leg>"
+                   "</sequence></SpindoraExercise></Spindora>",
+                   {}});
+  cases.push_back({"text after the root, a second root",
+                   "<Spindora><SpindoraExercise><name>One</name></SpindoraExercise></Spindora>x"
+                   "<Spindora><SpindoraExercise><name>Two</name></SpindoraExercise></Spindora>",
                    {}});
   cases.push_back({"not well-formed", "<Spindora><SpindoraExercise><name>cut", {}});
   cases.push_back({"empty", "", {}});
