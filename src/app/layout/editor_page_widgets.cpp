@@ -330,13 +330,27 @@ TCaptionRoom captionRoom(const QWidget& widget) {
   return r;
 }
 
+// How far the ink of a one-line caption (the tops of its capitals, the
+// tails of "g" and "y") passes the top or the bottom of a room that high,
+// the line in its middle as the styles draw it (a label at its alignment).
+double inkOverflow(const QWidget& widget, const QString& text, double height) {
+  const QFontMetrics metrics(widget.font());
+  int top = int(height - metrics.height()) / 2;
+  if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+    if (label->alignment() & Qt::AlignTop) top = 0;
+    else if (label->alignment() & Qt::AlignBottom) top = int(height) - metrics.height();
+  }
+  const int baseline = top + metrics.ascent();
+  const QRect ink = metrics.tightBoundingRect(text);
+  return std::max({0.0, -double(baseline + ink.top()), baseline + ink.bottom() - (height - 1)});
+}
+
 // The pixels a control's caption lacks in width and in height (0: it fits).
 std::pair<double, double> captionShortfall(const QWidget& widget) {
   const TCaptionRoom r = captionRoom(widget);
   if (r.text.isEmpty()) return {0, 0};
-  const QFontMetrics metrics(widget.font());
   const double wide = QFontMetricsF(widget.font()).horizontalAdvance(r.text);
-  return {std::max(0.0, wide - r.width), std::max(0.0, metrics.height() - r.height)};
+  return {std::max(0.0, wide - r.width), inkOverflow(widget, r.text, r.height)};
 }
 
 bool captionShort(const QWidget& widget) {

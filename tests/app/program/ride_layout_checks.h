@@ -180,10 +180,31 @@ inline int captionHeight(const QWidget* widget, const QString& text) {
   return (lines - 1) * widget->fontMetrics().lineSpacing() + widget->fontMetrics().height();
 }
 
+// Whether the ink of a caption's lines (the tops of its capitals, the
+// tails of "g" and "y") passes the top or the bottom of a room that high,
+// the lines standing in its middle as the styles draw them (a label at its
+// own alignment).
+inline bool captionInkCut(const QWidget* widget, const QString& text, int roomHeight) {
+  const QFontMetrics metrics = widget->fontMetrics();
+  const QStringList lines = text.split('\n');
+  const int block = captionHeight(widget, text);
+  int top = (roomHeight - block) / 2;
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (label->alignment() & Qt::AlignTop) top = 0;
+    else if (label->alignment() & Qt::AlignBottom) top = roomHeight - block;
+  }
+  const int firstBaseline = top + metrics.ascent();
+  const int lastBaseline = firstBaseline + int(lines.size() - 1) * metrics.lineSpacing();
+  const int inkTop = firstBaseline + metrics.tightBoundingRect(lines.first()).top();
+  const int inkBottom = lastBaseline + metrics.tightBoundingRect(lines.last()).bottom();
+  return inkTop < 0 || inkBottom > roomHeight - 1;
+}
+
 // What is cut of a control's caption ("" when it shows whole): too wide for
-// its room, or too high for it (a push button clips its caption to its
-// contents rectangle inside frame and padding: the tops of the capitals or
-// the tails of "g" and "y" go; a label or check box to its own rectangle).
+// its room, or its letters too high for it (a push button clips its caption
+// to its contents rectangle inside frame and padding: the tops of the
+// capitals or the tails of "g" and "y" go; a label or check box to its own
+// rectangle).
 inline std::string captionCutText(const QWidget* widget) {
   const TCaption c = captionOf(widget);
   if (c.text.isEmpty()) return {};
@@ -191,7 +212,7 @@ inline std::string captionCutText(const QWidget* widget) {
   const std::string name = widget->objectName().toStdString() + " cuts its caption \"" + c.text.toStdString() + "\"";
   if (c.room >= 0 && captionAdvance(widget, c.text) > c.room + bearings)
     return name + ": " + std::to_string(captionAdvance(widget, c.text)) + " px in " + std::to_string(c.room) + " px";
-  if (c.roomHeight >= 0 && captionHeight(widget, c.text) > c.roomHeight)
+  if (c.roomHeight >= 0 && captionInkCut(widget, c.text, c.roomHeight))
     return name + " in height: " + std::to_string(captionHeight(widget, c.text)) + " px high in " +
            std::to_string(c.roomHeight) + " px";
   return {};
