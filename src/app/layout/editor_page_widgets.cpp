@@ -296,68 +296,114 @@ namespace {
 
 constexpr double kLeastNarrowFont = 8;
 
-// The pixels a control's caption lacks on its widest line (0: it fits).
-double captionShortfall(const QWidget& widget) {
+// The room a control draws its caption in and the caption's lines; no
+// room (empty text) for a control the fitting leaves alone: a caption of
+// several lines (a template button wraps its own), a label that wraps or
+// shows rich text.
+struct TCaptionRoom {
   QString text;
-  double room = 0;
+  double width = 0, height = 0;
+};
+
+TCaptionRoom captionRoom(const QWidget& widget) {
+  TCaptionRoom r;
   if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
-    text = button->text();
+    r.text = button->text();
     QStyleOptionButton option;
     option.initFrom(button);
-    option.text = text;
-    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2;
+    option.text = r.text;
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    r.width = contents.width() - 2;
     // The frame's own edge takes two pixels each side at least.
-    room = std::min(room, double(button->width() - 4));
-    if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+    r.width = std::min(r.width, double(button->width() - 4));
+    if (!button->icon().isNull()) r.width -= button->iconSize().width() + 4;
+    // The style clips the caption to its contents, inside frame and padding.
+    r.height = contents.height();
   } else if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-    if (label->wordWrap() || label->textFormat() == Qt::RichText) return 0;
-    text = label->text();
-    room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent()) - 1;
+    if (label->wordWrap() || label->textFormat() == Qt::RichText) return {};
+    r.text = label->text();
+    r.width = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent()) - 1;
+    r.height = label->contentsRect().height() - 2 * label->margin();
   }
-  text.remove('&');
-  if (text.isEmpty()) return 0;
-  const QFontMetricsF metrics(widget.font());
-  double widest = 0;
-  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-  return std::max(0.0, widest - room);
+  r.text.remove('&');
+  if (r.text.contains('\n')) return {};
+  return r;
+}
+
+// How far the ink of a one-line caption (the tops of its capitals, the
+// tails of "g" and "y") passes the top or the bottom of a room that high,
+// the line in its middle as the styles draw it (a label at its alignment).
+double inkOverflow(const QWidget& widget, const QString& text, double height) {
+  const QFontMetrics metrics(widget.font());
+  int top = int(height - metrics.height()) / 2;
+  if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+    if (label->alignment() & Qt::AlignTop) top = 0;
+    else if (label->alignment() & Qt::AlignBottom) top = int(height) - metrics.height();
+  }
+  const int baseline = top + metrics.ascent();
+  const QRect ink = metrics.tightBoundingRect(text);
+  return std::max({0.0, -double(baseline + ink.top()), baseline + ink.bottom() - (height - 1)});
+}
+
+// The pixels a control's caption lacks in width and in height (0: it fits).
+std::pair<double, double> captionShortfall(const QWidget& widget) {
+  const TCaptionRoom r = captionRoom(widget);
+  if (r.text.isEmpty()) return {0, 0};
+  const double wide = QFontMetricsF(widget.font()).horizontalAdvance(r.text);
+  return {std::max(0.0, wide - r.width), inkOverflow(widget, r.text, r.height)};
+}
+
+bool captionShort(const QWidget& widget) {
+  const auto [wide, high] = captionShortfall(widget);
+  return wide > 0 || high > 0;
 }
 
 }  // namespace
 
 void TEditorPageWidgets::fitNarrowCaptions() {
-  static const char* const kNarrow[] = {"btEditorPrevSeq",   "btEditorNextSeq", "btEditorLoopPlus", "btEditorLoopMinus",
-                                        "btEditorSeqDelete", "btSEFTP2Watt",    "lEditorComment"};
-  for (const char* name : kNarrow) {
-    QWidget* widget = control(name);
-    if (!widget) continue;
-    // The last layout's narrowing undone first: a larger size may hold the
-    // caption in the control's own looks.
-    if (widget->property("narrowCaption").toBool()) {
-      widget->setStyleSheet(widget->property("narrowSheet").toString());
-      // A font the layout set since (another zoom) stays.
-      if (QFontInfo(widget->font()).pixelSize() == widget->property("narrowFontSet").toInt()) {
-        QFont font = widget->font();
-        font.setPixelSize(widget->property("narrowFont").toInt());
-        widget->setFont(font);
-      }
-      widget->setProperty("narrowCaption", false);
-    }
-    if (!widget->isVisible() || captionShortfall(*widget) <= 0) continue;
-    widget->setProperty("narrowCaption", true);
-    widget->setProperty("narrowSheet", widget->styleSheet());
-    widget->setProperty("narrowFont", QFontInfo(widget->font()).pixelSize());
-    if (qobject_cast<QPushButton*>(widget))
-      widget->setStyleSheet(widget->styleSheet() +
-                            QStringLiteral("\n#%1 { padding-left: 1px; padding-right: 1px; }").arg(name));
-    // The least size still read at a glance.
-    const int least = std::max(6, int(std::lround(kLeastNarrowFont * zoom())));
-    QFont font = widget->font();
-    for (int size = QFontInfo(font).pixelSize(); size > least && captionShortfall(*widget) > 0;) {
-      font.setPixelSize(--size);
-      widget->setFont(font);
-    }
-    widget->setProperty("narrowFontSet", QFontInfo(widget->font()).pixelSize());
+  undoNarrowCaptions();
+  if (!area) return;
+  for (QWidget* widget : area->findChildren<QWidget*>()) {
+    // A list's own parts (its header and corner) are the list's.
+    if (qobject_cast<QAbstractItemView*>(widget->parentWidget()) || widget->objectName().isEmpty()) continue;
+    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QLabel*>(widget)) fitNarrowCaption(*widget);
   }
+}
+
+void TEditorPageWidgets::undoNarrowCaptions() {
+  for (auto& [name, was] : narrowed) {
+    QWidget* widget = was.widget;
+    if (!widget) continue;
+    widget->setStyleSheet(was.sheet);
+    // A font the layout set since (another zoom) stays.
+    if (QFontInfo(widget->font()).pixelSize() == was.fontSet) widget->setFont(was.ownFont ? was.font : QFont());
+  }
+  narrowed.clear();
+}
+
+void TEditorPageWidgets::fitNarrowCaption(QWidget& widget) {
+  if (!widget.isVisible()) return;
+  const auto [wide, high] = captionShortfall(widget);
+  if (wide <= 0 && high <= 0) return;
+  TNarrowed& was = narrowed[widget.objectName()];
+  was.widget = &widget;
+  was.sheet = widget.styleSheet();
+  was.font = widget.font();
+  was.ownFont = widget.testAttribute(Qt::WA_SetFont);
+  if (qobject_cast<QPushButton*>(&widget)) {
+    QString padding;
+    if (wide > 0) padding += QStringLiteral(" padding-left: 1px; padding-right: 1px;");
+    if (high > 0) padding += QStringLiteral(" padding-top: 0px; padding-bottom: 0px;");
+    widget.setStyleSheet(was.sheet + QStringLiteral("\n#%1 {%2 }").arg(widget.objectName(), padding));
+  }
+  // The least size still read at a glance.
+  const int least = std::max(6, int(std::lround(kLeastNarrowFont * zoom())));
+  QFont font = widget.font();
+  for (int size = QFontInfo(font).pixelSize(); size > least && captionShort(widget);) {
+    font.setPixelSize(--size);
+    widget.setFont(font);
+  }
+  was.fontSet = QFontInfo(widget.font()).pixelSize();
 }
 
 void TEditorPageWidgets::setFoldImage(const QString& bitmap) {
@@ -371,10 +417,9 @@ void TEditorPageWidgets::setFoldImage(const QString& bitmap) {
   // own click sets another).
   const auto shown = [&] { return label ? label->pixmap().cacheKey() : button->icon().cacheKey(); };
   const QString key = bitmap + "@" + QString::number(image->width()) + "x" + QString::number(image->height());
-  if (image->property("foldPicture").toString() == key && image->property("foldPictureShown").toLongLong() == shown())
-    return;
+  if (foldPicture == key && foldPictureShown == shown()) return;
   if (label) label->setPixmap(TBitmapContainer::getBitmap(bitmap, label->size()));
   else button->setIcon(QIcon(TBitmapContainer::getBitmap(bitmap, button->size())));
-  image->setProperty("foldPicture", key);
-  image->setProperty("foldPictureShown", shown());
+  foldPicture = key;
+  foldPictureShown = shown();
 }

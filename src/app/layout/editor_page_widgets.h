@@ -14,6 +14,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -51,10 +52,22 @@ private:
   void adoptControls();
   int gridRows(const QString& name) const;
   void compactCaptions();
-  // Small buttons and labels whose caption the laid-out size cannot hold
-  // (a small zoom): buttons lose their side padding, then the caption's
-  // font shrinks until it shows whole.
+  // Buttons and labels of the page whose caption the laid-out size cannot
+  // hold (a small zoom): buttons lose their padding on the side that lacks
+  // room, then the caption's font shrinks until it shows whole.
   void fitNarrowCaptions();
+  // The last fitting undone: a larger size may hold the caption in the
+  // control's own looks.
+  void undoNarrowCaptions();
+  void fitNarrowCaption(QWidget& widget);
+  // What the fitting changed on a control, to give back before the next.
+  struct TNarrowed {
+    QPointer<QWidget> widget;
+    QString sheet;     // the control's own style sheet before
+    QFont font;        // its font before, and whether it was its own
+    bool ownFont = false;
+    int fontSet = 0;   // the pixel size the fitting left it with
+  };
   struct TShownCaption {
     QString text;
     QFont font;
@@ -84,4 +97,10 @@ private:
   std::unique_ptr<TEditorPageLayout> rules_;
   QPointer<QWidget> page;
   QPointer<QWidget> area;
+  // The controls the last fitting changed, by name.
+  std::map<QString, TNarrowed> narrowed;
+  // The fold image's picture this drew last: its bitmap and size, and the
+  // picture's key as the control showed it.
+  QString foldPicture;
+  qint64 foldPictureShown = 0;
 };

@@ -184,6 +184,7 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     if (simple_) {
       simple_->workoutShown();
       simple_->btEditorProModeClick(false);
+      simple_->editorTabOpened();
     }
     d.layout.commit();
   };

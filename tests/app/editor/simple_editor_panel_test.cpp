@@ -29,6 +29,7 @@ protected:
   bool ctrl = false;
   bool low = false;
   bool videos = false;  // playlist 2 has entries
+  QString sport = "Road";
   int rideLegShows = 0;  // the ride screen's current and next leg shown again
   int layouts = 0;
   QStringList errors;
@@ -56,7 +57,7 @@ protected:
       TSimpleContext c;
       c.ratio = exercise->ratioExercise;
       c.sim = panel && panel->editorSIMMode;
-      c.sportType = "Road";
+      c.sportType = sport;
       return c;
     };
     simpleHooks.controlPressed = [this] { return ctrl; };
@@ -204,6 +205,34 @@ TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
   panel->click("btEditorERGSIM");
   EXPECT_EQ(leg.levelResistance, 2);
   EXPECT_EQ(leg.levelRatio, 60);
+}
+
+// Opening the Editor tab shows the switches on the power line as the page
+// allows: a low page hides them, the next opening on a larger one shows
+// them again (the ERG/SIM switch for the bike sports only).
+TEST_F(SimplePanelTest, OpeningTheTabShowsTheSwitchesAsThePageAllows) {
+  struct Case {
+    const char* sport;
+    bool low;
+    bool ergSim, unit;
+  };
+  const Case cases[] = {{"Road", true, false, false},  {"Road", false, true, true}, {"Triathlon", true, false, false},
+                        {"MTB", false, true, true},    {"Run", false, false, true}, {"Rower", true, false, false},
+                        {"Triathlon", false, true, true}};
+  for (const Case& c : cases) {
+    sport = c.sport;
+    low = c.low;
+    panel->editorTabOpened();
+    EXPECT_EQ(store.visible("btEditorERGSIM"), c.ergSim) << c.sport << " low " << c.low;
+    EXPECT_EQ(store.visible("btSEFTP2Watt"), c.unit) << c.sport << " low " << c.low;
+  }
+  // The professional editor's opening leaves the simple panel's switches alone.
+  low = true;
+  panel->click("btEditorProMode");
+  ASSERT_EQ(panel->editorMode, TEditorModes::pro);
+  panel->editorTabOpened();
+  EXPECT_TRUE(store.visible("btEditorERGSIM"));
+  EXPECT_TRUE(store.visible("btSEFTP2Watt"));
 }
 
 // The sequence panel's template buttons are a third of the panel wide:

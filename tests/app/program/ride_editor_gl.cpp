@@ -437,18 +437,15 @@ double textContrast(QWidget& label, QWidget& panel) {
 }
 
 // No caption of the editor's page, its panels included, is cut: a button
-// or label shows its whole text (lists and edits scroll theirs).
+// or label shows its whole text, in width and height (lists and edits
+// scroll theirs).
 void expectEditorCaptionsWhole(const TWindowView& view, const char* where) {
   auto* page = view.find<QWidget>("rEditor");
   ASSERT_NE(page, nullptr);
   ride_layout::settled(page);
   for (QWidget* control : ride_layout::shownLeaves(page)) {
     if (qobject_cast<QAbstractItemView*>(control->parentWidget())) continue;
-    EXPECT_FALSE(ride_layout::captionCut(control))
-        << where << ": " << control->objectName().toStdString() << " cuts its caption \""
-        << ride_layout::captionOf(control).text.toStdString() << "\": "
-        << ride_layout::captionAdvance(control, ride_layout::captionOf(control).text) << " px in "
-        << ride_layout::captionOf(control).room << " px";
+    EXPECT_EQ(ride_layout::captionCutText(control), "") << where;
   }
   // A button's caption of several lines (the templates) shows every line.
   for (QPushButton* button : page->findChildren<QPushButton*>()) {
@@ -498,7 +495,8 @@ void pickFirstVideo(const TWindowView& view) {
 // in a window of 1024x600 at zoom 150: the button panel lies over the video
 // list with every one of its buttons shown inside it, high enough for its
 // caption, none covering another; the page's controls stay inside it and
-// apart, and the window keeps its invariants.
+// apart, and the window keeps its invariants. A large window the same with
+// songs filled into the first list beside the video.
 void videoListInASmallZoomedWindow(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
@@ -592,6 +590,30 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
   ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, "1920x1080 zoom 100"));
   screenshot(window, "editor_simple_video_1920x1080_100");
+  // The music button fills the first list with songs beside the video: the
+  // leg's rows and the panel share the page with both lists.
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorAutoMusic2"));
+  auto* songs = view.find<QAbstractItemView>("sgEditorPlayList");
+  ASSERT_NE(songs, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return songs->isVisible() && songs->model()->rowCount() > 0; }))
+      << "songs in the first list";
+  // The rider opens the editor again in the large window: the panel's
+  // normal rows with "%FTP -> Watt", which the low page had hidden.
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiEditor"));
+  ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("btSEFTP2Watt")->isVisible(); }));
+  for (const int percent : {100, 150}) {
+    const std::string where = "songs and a video, 1920x1080 zoom " + std::to_string(percent);
+    zoom->setValue(percent / 5);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+    window_relayout::settle(*mainLayout, layoutClockJumps);
+    expectWholeWindowInvariants(*mainLayout, false);
+    ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+    ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
+    screenshot(window, QString("editor_simple_songs_video_1920x1080_%1").arg(percent));
+  }
 }
 
 // A video picked in the media selector over the simple editor shows at
@@ -641,6 +663,17 @@ void makeLakeVideo() {
                                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
 }
 
+// Songs among the downloaded media, long enough between them for the new
+// workout's legs: the music button fills the first list from them.
+void makeSongs() {
+  const QString music = dataRoot() + "downloads/media/music/";
+  ASSERT_TRUE(QDir().mkpath(music));
+  for (const int tone : {440, 550, 660})
+    ASSERT_TRUE(makeMediaFile(music + QString("Song%1.mp3").arg(tone),
+                              {"-f", "lavfi", "-i", QString("sine=f=%1:sample_rate=22050:d=200").arg(tone), "-c:a",
+                               "libmp3lame", "-b:a", "32k"}));
+}
+
 // The editor's page layouts the program's log names ("MyResize.TiEditor"
 // starts each).
 int editorLayouts() {
@@ -687,6 +720,7 @@ TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
 
 TEST(RideEditor, VideoListKeepsTheSimplePanelWholeInASmallZoomedWindow) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
+  ASSERT_NO_FATAL_FAILURE(makeSongs());
   EXPECT_EQ(runRideProgram(videoListInASmallZoomedWindow, {},
                            [](TProgramHooks& hooks) {
                              hooks.layoutNowMs = [] {

@@ -124,18 +124,22 @@ inline std::vector<QWidget*> shownLeaves(QWidget* page) {
   return leaves;
 }
 
-// The caption of a label or button, and the room the control draws it in;
-// room -1 for a control whose caption may take several lines.
+// The caption of a label or button, and the room the control draws it in:
+// its width (-1 for a control whose caption may take several lines, which
+// is measured elsewhere) and its height (-1: not measured).
 struct TCaption {
   QString text;
   int room = -1;
+  int roomHeight = -1;
 };
 inline TCaption captionOf(const QWidget* widget) {
   TCaption c;
   if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-    if (label->wordWrap() || label->text().contains('\n') || label->textFormat() == Qt::RichText) return c;
+    if (label->wordWrap() || label->textFormat() == Qt::RichText) return c;
     c.text = label->text();
-    c.room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+    const QRect contents = label->contentsRect();
+    if (!c.text.contains('\n')) c.room = contents.width() - 2 * label->margin() - label->indent();
+    c.roomHeight = contents.height() - 2 * label->margin();
   } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
     // The style draws the caption inside the button's frame and margins.
     c.text = push->text();
@@ -144,12 +148,14 @@ inline TCaption captionOf(const QWidget* widget) {
     option.text = c.text;
     option.icon = push->icon();
     option.iconSize = push->iconSize();
-    c.room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width() -
-             (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
+    const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+    c.room = contents.width() - (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
+    c.roomHeight = contents.height();
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
     c.text = button->text();
     c.room = button->width() - (button->icon().isNull() ? 4 : button->iconSize().width() + 8);
     if (qobject_cast<const QCheckBox*>(widget)) c.room -= 20;
+    c.roomHeight = button->height();
   }
   c.text.remove('&');
   return c;
@@ -167,21 +173,59 @@ inline int captionAdvance(const QWidget* widget, const QString& text) {
   return widest;
 }
 
-inline bool captionCut(const QWidget* widget) {
-  const TCaption c = captionOf(widget);
-  const int bearings = qobject_cast<const QPushButton*>(widget) ? 2 : 0;
-  return !c.text.isEmpty() && c.room >= 0 && captionAdvance(widget, c.text) > c.room + bearings;
+// The height a caption's lines take in the control's font: the letters'
+// whole height on the last line, a line's spacing on each line above it.
+inline int captionHeight(const QWidget* widget, const QString& text) {
+  const int lines = int(text.count('\n')) + 1;
+  return (lines - 1) * widget->fontMetrics().lineSpacing() + widget->fontMetrics().height();
 }
+
+// Whether the ink of a caption's lines (the tops of its capitals, the
+// tails of "g" and "y") passes the top or the bottom of a room that high,
+// the lines standing in its middle as the styles draw them (a label at its
+// own alignment).
+inline bool captionInkCut(const QWidget* widget, const QString& text, int roomHeight) {
+  const QFontMetrics metrics = widget->fontMetrics();
+  const QStringList lines = text.split('\n');
+  const int block = captionHeight(widget, text);
+  int top = (roomHeight - block) / 2;
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (label->alignment() & Qt::AlignTop) top = 0;
+    else if (label->alignment() & Qt::AlignBottom) top = roomHeight - block;
+  }
+  const int firstBaseline = top + metrics.ascent();
+  const int lastBaseline = firstBaseline + int(lines.size() - 1) * metrics.lineSpacing();
+  const int inkTop = firstBaseline + metrics.tightBoundingRect(lines.first()).top();
+  const int inkBottom = lastBaseline + metrics.tightBoundingRect(lines.last()).bottom();
+  return inkTop < 0 || inkBottom > roomHeight - 1;
+}
+
+// What is cut of a control's caption ("" when it shows whole): too wide for
+// its room, or its letters too high for it (a push button clips its caption
+// to its contents rectangle inside frame and padding: the tops of the
+// capitals or the tails of "g" and "y" go; a label or check box to its own
+// rectangle).
+inline std::string captionCutText(const QWidget* widget) {
+  const TCaption c = captionOf(widget);
+  if (c.text.isEmpty()) return {};
+  const int bearings = qobject_cast<const QPushButton*>(widget) ? 2 : 0;
+  const std::string name = widget->objectName().toStdString() + " cuts its caption \"" + c.text.toStdString() + "\"";
+  if (c.room >= 0 && captionAdvance(widget, c.text) > c.room + bearings)
+    return name + ": " + std::to_string(captionAdvance(widget, c.text)) + " px in " + std::to_string(c.room) + " px";
+  if (c.roomHeight >= 0 && captionInkCut(widget, c.text, c.roomHeight))
+    return name + " in height: " + std::to_string(captionHeight(widget, c.text)) + " px high in " +
+           std::to_string(c.roomHeight) + " px";
+  return {};
+}
+
+inline bool captionCut(const QWidget* widget) { return !captionCutText(widget).empty(); }
 
 // No two shown controls of the page overlap and no caption is cut.
 inline void expectNothingCoveredOrCut(const TWindowView& view, QWidget* page) {
   const std::vector<QWidget*> leaves = shownLeaves(page);
   for (size_t i = 0; i < leaves.size(); ++i) {
     const QRect a = inWindow(view.window, leaves[i]);
-    EXPECT_FALSE(captionCut(leaves[i])) << leaves[i]->objectName().toStdString() << " cuts its caption \""
-                                        << captionOf(leaves[i]).text.toStdString() << "\": "
-                                        << captionAdvance(leaves[i], captionOf(leaves[i]).text)
-                                        << " px in " << captionOf(leaves[i]).room << " px";
+    EXPECT_EQ(captionCutText(leaves[i]), "");
     for (size_t j = i + 1; j < leaves.size(); ++j) {
       const QRect b = inWindow(view.window, leaves[j]);
       EXPECT_FALSE(a.intersects(b)) << leaves[i]->objectName().toStdString() << " " << a.x() << "," << a.y() << " "

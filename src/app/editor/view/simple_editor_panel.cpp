@@ -624,6 +624,15 @@ void TSimpleEditorPanel::showSwitches(bool ergSim, int unitSwitch) {
   if (hooks.commitLayout) hooks.commitLayout();
 }
 
+void TSimpleEditorPanel::editorTabOpened() {
+  if (editorMode == TEditorModes::pro) return;
+  const bool low = hooks.lowHeight && hooks.lowHeight();
+  const QString sport = hooks.context ? hooks.context().sportType : QString();
+  const bool bike = sport == "Road" || sport == "MTB" || sport == "Triathlon";
+  setVisible("btEditorERGSIM", bike && !low);
+  setVisible("btSEFTP2Watt", !low);
+}
+
 void TSimpleEditorPanel::workoutShown() {
   setSportEditorPresets();
   styleSimpleEditorLabels();

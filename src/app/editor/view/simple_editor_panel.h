@@ -79,6 +79,10 @@ public:
   // A new workout's switches: the ERG/SIM switch, the unit switch (1 shown,
   // 0 hidden, -1 as it is).
   void showSwitches(bool ergSim, int unitSwitch);
+  // The Editor tab opened with the simple editor: the ERG/SIM switch shows
+  // for the bike sports, the unit switch always, neither on a page too low
+  // for their line (a low page hid them; a larger one opened shows them).
+  void editorTabOpened();
   // The workout's fields and buttons after a new or loaded workout.
   void workoutShown();
   // The heart-rate box shows for an edited leg of one heart rate (no band);
