@@ -18,9 +18,8 @@ QString bleSanitizeDeviceText(const QString& text) {
     const char16_t u = c.unicode();
     // C0 and C1 controls, DEL, and unpaired halves of surrogate pairs would
     // make a line of the log or the XML file unreadable. A byte-order mark
-    // is invisible, and the XML reader drops one that starts an element's
-    // text: one left at the front once a control before it is cleaned would
-    // be lost on the next read, so the saved text would not read back.
+    // is invisible too: a name or identifier holding one cannot be told
+    // from the same text without it.
     if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF) c = QChar(' ');
   }
   for (qsizetype i = 0; i < r.size(); ++i) {

@@ -63,17 +63,26 @@ int lineOfOffset(const QByteArray& text, std::ptrdiff_t offset) {
   return static_cast<int>(text.left(static_cast<int>(offset)).count('\n')) + 1;
 }
 
+// Text of the document as UTF-8. QString::fromUtf8 takes a leading
+// byte-order mark for the encoding's and drops it; inside a document it is a
+// character of the text (U+FEFF), written as such, so it is put back.
+QString textOf(const char* utf8Text) {
+  QString text = QString::fromUtf8(utf8Text);
+  if (std::strncmp(utf8Text, "\xEF\xBB\xBF", 3) == 0) text.prepend(QChar(0xFEFF));
+  return text;
+}
+
 bool isTextKind(pugi::xml_node_type type) {
   return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
 QString nodeText(const pugi::xml_node& node) {
   if (isTextKind(node.type()) || node.type() == pugi::node_comment)
-    return QString::fromUtf8(node.value());
+    return textOf(node.value());
   // Mostly one text child: its value is decoded without being copied first.
   const pugi::xml_node first = node.first_child();
   if (first && first == node.last_child() && isTextKind(first.type()))
-    return QString::fromUtf8(first.value());
+    return textOf(first.value());
   QByteArray text;
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element)
@@ -81,8 +90,17 @@ QString nodeText(const pugi::xml_node& node) {
                       "\" does not contain a single text node");
     if (isTextKind(child.type())) text += child.value();
   }
-  return QString::fromUtf8(text);
+  return textOf(text.constData());
 }
+
+// A value (number, date, flag) reads as it always did: a mark in front of it
+// is no part of it.
+QString withoutLeadingMark(QString text) {
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text;
+}
+
+QString valueText(const pugi::xml_node& node) { return withoutLeadingMark(nodeText(node)); }
 
 pugi::xml_node exactChild(const pugi::xml_node& node, const QString& name) {
   const QByteArray wanted = utf8(name);
@@ -170,25 +188,25 @@ QString TMyXMLNode::findStringProperty(const QString& name, const QString& defau
 
 int TMyXMLNode::findIntProperty(const QString& name, int defaultValue) const {
   const pugi::xml_node child = exactChild(node(), name);
-  return child ? TStringUtils::strToInt(nodeText(child)) : defaultValue;
+  return child ? TStringUtils::strToInt(valueText(child)) : defaultValue;
 }
 
 double TMyXMLNode::findDoubleProperty(const QString& name, double defaultValue,
                                       const TFormatSettings& settings) const {
   const pugi::xml_node child = exactChild(node(), name);
-  return child ? TStringUtils::strToFloat(nodeText(child), settings) : defaultValue;
+  return child ? TStringUtils::strToFloat(valueText(child), settings) : defaultValue;
 }
 
 TDateTime TMyXMLNode::findDatetimeProperty(const QString& name, TDateTime defaultValue,
                                            const TFormatSettings& settings) const {
   const pugi::xml_node child = exactChild(node(), name);
-  return child ? TStringUtils::myStrToDatetime(nodeText(child), settings) : defaultValue;
+  return child ? TStringUtils::myStrToDatetime(valueText(child), settings) : defaultValue;
 }
 
 bool TMyXMLNode::findBooleanProperty(const QString& name, bool defaultValue) const {
   const pugi::xml_node child = exactChild(node(), name);
   if (!child) return defaultValue;
-  const QString text = nodeText(child);
+  const QString text = valueText(child);
   return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
 }
 
@@ -198,7 +216,7 @@ bool TMyXMLNode::hasAttribute(const QString& attrName) const {
 
 QString TMyXMLNode::findStringAttr(const QString& attrName, const QString& defaultVal) const {
   const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
-  return attr ? QString::fromUtf8(attr.value()) : defaultVal;
+  return attr ? textOf(attr.value()) : defaultVal;
 }
 
 int TMyXMLNode::findIntAttr(const QString& attrName, int defaultVal) const {
@@ -265,7 +283,7 @@ int TXMLPropertyIndex::findIntProperty(QStringView name, int defaultValue) const
   const pugi::xml_node child = find(name);
   if (!child) return defaultValue;
   const std::optional<int> plain = plainInteger(child);
-  return plain ? *plain : TStringUtils::strToInt(nodeText(child));
+  return plain ? *plain : TStringUtils::strToInt(valueText(child));
 }
 
 bool TXMLPropertyIndex::findBooleanProperty(QStringView name, bool defaultValue) const {
@@ -280,7 +298,7 @@ bool TXMLPropertyIndex::findBooleanProperty(QStringView name, bool defaultValue)
                                                               return (c & ~0x20) == upper;
                                                             }));
   }
-  const QString text = nodeText(child);
+  const QString text = valueText(child);
   return text == "1" || text.compare("TRUE", Qt::CaseInsensitive) == 0;
 }
 
@@ -332,26 +350,26 @@ QString TXMLUtils::getTextSub(const TMyXMLNode& node, const QString& name, const
 }
 
 int TXMLUtils::getInt(const TMyXMLNode& node, const QString& nodeName, int defaultValue) {
-  const QString text = getTextForNode(node, nodeName);
+  const QString text = withoutLeadingMark(getTextForNode(node, nodeName));
   return text.isEmpty() ? defaultValue : TStringUtils::strToInt(text);
 }
 
 double TXMLUtils::getCurr(const TMyXMLNode& node, const QString& nodeName,
                           const TFormatSettings& settings, double defaultValue) {
-  const QString text = getTextForNode(node, nodeName);
+  const QString text = withoutLeadingMark(getTextForNode(node, nodeName));
   if (text.isEmpty()) return defaultValue;
   return std::nearbyint(TStringUtils::strToFloat(text, settings) * 10000.0) / 10000.0;
 }
 
 TDateTime TXMLUtils::getDate(const TMyXMLNode& node, const QString& nodeName,
                              const TFormatSettings& settings, TDateTime defaultValue) {
-  const QString text = getTextForNode(node, nodeName);
+  const QString text = withoutLeadingMark(getTextForNode(node, nodeName));
   if (text.isEmpty()) return defaultValue;
   return std::floor(TStringUtils::myStrToDatetime(text, settings));
 }
 
 TDateTime TXMLUtils::getDateTime(const TMyXMLNode& node, const QString& nodeName,
                                  const TFormatSettings& settings, TDateTime defaultValue) {
-  const QString text = getTextForNode(node, nodeName);
+  const QString text = withoutLeadingMark(getTextForNode(node, nodeName));
   return text.isEmpty() ? defaultValue : TStringUtils::myStrToDatetime(text, settings);
 }

@@ -145,6 +145,26 @@ TEST_F(ConfigFileTest, ReadAndSavedAgainKeepsReferences) {
   EXPECT_TRUE(readBytes(path("in.sptc.bak")).contains("<spindoraconfig>")) << "old file kept as .bak";
 }
 
+// A control character XML cannot carry is dropped on saving; a zero-width
+// no-break space behind it then starts the key or value, and must still come
+// back, or the file read and saved again would differ from the first save.
+TEST_F(ConfigFileTest, TextsStartingWithAByteOrderMarkReadBackAsSaved) {
+  const QByteArray text = "\x18\xEF\xBB\xBF&lt;a&gt;\xEF\xBB\xBF";
+  writeBytes(path("in.spcc"), "<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraConfig>\r\n"
+                              "    <ConfigEntry key=\"" + text + "\" value=\"" + text + "\"/>\r\n"
+                              "  </SpindoraConfig>\r\n</Spindora>\r\n");
+  TConfigList list;
+  list.read(path("in.spcc"));
+  ASSERT_EQ(list.size(), 1u);
+  list.saveAs(path("first.spcc"), nullptr, nullptr, fileFormat());
+  TConfigList again;
+  again.read(path("first.spcc"));
+  const QString bom(QChar(0xFEFF));
+  EXPECT_EQ(again.getStringValue(bom + "<a>" + bom, "", false), bom + "<a>" + bom);
+  again.saveAs(path("again.spcc"), nullptr, nullptr, fileFormat());
+  EXPECT_EQ(readBytes(path("again.spcc")), readBytes(path("first.spcc")));
+}
+
 TEST_F(ConfigFileTest, CorruptFileIsRepairedFromItsBackup) {
   TConfigList good;
   good.storeStringValue("Language", "DE");

@@ -235,6 +235,29 @@ TEST_F(XmlUtilsTest, TextOfAnElementWithChildElements) {
   EXPECT_THROW(root->findIntProperty("nested", 0), EXMLError);
 }
 
+// A zero-width no-break space (U+FEFF) is text like any other: one that
+// starts an element's text or an attribute comes back, so that a text saved
+// with it reads back as saved. Only the document's own byte-order mark goes.
+TEST(XmlUtilsTextTest, ByteOrderMarkStartingATextIsKept) {
+  const QString bom(QChar(0xFEFF));
+  const QString texts[] = {bom + "x", bom + bom + "x", "x" + bom, bom};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const QByteArray doc = "\xEF\xBB\xBF<r a=\"" + text.toUtf8() + "\"><t>" + text.toUtf8() +
+                           "</t><u>" + text.toUtf8() + "<!-- c --></u></r>";
+    TXMLUtils xml;
+    xml.LoadFromBytes(doc);
+    const TMyXMLNode* root = xml.DocumentElement();
+    EXPECT_EQ(root->findStringAttr("a", ""), text);
+    EXPECT_EQ(root->findStringProperty("t", ""), text);
+    EXPECT_EQ(root->findNode("u")->getText(), text);
+  }
+  TXMLUtils reference;
+  reference.LoadFromBytes("<r a=\"&#65279;y\"><t>&#65279;y</t></r>");
+  EXPECT_EQ(reference.DocumentElement()->findStringAttr("a", ""), bom + "y");
+  EXPECT_EQ(reference.DocumentElement()->findStringProperty("t", ""), bom + "y");
+}
+
 TEST(XmlUtilsFileTest, EightBitAndUtf16FilesDecode) {
   struct Row {
     QByteArray bytes;

@@ -9,6 +9,7 @@
 #include "model/rider/platform_zones.h"
 #include "model/rider/rider_list.h"
 #include "model/workout/rider_plan.h"
+#include "model/workout/workout_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,14 +42,25 @@ public:
   TRiderWriter(QStringList& lines, const TFormatSettings& settings)
       : lines_(lines), settings_(settings) {}
 
-  // Every text goes out escaped: also those the reader takes as the parser
-  // returns them (the parser resolves the references), so that a "&" or "<"
-  // in a sport type, a plan name or a zone source keeps the file well-formed.
+  // Every text goes out escaped, so that a "&" or "<" in a sport type or a
+  // zone source keeps the file well-formed; text() is for the texts the
+  // reader takes as the parser returns them (the parser resolves the
+  // references once).
   void text(const char* name, const QString& value, const char* indent = kRiderIndent) {
     lines_ << QString(indent) + "<" + name + ">" + esc(value) + "</" + name + ">";
   }
   void textIf(const char* name, const QString& value) {
     if (!value.isEmpty()) text(name, value);
+  }
+  // A text the reader decodes twice (the parser, then its references): an
+  // "&" that the second decoding would take for a reference is guarded, so
+  // that "&gt;" in a name, or "&\x1Agt;" once the control character XML
+  // cannot carry is dropped, reads back as saved.
+  void decodedText(const char* name, const QString& value, const char* indent = kRiderIndent) {
+    lines_ << QString(indent) + "<" + name + ">" + TWorkoutText::escaped(value) + "</" + name + ">";
+  }
+  void decodedTextIf(const char* name, const QString& value) {
+    if (!value.isEmpty()) decodedText(name, value);
   }
   void integer(const QString& name, qint64 value, const char* indent = kRiderIndent) {
     lines_ << QString(indent) + "<" + name + ">" + QString::number(value) + "</" + name + ">";
@@ -109,7 +121,7 @@ void writeZones(TRiderWriter& out, const char* group, const TRiderZoneList* zone
   if (!zones) return;
   for (const TRiderZone* zone : *zones) {
     out.line(QString(kRiderIndent) + "<" + group + " source=\"" + esc(zones->source) + "\">");
-    out.text("name", zone->name, kGroupIndent);
+    out.decodedText("name", zone->name, kGroupIndent);
     if (zone->minAbs >= 0 || zone->maxAbs >= 0) {
       out.integer("minAbs", zone->minAbs, kGroupIndent);
       out.integer("maxAbs", zone->maxAbs, kGroupIndent);
@@ -134,23 +146,23 @@ void writeDetails(TRiderWriter& out, const TRider& rider) {
 }
 
 void writeRider(TRiderWriter& out, TRider& rider) {
-  out.text("riderID", rider.riderID);
-  out.textIf("dbID2", rider.dbID);
-  out.text("name", rider.name.isEmpty() ? QStringLiteral("Mister/Miss X") : rider.name);
-  out.text("email", rider.email);
-  out.text("verifiedEmail", rider.verifiedEmail);
-  out.text("bpmDeviceID", rider.bpmDeviceID);
+  out.decodedText("riderID", rider.riderID);
+  out.decodedTextIf("dbID2", rider.dbID);
+  out.decodedText("name", rider.name.isEmpty() ? QStringLiteral("Mister/Miss X") : rider.name);
+  out.decodedText("email", rider.email);
+  out.decodedText("verifiedEmail", rider.verifiedEmail);
+  out.decodedText("bpmDeviceID", rider.bpmDeviceID);
   moveSecondCadenceSensor(rider);
-  out.text("rpmDeviceID", rider.rpmDeviceID);
-  out.text("rpm2ndDeviceID", rider.rpm2ndDeviceID);
-  out.text("powerDeviceID", rider.powerDeviceID);
-  out.text("power2ndDeviceID", rider.power2ndDeviceID);
-  out.text("trainerDeviceID", rider.trainerDeviceID);
-  out.text("gender", rider.gender);
-  out.text("currentPlan", rider.currentPlan);
+  out.decodedText("rpmDeviceID", rider.rpmDeviceID);
+  out.decodedText("rpm2ndDeviceID", rider.rpm2ndDeviceID);
+  out.decodedText("powerDeviceID", rider.powerDeviceID);
+  out.decodedText("power2ndDeviceID", rider.power2ndDeviceID);
+  out.decodedText("trainerDeviceID", rider.trainerDeviceID);
+  out.decodedText("gender", rider.gender);
+  out.decodedText("currentPlan", rider.currentPlan);
   out.boolean("wattAdjustModePre", rider.wattAdjustMode);
   out.boolean("wattAdjustScopePre", rider.wattAdjustScope);
-  out.text("displayConfig", rider.displayConfig);
+  out.decodedText("displayConfig", rider.displayConfig);
   out.integerIfPositive("fitProductId", rider.fitProductId);
   out.textIf("favorits", rider.favorits);
   out.text("lastSync", rider.lastSync);
@@ -181,9 +193,9 @@ void writeRider(TRiderWriter& out, TRider& rider) {
     out.text("dateOfBirth", TStringUtils::formatDateTime(out.settings().shortDateFormat,
                                                          rider.dateOfBirth, out.settings()));
   if (rider.platformZones)
-    out.text("platformZones", rider.platformZones->toStr());
+    out.decodedText("platformZones", rider.platformZones->toStr());
   else
-    out.textIf("platformZones", rider.platformZonesStr);
+    out.decodedTextIf("platformZones", rider.platformZonesStr);
   if (rider.bpmZones) writeZones(out, "bpmZone", rider.bpmZones.get());
   if (rider.pwrZones) writeZones(out, "pwrZone", rider.pwrZones.get());
   writeDetails(out, rider);

@@ -415,11 +415,15 @@ namespace {
 // A folder once joined without its trailing delimiter left "{placeholder}\\"
 // in stored paths; only that doubled delimiter is mended. Any other run of
 // backslashes is the stored path itself (a network share, say) and stays, so a
-// training reads back as it was saved.
+// training reads back as it was saved. A run of three or more behind the
+// placeholder is such a path too: mended, it would lose a backslash on every
+// save and read.
 void dropJoinedDelimiter(QString& path) {
   if (!path.startsWith(u'{')) return;
   const qsizetype close = path.indexOf(u'}');
-  if (close < 0 || path.mid(close + 1, 2) != QLatin1String("\\\\")) return;
+  if (close < 0 || path.mid(close + 1, 2) != QLatin1String("\\\\") ||
+      path.mid(close + 3, 1) == QLatin1String("\\"))
+    return;
   path.remove(close + 1, 1);
 }
 

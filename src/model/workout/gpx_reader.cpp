@@ -288,11 +288,12 @@ private:
     }
     if (point->lat == last->lat && point->lon == last->lon) return;
     point->dist = std::hypot(point->horzDist, point->height - last->height);
-    if (point->time <= 0 && speed_) inventTime(*point, *last);
+    const bool timedByModel = point->time <= 0 && speed_;
+    if (timedByModel) inventTime(*point, *last);
     // A second point at the same instant is dropped before it is densified,
     // so no inserted point shares that instant either.
     if (point->time > 0 && last->time > 0 && point->time == last->time) return;
-    if (point->dist > kDensifyAbove) densify(*point);
+    if (point->dist > kDensifyAbove) densify(*point, timedByModel);
     raw_.push_back(std::move(point));
   }
 
@@ -331,8 +332,12 @@ private:
   }
 
   // Inserts equal parts of about 20 m before point, so that the trainer's
-  // slope follows the road closely.
-  void densify(TGPXRawData& point) {
+  // slope follows the road closely. A step the model timed (timedByModel)
+  // has its parts timed by the model one by one, as the speed check times
+  // the points of the track written from them: a route the model rides
+  // above 50 km/h is timed again on that track's next read, and must get the
+  // same times there.
+  void densify(TGPXRawData& point, bool timedByModel) {
     const TGPXRawData start = *raw_.last();
     if (isGlitchJump(start.time, point)) {
       // A jump of hundreds of kilometres is a receiver glitch, not road. It
@@ -362,11 +367,29 @@ private:
       part->heightStr = TStringUtils::formatShortDouble(part->height, numbers());
       part->dist = partDist;
       part->horzDist = TIntegerUtils::Distance(previous->lat, part->lat, previous->lon, part->lon);
+      if (timedByModel) part->time = afterModelStep(*previous, *part);
       raw_.push_back(std::move(part));
       previous = raw_.last();
     }
     point.dist -= (parts - 1) * partDist;
     point.horzDist = TIntegerUtils::Distance(previous->lat, point.lat, previous->lon, point.lon);
+    if (timedByModel) point.time = afterModelStep(*previous, point);
+  }
+
+  // The time after the step from previous to point, as the model times it
+  // from the written track: with the heights as their texts give them (an
+  // inserted part's height is written to the millimetre).
+  TDateTime afterModelStep(const TGPXRawData& previous, const TGPXRawData& point) const {
+    const double height = heightAsWritten(point);
+    const double previousHeight = heightAsWritten(previous);
+    const double dist = std::hypot(point.horzDist, height - previousHeight);
+    return addMs(previous.time,
+                 stepMsFromSpeed(*speed_, height, previousHeight, point.horzDist, dist));
+  }
+
+  static double heightAsWritten(const TGPXRawData& point) {
+    if (point.height <= -9999 || point.heightStr.isEmpty()) return point.height;
+    return routeNumber(point.heightStr);
   }
 
   TRouteRead& read_;

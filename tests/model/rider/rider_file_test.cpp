@@ -527,6 +527,59 @@ TEST_F(RiderFileTest, SpecialCharactersKeepTheFileWellFormed) {
   EXPECT_EQ(r.gender, "fx");
 }
 
+// The reader decodes most texts twice (the parser, then their references):
+// a text that itself looks like a reference, or becomes one once the control
+// characters XML cannot carry are dropped, must come back as saved, and the
+// file read and saved again must be the same bytes.
+TEST_F(RiderFileTest, TextsLookingLikeReferencesReadBackAsSaved) {
+  struct Case {
+    QString text;
+    QString readBack;
+  };
+  const Case cases[] = {
+      {"{&gt;}", "{&gt;}"},
+      {"A &amp; B", "A &amp; B"},
+      {"&#38;&#60;", "&#38;&#60;"},
+      {"&quot&apos;", "&quot&apos;"},
+      {QString("c&") + QChar(0x1A) + "gt;", "c&gt;"},
+      {QString("A ") + QChar(0x1F) + "amp; &" + QChar(0x02) + "amp;", "A amp; &amp;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    TRiderList riders;
+    auto rider = std::make_unique<TRider>();
+    for (QString* field : {&rider->riderID, &rider->dbID, &rider->name, &rider->email,
+                           &rider->verifiedEmail, &rider->bpmDeviceID, &rider->rpmDeviceID,
+                           &rider->rpm2ndDeviceID, &rider->powerDeviceID,
+                           &rider->power2ndDeviceID, &rider->trainerDeviceID, &rider->gender,
+                           &rider->currentPlan, &rider->displayConfig, &rider->platformZonesStr})
+      *field = c.text;
+    rider->bpmZones = zoneList("S", {{60, 70, -1, -1}}, c.text);
+    riders.add(std::move(rider));
+    const QString file = path("Spindora.spcc");
+    TConfigList config;
+    config.saveAs(file, nullptr, &riders, fs());
+    EXPECT_TRUE(xmllintAccepts(file)) << readText(file).toStdString();
+
+    TRiderList restored;
+    ASSERT_EQ(restored.read(file, appPathRef(), fs(), false), "");
+    ASSERT_EQ(restored.size(), 1u);
+    const TRider& r = *restored[0];
+    for (const QString* field : {&r.riderID, &r.dbID, &r.name, &r.email, &r.verifiedEmail,
+                                 &r.bpmDeviceID, &r.rpmDeviceID, &r.rpm2ndDeviceID,
+                                 &r.powerDeviceID, &r.power2ndDeviceID, &r.trainerDeviceID,
+                                 &r.gender, &r.currentPlan, &r.displayConfig,
+                                 &r.platformZonesStr})
+      EXPECT_EQ(field->toStdString(), c.readBack.toStdString());
+    ASSERT_NE(r.bpmZones, nullptr);
+    EXPECT_EQ((*r.bpmZones)[0]->name.toStdString(), c.readBack.toStdString());
+
+    const QString saved = readText(file);
+    config.saveAs(file, nullptr, &restored, fs());
+    EXPECT_EQ(readText(file).toStdString(), saved.toStdString());
+  }
+}
+
 TEST_F(RiderFileTest, PlatformZonesObjectIsStoredAsItsText) {
   TRiderList riders;
   auto rider = std::make_unique<TRider>();

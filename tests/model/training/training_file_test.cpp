@@ -300,6 +300,9 @@ TEST(TrainingFile, UnresolvedWorkoutPathReadsBackAsStored) {
       {R"({programData}\\exercises\hill.spwk)", R"({programData}\exercises\hill.spwk)"},
       {R"({appPath}\\exercises\hill.spwk)", R"({appPath}\exercises\hill.spwk)"},
       {R"({programData}\workou\\\\\\ts\hill.spwk)", R"({programData}\workou\\\\\\ts\hill.spwk)"},
+      // A longer run right behind the placeholder is no joined delimiter.
+      {R"({programData}\\\ts\hill.spwk)", R"({programData}\\\ts\hill.spwk)"},
+      {R"({appPath}\\\\\\\\ts\hill.spwk)", R"({appPath}\\\\\\\\ts\hill.spwk)"},
       {R"(\\server\share\hill.spwk)", R"(\\server\share\hill.spwk)"},
   };
   QTemporaryDir dir;

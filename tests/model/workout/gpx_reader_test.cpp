@@ -709,6 +709,39 @@ TEST_F(GpxReaderTest, PartlyTimedRouteTooFastTakesTheModelsTimes) {
   EXPECT_TRUE(log.contains("start to recalc time 1"));
 }
 
+// A route without times down a descent the model rides above 50 km/h: the
+// track written from it has a time at every point, is found too fast on its
+// next read and timed again by the model, point by point. The first read
+// times the densified parts the same way, so both reads give the same times.
+TEST_F(GpxReaderTest, UntimedSteepDescentReadsBackWithTheModelsTimes) {
+  struct Case {
+    const char* what;
+    double metres;  // between the file's points
+    double drop;    // height lost between them
+  };
+  const Case cases[] = {{"parts of a long step", 150, 30}, {"short steps", 20, 4}, {"gentle", 150, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TGpxPoint> points;
+    for (int i = 0; i < 6; ++i) points.push_back({0, lonForMetres(i * c.metres), 800 - i * c.drop, {}});
+    TMySpeedCalculator speed = roadSpeedModel();
+    const auto sequence = readText(gpxText(points), &speed);
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TLogCapture log;
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    // The steep cases are the ones timed again.
+    EXPECT_EQ(log.contains("Recalc because of unrealistic speed"), c.drop / c.metres > 0.1);
+    ASSERT_EQ(again.gpxRawList->size(), raw.size());
+    for (std::size_t i = 1; i < raw.size(); ++i)
+      EXPECT_EQ(msBetween((*again.gpxRawList)[0]->time, (*again.gpxRawList)[i]->time),
+                msBetween(raw[0]->time, raw[i]->time))
+          << "point " << i;
+  }
+}
+
 // A jump of 111 km in 4 s (or 0.1 s) is faster than its densified parts could be timed
 // (less than a millisecond each): parts sharing an instant would be dropped
 // on reading the written track and the gaps densified again, moving its
