@@ -1,12 +1,13 @@
 # What makes a cold build fast (CI builds from scratch on two cores): the
 # sources of a target compiled in batches (unity build), the Qt and standard
 # headers that most files include precompiled once per tier, and a linker
-# that links the many test programs in parallel. spindora_library and
-# spindora_test (cmake/Spindora.cmake) call spindora_speed_up for their
-# targets, so every folder gets it; a target made by add_library or
-# add_executable itself (the modules, the fuzz replay program, the helper
-# programs the tests start) calls it beside its definition: compiled one
-# source at a time, the media module alone took 138 s of a cold build.
+# that links the many test programs in parallel. spindora_library,
+# spindora_test and spindora_module (cmake/Spindora.cmake) call
+# spindora_speed_up for their targets, so every folder and module gets it; a
+# target made by add_library or add_executable itself (the fuzz replay
+# program, the helper programs the tests start) calls it beside its
+# definition: compiled one source at a time, the media module alone took
+# 138 s of a cold build.
 
 option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
 # Sixteen sources per batch: a batch parses the Qt and GoogleTest headers once

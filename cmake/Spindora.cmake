@@ -58,6 +58,23 @@ function(spindora_library target)
   endif()
 endfunction()
 
+# spindora_module(<target> <file name> <sources>...)
+# A module the program loads on first use (src/platform/modules):
+# "<file name>.so" in SPINDORA_MODULE_DIR, the installation's "lib/spindora",
+# with no "lib" prefix. Includes are written from src/. Only what the module
+# marks for export is visible: its own copies of the files it compiles stay
+# out of the program's symbol lookup. Batches, but no shared precompiled
+# header (those are made for the position-independent executables). The
+# caller adds the libraries it links.
+function(spindora_module target file_name)
+  add_library(${target} MODULE ${ARGN})
+  target_include_directories(${target} PRIVATE "${SPINDORA_SRC_DIR}")
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
+                        LIBRARY_OUTPUT_DIRECTORY "${SPINDORA_MODULE_DIR}"
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  spindora_speed_up(${target} none)
+endfunction()
+
 # Test programs that run threads of their own; they carry the CTest label
 # "threaded" and are built and run once more under ThreadSanitizer (the tsan
 # preset builds them through the target "threaded_tests"; `ctest --preset

@@ -25,6 +25,16 @@
 
 #include <vector>
 
+// What a child that never got ready said: its first failure (the step that
+// failed, which the controls it lists afterwards would push out of a mere
+// tail) and the end of its output.
+inline QByteArray childReport(const QByteArray& text) {
+  const qsizetype failure = text.indexOf(": Failure\n");
+  const qsizetype lineStart = failure < 0 ? -1 : text.lastIndexOf('\n', failure) + 1;
+  if (lineStart < 0 || lineStart >= text.size() - 3000) return text.right(3000);
+  return text.mid(lineStart, 3000) + "\n[...]\n" + text.right(3000);
+}
+
 // The words after "READY" of the child's line (empty: it never got there).
 // extraEnvironment: "NAME=value" entries added to the parent's environment.
 inline QList<QByteArray> killChildWhenReady(const QByteArray& testName, const QList<QByteArray>& extraEnvironment) {
@@ -74,6 +84,6 @@ inline QList<QByteArray> killChildWhenReady(const QByteArray& testName, const QL
   ::waitpid(pid, &status, 0);
   ::close(out[0]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_FALSE(words.isEmpty()) << text.right(3000).toStdString();
+  EXPECT_FALSE(words.isEmpty()) << childReport(text).toStdString();
   return words;
 }

@@ -272,24 +272,14 @@ void TSearchNew::takeLastListed() {
   connector_.handOver(identifier, text, true);
 }
 
-TDeviceType TSearchNew::lookupType() const {
-  if (manager_.bluetoothLEDeviceTypeList.count() == 0) return TDeviceType::UNKNOWN;
-  if (manager_.searchWahooTrainer) return TDeviceType::TRAINER;
-  const QUuid first = manager_.bluetoothLEDeviceTypeList.first();
-  const bool trainerChoice = searchFor == 8 || searchFor == 9;
-  if (first == HR_SERVICE) return TDeviceType::HEARTBEAT;
-  if (first == RPM_SERVICE || first == CORE_SERVICE) return TDeviceType::RPM;
-  if ((first == POWER_SERVICE_CP || first == POWER_SERVICE_FTMS) && !trainerChoice) return TDeviceType::POWER;
-  if (first == TRAINER_SERVICE_STANDARD || first == TRAINER_SERVICE_TACX || first == TRAINER_SERVICE_WAHOO ||
-      first == TRAINER_SERVICE_CYCLEOPS || first == TRAINER_SERVICE_BKOOL)
-    return TDeviceType::TRAINER;
-  return TDeviceType::UNKNOWN;
-}
-
 void TSearchNew::processNewDevice(const QString& identifier, const QString& deviceName, int deviceIndex) {
   if (searchTag != kStopSearchNew || searchFor < 0) return;
   const QString display = deviceName.isEmpty() ? identifier : deviceName + " [" + identifier + "]";
-  const TDeviceType type = lookupType();
+  // Known by the kind this search stores its find as: the list of searched
+  // services may change meanwhile (another connect run's count-down), and a
+  // device known under another kind would be taken as new (rider 1's belt
+  // for rider 2).
+  const TDeviceType type = choice(searchFor).type;
   {
     auto lock = deviceList_.lock();
     if (const TDevice* known = deviceList_.getDevice(type, identifier, true)) {

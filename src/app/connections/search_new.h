@@ -122,7 +122,6 @@ private:
   void start(const TControlId& sender);
   void lockButtons(const TControlId& sender);
   void stop(const TControlId& sender);
-  TDeviceType lookupType() const;
   void takeLastListed();
 
   TMyBluetoothManager& manager_;

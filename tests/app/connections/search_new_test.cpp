@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 struct TSearchRig : TConnectRig {
@@ -107,6 +110,34 @@ TEST(SearchNew, AKnownDeviceIsOnlyLogged) {
   EXPECT_TRUE(rig.searching());
   EXPECT_TRUE(rig.found.isEmpty());
   EXPECT_FALSE(log.starting("Know Belt [E20000000001] as My belt/").isEmpty());
+}
+
+// Another connect run (a reconnect's count-down) may change the list of
+// searched services while a search is under way: a device the list already
+// holds is still known by the kind the rider searches for, never taken as
+// new (rider 1's belt for rider 2).
+TEST(SearchNew, AKnownDeviceStaysKnownWhenTheSearchedServicesChangeMeanwhile) {
+  const std::pair<const char*, std::function<void(TBluetoothUUIDsList&)>> changes[] = {
+      {"emptied", [](TBluetoothUUIDsList& list) { list.clear(); }},
+      {"a trainer's service", [](TBluetoothUUIDsList& list) {
+         list.clear();
+         list.append(TRAINER_SERVICE_STANDARD);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TLogCapture log;
+    const auto owner = std::make_unique<TSearchRig>();
+    TSearchRig& rig = *owner;
+    rig.deviceList.add(std::make_unique<TDevice>(TDeviceType::HEARTBEAT, "E20000000001", "My belt"));
+    rig.search.searchFor = 1;  // Heartbeat (BPM) 2
+    rig.search.btConnectionsSearchNewClick("btConnectionsSearchNew");
+    change(rig.manager->bluetoothLEDeviceTypeList);
+    rig.search.processNewDevice("E20000000001", "Belt", -1);
+    EXPECT_TRUE(rig.searching());
+    EXPECT_TRUE(rig.found.isEmpty());
+    EXPECT_EQ(rig.deviceList.count(), 1);
+  }
 }
 
 TEST(SearchNew, ListedDevicesAreOfferedOnceAndNeverForHeartRate) {

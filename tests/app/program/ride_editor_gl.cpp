@@ -713,6 +713,17 @@ void oneResizeWithTheEditorOpen(TSpindoraF& window) {
   screenshot(window, "editor_after_one_resize");
 }
 
+// The program on the layout's clock (the system's plus the settles' jumps),
+// its layout known to the scenario while it runs (mainLayout); the exit code.
+int runWithLayoutInHand(const std::function<void(TSpindoraF&)>& scenario) {
+  const int code = runRideProgram(scenario, {}, [](TProgramHooks& hooks) {
+    hooks.layoutNowMs = [] { return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load(); };
+    hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
+  });
+  mainLayout = nullptr;
+  return code;
+}
+
 TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   EXPECT_EQ(runRideProgram(videoPickShowsTheLists), 0);
@@ -721,27 +732,11 @@ TEST(RideEditor, VideoPickShowsTheListsAtOnce) {
 TEST(RideEditor, VideoListKeepsTheSimplePanelWholeInASmallZoomedWindow) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   ASSERT_NO_FATAL_FAILURE(makeSongs());
-  EXPECT_EQ(runRideProgram(videoListInASmallZoomedWindow, {},
-                           [](TProgramHooks& hooks) {
-                             hooks.layoutNowMs = [] {
-                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
-                             };
-                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
-                           }),
-            0);
-  mainLayout = nullptr;
+  EXPECT_EQ(runWithLayoutInHand(videoListInASmallZoomedWindow), 0);
 }
 
 TEST(RideEditor, OneResizeLaysTheEditorOutOnce) {
-  EXPECT_EQ(runRideProgram(oneResizeWithTheEditorOpen, {},
-                           [](TProgramHooks& hooks) {
-                             hooks.layoutNowMs = [] {
-                               return QDateTime::currentMSecsSinceEpoch() + layoutClockJumps.load();
-                             };
-                             hooks.layoutMade = [](TMainLayout& layout) { mainLayout = &layout; };
-                           }),
-            0);
-  mainLayout = nullptr;
+  EXPECT_EQ(runWithLayoutInHand(oneResizeWithTheEditorOpen), 0);
 }
 
 TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {
