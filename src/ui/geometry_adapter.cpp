@@ -158,6 +158,9 @@ void TGeometryAdapter::applyFont(const TGeometryStore::TEntry& entry, QWidget* w
                                  double zoom) {
   if (entry.fontSize <= 0) return;
   const int pixels = std::max(1, TIntegerUtils::roundEven(entry.fontSize * zoom));
+  // The store's size is the control's own: followParents leaves it alone
+  // even where it equals one the control once followed.
+  widget->setProperty(kFollowedPixels, QVariant());
   if (applyPixelSize(widget, pixels)) ++changes.font;
 }
 
