@@ -339,10 +339,11 @@ void TRideScreenWidgets::fillHooks(TRideScreenHooks& hooks) {
   hooks.raiseListGridRows = [this](float height) {
     for (const char* name : {"sgExercises", "sgDownloads", "sgDevices", "sgProfiles",
                              "sgBrowserFavorits"}) {
-      auto* grid = panel ? panel->window()->findChild<QTableView*>(name) : nullptr;
+      QPointer<QTableView>& grid = listGrids[QString::fromLatin1(name)];
+      if (!grid && panel) grid = panel->window()->findChild<QTableView*>(name);
       // A grid of the grid layer takes its rows' heights from its model;
       // a new default would reset them.
-      if (!grid || qobject_cast<TGridView*>(grid)) continue;
+      if (!grid || qobject_cast<TGridView*>(grid.data())) continue;
       const int pixels = TIntegerUtils::roundEven(height * (zoom ? zoom() : 1.0));
       if (grid->verticalHeader()->defaultSectionSize() < pixels)
         grid->verticalHeader()->setDefaultSectionSize(pixels);

@@ -14,6 +14,7 @@
 #include "app/layout/ride_screen.h"
 
 #include <QPointer>
+#include <QTableView>
 #include <QString>
 
 #include <array>
@@ -67,4 +68,9 @@ private:
   std::map<int, std::array<float, 5>> gridRows;
   std::map<int, std::array<float, 5>> gridColumns;
   std::array<bool, 2> riderShown{true, false};
+  // The list pages' grids whose rows follow the rider's pictures, found
+  // once each: every re-layout raises them, and a search of the window's
+  // controls by name cost more than the raising. A grid not made yet (or
+  // destroyed) is searched for again.
+  std::map<QString, QPointer<QTableView>> listGrids;
 };

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTableView>
 
 #include <map>
 #include <set>
@@ -285,6 +287,32 @@ TEST(RideScreenSpeedLap, ARelayoutLeavesTheSpeedLapValueAsTheDisplaySetIt) {
     w.relayout();
     EXPECT_FALSE(lap->isHidden());
   }
+}
+
+// The list pages' grids take rows at least as high as the rider's pictures
+// at every re-layout: a grid made after the first one, and a grid made
+// again after its first was destroyed, as well as one that was there.
+TEST(RideScreenListGrids, EveryRelayoutRaisesTheRowsOfTheGridsThereNow) {
+  TRideScreenWindow w;
+  w.open(QSize(1600, 900), 100);
+  const auto lowGrid = [&w] {
+    auto* grid = new QTableView(&w.window);
+    grid->setObjectName("sgExercises");
+    grid->verticalHeader()->setDefaultSectionSize(4);
+    return grid;
+  };
+  QTableView* first = lowGrid();
+  w.relayout();
+  const int raised = first->verticalHeader()->defaultSectionSize();
+  EXPECT_GT(raised, 4);
+  first->verticalHeader()->setDefaultSectionSize(4);
+  w.relayout();
+  EXPECT_EQ(first->verticalHeader()->defaultSectionSize(), raised);
+  delete first;
+  QTableView* second = lowGrid();
+  w.relayout();
+  EXPECT_EQ(second->verticalHeader()->defaultSectionSize(), raised);
+  delete second;
 }
 
 // The route profile box stands on the chart: every re-layout tells it of
