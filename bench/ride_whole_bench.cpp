@@ -463,6 +463,11 @@ void generalRelayout(TSpindoraF& window) {
   // RELAYOUT_BENCH_SIZES: the window sizes to measure at (comma-separated,
   // "1024x600,1920x1080"); each run alternates the size with one 100x50
   // smaller, so each lays out a size that differs. Default 1600x900.
+  // RELAYOUT_BENCH_DRAG=1: each run a size no run before laid out, on any
+  // page (the window 4x2 smaller each time, as in a rider's slow drag), so
+  // nothing drawn for an earlier size can be shown again.
+  const bool drag = envInt("RELAYOUT_BENCH_DRAG", 0) != 0;
+  int dragSteps = 0;
   std::vector<QSize> sizes;
   for (const QString& word : qEnvironmentVariable("RELAYOUT_BENCH_SIZES").split(',', Qt::SkipEmptyParts)) {
     const QStringList wh = word.trimmed().split('x');
@@ -471,7 +476,10 @@ void generalRelayout(TSpindoraF& window) {
   if (sizes.empty()) sizes.emplace_back(1600, 900);
   for (const QSize& size : sizes) {
     const QSize other = size - QSize(100, 50);
-    std::printf("\nwindow %dx%d (in turn with %dx%d)\n", size.width(), size.height(), other.width(), other.height());
+    if (drag)
+      std::printf("\nwindow %dx%d (each run 4x2 smaller than the one before)\n", size.width(), size.height());
+    else
+      std::printf("\nwindow %dx%d (in turn with %dx%d)\n", size.width(), size.height(), other.width(), other.height());
     std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
     // RELAYOUT_BENCH_PAGES: only the pages named (comma-separated), e.g. for
     // a profile of one page's re-layouts.
@@ -492,7 +500,8 @@ void generalRelayout(TSpindoraF& window) {
       TRelayoutRun last;
       for (int run = 0; run < runs; ++run) {
         // Two sizes in turn: each run lays out a size that differs.
-        last = relayoutAt(window, run % 2 == 0 ? other : size);
+        const QSize next = drag ? size - QSize(4, 2) * ++dragSteps : run % 2 == 0 ? other : size;
+        last = relayoutAt(window, next);
         walls.push_back(last.wallMs);
         cpus.push_back(last.cpuMs);
         serveLayout();
