@@ -298,6 +298,12 @@ std::string_view TXMLScan::textOf(const TElement& element) const {
   return decoded_;
 }
 
+namespace {
+
+bool startsWithMark(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+}  // namespace
+
 const TXMLScan::TElement* TXMLScan::TNode::find(QStringView name) const {
   if (name.isEmpty()) return nullptr;
   const auto same = [name](const TElement& element) {
@@ -321,7 +327,12 @@ QString TXMLScan::TNode::findStringProperty(QStringView name, const QString& def
   const TElement* child = find(name);
   if (!child || child->firstChild >= 0) return defaultValue;
   const std::string_view text = scan_->textOf(*child);
-  return text.empty() ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size()));
+  if (text.empty()) return QString();
+  QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  // As the XML reader does: a mark starting a text is a character of it,
+  // which fromUtf8 would take for the encoding's and drop.
+  if (startsWithMark(text)) decoded.prepend(QChar(0xFEFF));
+  return decoded;
 }
 
 int TXMLScan::TNode::findIntProperty(QStringView name, int defaultValue) const {

@@ -102,6 +102,8 @@ TEST(XmlScanTest, TakesPlainDocumentsAndAnswersAsTheReader) {
       "<r><n>" + big + "</n><a>" + std::string(5000, ' ') + "7</a></r>",
       "<r></r >",
       "<r/>",
+      // A mark starting a text is a character of it.
+      "<r><n>&#xFEFF;x</n><b>&#xFEFF;TRUE</b></r>",
   };
   for (const std::string& text : documents) {
     SCOPED_TRACE(text.substr(0, 80));
