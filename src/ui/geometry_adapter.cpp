@@ -24,18 +24,6 @@ bool onHiddenTabPage(const QWidget* widget) {
   return false;
 }
 
-// The size followParents gave a control, kept on it: Qt restores a font set
-// on a control under a control with a style sheet of its own when it
-// polishes it again, as if the program had set it (WA_SetFont).
-const char* const kFollowedPixels = "followedFontPixels";
-
-bool ownFontSize(const QWidget* widget) {
-  if (widget->styleSheet().contains(QLatin1String("font"), Qt::CaseInsensitive)) return true;
-  if (!widget->testAttribute(Qt::WA_SetFont)) return false;
-  const QVariant followed = widget->property(kFollowedPixels);
-  return !followed.isValid() || followed.toInt() != widget->font().pixelSize();
-}
-
 }  // namespace
 
 void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
@@ -158,24 +146,7 @@ void TGeometryAdapter::applyFont(const TGeometryStore::TEntry& entry, QWidget* w
                                  double zoom) {
   if (entry.fontSize <= 0) return;
   const int pixels = std::max(1, TIntegerUtils::roundEven(entry.fontSize * zoom));
-  // The store's size is the control's own: followParents leaves it alone
-  // even where it equals one the control once followed.
-  widget->setProperty(kFollowedPixels, QVariant());
   if (applyPixelSize(widget, pixels)) ++changes.font;
-}
-
-void TGeometryAdapter::followParents(QWidget* root) {
-  const int pixels = root->font().pixelSize();
-  for (QObject* object : root->children()) {
-    auto* child = qobject_cast<QWidget*>(object);
-    // A window of its own (a drop-down's list) takes the application's font.
-    if (!child || child->isWindow()) continue;
-    if (pixels > 0 && !ownFontSize(child) && applyPixelSize(child, pixels)) {
-      child->setAttribute(Qt::WA_SetFont, false);
-      child->setProperty(kFollowedPixels, pixels);
-    }
-    followParents(child);
-  }
 }
 
 int TGeometryAdapter::physicalExtent(float logical, double zoom) {

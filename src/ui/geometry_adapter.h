@@ -53,17 +53,6 @@ public:
   int extent(float logical) const { return physicalExtent(logical, appliedZoom); }
   // Sets the font's pixel size when it differs; true when it did.
   static bool applyPixelSize(QWidget* widget, int pixels);
-  // Gives every control under root without a font size of its own the size
-  // of the control it lies on, as Qt gives it when it first polishes the
-  // control. Qt carries a later change of a parent's font to no control the
-  // application's style sheet styles, so without this a zoom changed while
-  // the window is open left them at the size of before, unlike a start at
-  // that zoom. A control has a size of its own once the program set a font
-  // on it (the store's size, a size a routine fitted to a caption, a bold
-  // face: Qt marks it with WA_SetFont) or its own style sheet sets one; the
-  // size given here leaves it without one, so it follows the next change
-  // too.
-  static void followParents(QWidget* root);
   double zoom() const { return appliedZoom; }
   const TAdapterCounts& counts() const { return changes; }
   void resetCounts() { changes = {}; }

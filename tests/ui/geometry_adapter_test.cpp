@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -294,60 +292,6 @@ TEST_F(TGeometryAdapterTest, ControlsOnATabPageThatDoesNotShowWaitForIt) {
   adapter.apply(1.5);
   EXPECT_EQ(away->geometry(), QRect(0, 150, 450, 75));
   EXPECT_TRUE(away->isHidden());
-}
-
-// Qt carries a parent's font to no control the application's style sheet
-// styles once it polished it: a window size changed later (the zoom) must
-// still reach every control without a size of its own, as a start at that
-// size gives it, while a size the program set on a control (the store's, a
-// routine's fitted to a caption, one set before the window's) stays.
-TEST_F(TGeometryAdapterTest, AChangedWindowSizeReachesTheControlsWithoutASizeOfTheirOwn) {
-  const QString sheetBefore = qApp->styleSheet();
-  qApp->setStyleSheet("QWidget { color: #FFFFFF; }");
-  auto* panel = new QWidget(&root);
-  auto* plain = new QLabel("plain", panel);
-  auto* button = new QPushButton("button", panel);
-  auto* fitted = new QLabel("Height (cm)", panel);
-  auto* scroll = new QScrollArea(&root);
-  auto* scrolled = new QWidget;
-  auto* inScroll = new QLabel("scrolled", scrolled);
-  scroll->setWidget(scrolled);
-  auto* onLeft = new QLabel("on the left", left);
-  auto* ownBefore = new QLabel("own", panel);
-  TGeometryAdapter::applyPixelSize(ownBefore, 14);
-  store.setFontSize("pLeft", 10);
-  const auto commit = [&](int rootPixels, double zoom) {
-    TGeometryAdapter::applyPixelSize(&root, rootPixels);
-    adapter.apply(zoom);
-    TGeometryAdapter::followParents(&root);
-    QApplication::processEvents();
-  };
-  commit(14, 1);
-  root.show();
-  QApplication::processEvents();
-  // A routine fits the caption: the size is the routine's now, whatever
-  // the window's becomes.
-  TGeometryAdapter::applyPixelSize(fitted, 13);
-
-  struct TCase {
-    int rootPixels;
-    double zoom;
-    int follower;
-    int onLeft;
-  };
-  for (const TCase& step : {TCase{21, 1.5, 21, 15}, TCase{14, 1, 14, 10}, TCase{28, 2, 28, 20}}) {
-    SCOPED_TRACE(step.rootPixels);
-    commit(step.rootPixels, step.zoom);
-    for (QWidget* follower : std::initializer_list<QWidget*>{panel, plain, button, scroll,
-                                                             scroll->viewport(), scrolled, inScroll})
-      EXPECT_EQ(follower->font().pixelSize(), step.follower) << follower->metaObject()->className();
-    EXPECT_EQ(onLeft->font().pixelSize(), step.onLeft);
-    EXPECT_EQ(left->font().pixelSize(), step.onLeft);
-    EXPECT_EQ(fitted->font().pixelSize(), 13);
-    EXPECT_EQ(ownBefore->font().pixelSize(), 14);
-    EXPECT_EQ(label->font().pixelSize(), TIntegerUtils::roundEven(14 * step.zoom));
-  }
-  qApp->setStyleSheet(sheetBefore);
 }
 
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {

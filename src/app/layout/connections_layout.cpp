@@ -308,41 +308,17 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
   return {width, height};
 }
 
-float TConnectionsLayout::caption(const QString& label, float fontSize) const {
-  if (!ports.labelCaptionWidth) return 0.0f;
-  if (fontSize <= 0)
-    if (const TGeometryStore::TEntry* entry = store.find(label)) fontSize = entry->fontSize;
-  return std::max(0.0f, ports.labelCaptionWidth(label, fontSize));
-}
-
-void TConnectionsLayout::fitValuesCaptions(int r, float weightEditX) {
-  // Half a panel of at most 300 holds the max-BPM and weight rows side by
-  // side; the window's size makes "Weight (kg)" too wide for it, so these
-  // captions shrink together until both columns fit before the weight edit.
-  const QString labels[] = {riderName("lConnectionsMaxBPM", r), riderName("lConnectionsFTP", r),
-                            riderName("lConnectionsWeight", r), riderName("lConnectionsHeight", r)};
-  const float edit = store.width(riderName("eConnectionsMaxBPM", r));
-  const auto fits = [&](float size) {
-    const float left = std::max(caption(labels[0], size), caption(labels[1], size));
-    const float right = std::max(caption(labels[2], size), caption(labels[3], size));
-    return CD::labelX + left + edit + 10 + right <= weightEditX;
-  };
-  float size = CD::valuesCaptionFont;
-  while (size > CD::valuesCaptionLeastFont && !fits(size)) size -= 0.5f;
-  for (const QString& label : labels) store.setFontSize(label, size);
+float TConnectionsLayout::caption(const QString& label) const {
+  return ports.labelCaptionWidth ? std::max(0.0f, ports.labelCaptionWidth(label)) : 0.0f;
 }
 
 float TConnectionsLayout::valuesRowWidth(int r) const {
   // Max BPM's caption, its edit, the weight's caption, its edit (see
   // placeValues).
   const TGeometryStore& s = store;
-  // At the window's size: the shrunken captions of an earlier pass must not
-  // widen the area.
-  const float size = CD::valuesCaptionFont;
-  const float left = std::max(caption(riderName("lConnectionsMaxBPM", r), size),
-                              caption(riderName("lConnectionsFTP", r), size));
-  const float right = std::max(caption(riderName("lConnectionsWeight", r), size),
-                               caption(riderName("lConnectionsHeight", r), size));
+  const float left = std::max(caption(riderName("lConnectionsMaxBPM", r)), caption(riderName("lConnectionsFTP", r)));
+  const float right =
+      std::max(caption(riderName("lConnectionsWeight", r)), caption(riderName("lConnectionsHeight", r)));
   if (left <= 0 || right <= 0) return 0;
   return 5 + left + s.width(riderName("eConnectionsMaxBPM", r)) + 10 + right +
          s.width(riderName("eConnectionsWeight", r)) + 5;
@@ -528,7 +504,6 @@ void TConnectionsLayout::placeValues(int r, bool both) {
     const float right = s.x(n("cbConnectionsRiderDist")) + s.width(n("cbConnectionsRiderDist"));
     for (const char* edit : {"eConnectionsWeight", "eConnectionsHeight"})
       s.setX(n(edit), right - s.width(n(edit)));
-    fitValuesCaptions(r, s.x(n("eConnectionsWeight")));
     const float editX = valuesEditX(r, s.x(n("eConnectionsWeight")));
     for (const char* edit : {"eConnectionsMaxBPM", "eConnectionsFTP", "eConnectionsTPace"})
       s.setX(n(edit), editX);
@@ -537,10 +512,8 @@ void TConnectionsLayout::placeValues(int r, bool both) {
     s.setX(n("lConnectionsHeight"), labelX);
   } else {
     for (const char* label : {"lConnectionsMaxBPM", "lConnectionsFTP", "lConnectionsWeight",
-                              "lConnectionsHeight"}) {
+                              "lConnectionsHeight"})
       s.setX(n(label), 5);
-      s.setFontSize(n(label), CD::valuesCaptionFont);
-    }
     const float editX = s.width(valuesOf(r)) - s.width(n("eConnectionsMaxBPM")) - 5;
     for (const char* edit : {"eConnectionsMaxBPM", "eConnectionsFTP", "eConnectionsTPace",
                              "eConnectionsWeight", "eConnectionsHeight"})

@@ -33,9 +33,6 @@ struct TConnectionsDesign {
   // The least a slot's device combo keeps when its check box's caption
   // asks for room.
   static constexpr float slotComboMinWidth = 60;
-  // The values block's captions: the window's size, and the least they
-  // shrink to where two panels leave their row too narrow for them.
-  static constexpr float valuesCaptionFont = 14, valuesCaptionLeastFont = 7;
   static constexpr float buttonWidth = 28, statusWidth = 110, moreWidth = 150;
   // A slot's Search New and Remove buttons, wide enough for their captions.
   static constexpr float slotSearchWidth = 100, slotRemoveWidth = 70;
@@ -95,10 +92,9 @@ struct TConnectionsLayoutPorts {
   std::function<float(int rider)> slotCaptionWidth;
   // The logical breadth of the scroll area's bars (empty: none).
   std::function<float()> scrollBarExtent;
-  // The logical room a label's caption needs in its font at that logical
-  // pixel size (0: the size it shows); empty or 0: unknown, the rules'
-  // widths stand.
-  std::function<float(const QString& label, float fontSize)> labelCaptionWidth;
+  // The logical room a label's caption needs in the font it shows (empty
+  // or 0: unknown, the rules' widths stand).
+  std::function<float(const QString& label)> labelCaptionWidth;
   // Physical pixels per logical pixel: the rider panels' edges are put on
   // whole screen pixels, so the blocks that end on a panel's edge end on
   // the same pixel as the panel. Empty: left in logical units.
@@ -134,11 +130,7 @@ private:
   int panelsFor(const QString& sender) const;
   float profileHeight(int r) const;
   float slotRowWidth(int r, bool both) const;
-  // In the size the store gives the label, or at fontSize.
-  float caption(const QString& label, float fontSize = 0) const;
-  // The two-panel values captions' size: the window's where the row holds
-  // them, else the largest that fits, down to the least.
-  void fitValuesCaptions(int r, float weightEditX);
+  float caption(const QString& label) const;
   // The two-panel values block's row with the weight and height captions
   // whole (0: unknown).
   float valuesRowWidth(int r) const;

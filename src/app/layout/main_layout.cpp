@@ -513,10 +513,6 @@ void TMainLayout::commitPass() {
     tabFrame.myResizeTabs();
   }
   widgets.apply(zoomFactor);
-  // The controls without a size of their own take the one of the control
-  // they lie on: those of a page made since the last pass too, which Qt
-  // gives the application's size under a control the style sheet styles.
-  TGeometryAdapter::followParents(&window);
   TGroupGridLayout::applyColumnWidths(geometry, widgets);
   TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
   if (rideWidgets) rideWidgets->afterApply();

@@ -5,7 +5,6 @@
 #include "app/layout/main_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/window_scale.h"
-#include "foundation/integer_utils.h"
 #include "model/rider/rider.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
@@ -66,9 +65,7 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
     const double zoom = std::max(0.01, main.scale().zoom());
     return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
   };
-  p.labelCaptionWidth = [this](const QString& name, float fontSize) {
-    return labelCaptionWidth(name, fontSize);
-  };
+  p.labelCaptionWidth = [this](const QString& name) { return labelCaptionWidth(name); };
   p.zoom = [this] { return std::max(0.01, main.scale().zoom()); };
   routine_ = std::make_unique<TConnectionsLayout>(store, std::move(p));
   // The first opening lays the page out in the window it finds.
@@ -127,15 +124,12 @@ float TConnectionsLayoutWiring::slotCaptionWidth(int rider) const {
   return float(std::ceil(widest / zoom));
 }
 
-float TConnectionsLayoutWiring::labelCaptionWidth(const QString& name, float fontSize) const {
-  // In the label's own font, as the screen shows it (at the pixel size the
-  // store's size gives it), over the zoom.
+float TConnectionsLayoutWiring::labelCaptionWidth(const QString& name) const {
+  // In the label's own font, as the screen shows it, over the zoom.
   const auto* label = qobject_cast<QLabel*>(main.adapter().widget(name));
   if (!label || label->text().isEmpty()) return 0;
   const double zoom = std::max(0.01, main.scale().zoom());
-  QFont font = label->font();
-  if (fontSize > 0) font.setPixelSize(std::max(1, TIntegerUtils::roundEven(double(fontSize) * zoom)));
-  const double text = QFontMetricsF(font).horizontalAdvance(label->text());
+  const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
   return float(std::ceil((text + 2 * label->margin() + kCaptionMargin) / zoom));
 }
 

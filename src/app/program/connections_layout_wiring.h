@@ -50,7 +50,7 @@ private:
   TConnectionsRiderFacts facts(int rider) const;
   QSizeF pageSize() const;
   float slotCaptionWidth(int rider) const;
-  float labelCaptionWidth(const QString& name, float fontSize) const;
+  float labelCaptionWidth(const QString& name) const;
   void fitScrollPanel();
 
   TMainLayout& main;

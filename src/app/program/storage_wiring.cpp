@@ -16,7 +16,6 @@
 #include "foundation/mlog.h"
 #include "media/play_list.h"
 #include "model/workout/exercise.h"
-#include "ui/geometry_adapter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,9 +95,6 @@ void TStorageWiring::tiStorageClick() {
   QWidget* host = parts.window.page("tiStorage");
   if (!page && host) {
     page = new TStoragePage(host, *locations_, *transfer);
-    // The page lays itself out: its controls take the window's size now,
-    // before its layout measures them, not at the window's next pass.
-    TGeometryAdapter::followParents(host);
     QObject::connect(page->btStorageCleanUp, &QPushButton::clicked, page,
                      [this] { run([this] { cleanUp->btStorageCleanUpClick(); }); });
     needResizeStorage = true;

@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -114,7 +112,6 @@ void TSettingsPages::buildPreferences(QWidget* host) {
     connect(combo, &QComboBox::activated, this,
             [this, name](int index) { preferences.choose(name, index, true); });
     choices[name] = combo;
-    choiceWidths[name] = row.width;
   }
   make<QLabel>(host, "lConfigStyle", 215, 95, 80, 22)->setText("Style");
   make<QLabel>(host, "lConfigLanguage", 215, 135, 80, 22)->setText("Language");
@@ -133,7 +130,6 @@ void TSettingsPages::syncPreferences() {
   }
   // The split box takes the phone-mode box's place.
   store.setX("cbConfigSplitToDown", store.x("cbConfigPhoneMode"));
-  placeChoices();
   placeBoxColumns();
   for (const auto& [name, combo] : choices) {
     const TChoiceState& c = preferences.choice(name);
@@ -165,37 +161,6 @@ float TSettingsPages::boxWidthNeeded(const QCheckBox& box) const {
     font.setPixelSize(std::max(1, TIntegerUtils::roundEven(font.pixelSize() * zoom / applied)));
   const double pixels = QFontMetricsF(font).horizontalAdvance(text) + kBoxTextInset;
   return float(std::ceil(pixels / zoom)) + 1;
-}
-
-// The logical width a choice combo needs to show its longest item whole,
-// its frame and arrow included, in the font the zoom brings.
-float TSettingsPages::comboWidthNeeded(const QComboBox& combo) const {
-  const double zoom = std::max(0.1, layout.zoom());
-  QFont font = combo.font();
-  const double applied = adapter.zoom() > 0 ? adapter.zoom() : 1.0;
-  if (font.pixelSize() > 0 && std::abs(applied - zoom) > 1e-6)
-    font.setPixelSize(std::max(1, TIntegerUtils::roundEven(font.pixelSize() * zoom / applied)));
-  const QFontMetricsF metrics(font);
-  double widest = 0;
-  for (int i = 0; i < combo.count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
-  QStyleOptionComboBox option;
-  option.initFrom(&combo);
-  option.editable = combo.isEditable();
-  const QSize outer = combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                                      QSize(int(std::ceil(widest)), metrics.height()), &combo);
-  return float(std::ceil(outer.width() / zoom)) + 1;
-}
-
-// The choices keep their design widths unless their longest item needs
-// more ("Standard-Video-Player (+ Interpolation)*" in the window's font);
-// they never reach the first box column's design place.
-void TSettingsPages::placeChoices() {
-  const float room = boxColumns().front().first - kColumnGap - store.x("cbConfigVideoPlayer");
-  for (const auto& [name, combo] : choices) {
-    const auto design = choiceWidths.find(name);
-    if (design == choiceWidths.end()) continue;
-    store.setWidth(name, std::max(design->second, std::min(room - kColumnGap, comboWidthNeeded(*combo))));
-  }
 }
 
 // The box columns keep their design places while the page is wide enough;

@@ -64,8 +64,6 @@ private:
   void syncPreferences();
   void placeBoxColumns();
   float boxWidthNeeded(const QCheckBox& box) const;
-  float comboWidthNeeded(const QComboBox& combo) const;
-  void placeChoices();
   void syncConfig();
   void makeScrolled(QWidget* page);
   void fitScrolledContents();
@@ -81,8 +79,6 @@ private:
   std::function<void()> commit;
   std::map<QString, QCheckBox*> boxes;
   std::map<QString, QComboBox*> choices;
-  // The choice rows' design widths (their least).
-  std::map<QString, float> choiceWidths;
   std::map<QString, std::pair<QLineEdit*, QString*>> edits;
   // The panels inside the scroll areas of the preferences and the
   // configuration page.

@@ -59,11 +59,9 @@ struct TConnectionsRig {
     p.setShowReconnectInfo = [this](bool show) { calls << (show ? "info on" : "info off"); };
     p.slotCaptionWidth = [this](int) { return slotCaption; };
     p.zoom = [this] { return zoom; };
-    // Captions at the window's size, growing with the font's size.
-    p.labelCaptionWidth = [this](const QString& label, float size) {
+    p.labelCaptionWidth = [this](const QString& label) {
       const auto it = captions.find(label);
-      if (it == captions.end()) return 0.0f;
-      return it->second * (size > 0 ? size : CD::valuesCaptionFont) / CD::valuesCaptionFont;
+      return it == captions.end() ? 0.0f : it->second;
     };
     return p;
   }
@@ -377,25 +375,19 @@ TEST(ConnectionsLayout, BlocksEndOnTheirPanelsLastPixelAtEveryZoom) {
 // Two panels: the weight and height captions keep their room between the
 // max-BPM edit and the weight edit; the edits under the name edit move
 // left as far as that needs and their own captions allow, and where the
-// captions have room the rules' places stand. Where the row cannot hold
-// them at the window's size, the four captions shrink together, down to
-// the least size.
+// captions have room the rules' places stand.
 TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
   struct TCase {
     const char* name;
-    float left, right;  // the captions' rooms at the window's size: max BPM/FTP, weight/height
-    float font;         // the captions' size
+    float left, right;  // the captions' rooms: max BPM/FTP, weight/height
     float editX;        // where the max-BPM edit ends up
     bool fits;          // the weight caption gets its room
   };
-  // Panels 600 wide: values 300, name edit at 130, weight edit at 235, so
-  // 160 for both captions.
-  const TCase cases[] = {{"room enough", 60, 30, 14, 130, true},
-                         {"weight cut by the rules", 62, 80, 14, 85, true},
-                         // 220 at 14: 10 is the largest half step for 160.
-                         {"captions too wide for the row", 100, 120, 10, 130 - (120 * 10 / 14.0f - 35), true},
-                         {"too wide even at the least size", 200, 220, 7, 105, false},
-                         {"unknown captions", 0, 0, 14, 130, true}};
+  // Panels 600 wide: values 300, name edit at 130, weight edit at 235.
+  const TCase cases[] = {{"room enough", 60, 30, 130, true},
+                         {"weight cut by the rules", 62, 80, 85, true},
+                         {"left captions stop the move", 100, 120, 105, false},
+                         {"unknown captions", 0, 0, 130, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TConnectionsRig rig(1214);
@@ -408,27 +400,19 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
     rig.layout.rearrangeConnections({});
     rig.layout.rearrangeConnections({});
     const TGeometryStore& s = rig.store;
-    const float scale = c.font / CD::valuesCaptionFont;
     for (int r : {1, 2}) {
       const QString n = QString::number(r);
-      for (const char* label : {"lConnectionsMaxBPM", "lConnectionsFTP", "lConnectionsWeight", "lConnectionsHeight"})
-        EXPECT_FLOAT_EQ(s.find(label + n)->fontSize, c.font) << label;
-      EXPECT_NEAR(s.x("eConnectionsMaxBPM" + n), c.editX, 1e-3);
-      EXPECT_NEAR(s.x("eConnectionsFTP" + n), c.editX, 1e-3);
+      EXPECT_FLOAT_EQ(s.x("eConnectionsMaxBPM" + n), c.editX);
+      EXPECT_FLOAT_EQ(s.x("eConnectionsFTP" + n), c.editX);
       EXPECT_FLOAT_EQ(s.x("eConnectionsWeight" + n), 235);
-      EXPECT_NEAR(s.x("lConnectionsWeight" + n), c.editX + 70, 1e-3);
+      EXPECT_FLOAT_EQ(s.x("lConnectionsWeight" + n), c.editX + 70);
       EXPECT_FLOAT_EQ(s.width("lConnectionsHeight" + n), s.width("lConnectionsWeight" + n));
-      EXPECT_NEAR(s.width("lConnectionsMaxBPM" + n), c.editX - 5, 1e-3);
-      EXPECT_GE(s.width("lConnectionsMaxBPM" + n), c.left * scale - 1e-3);
+      EXPECT_FLOAT_EQ(s.width("lConnectionsMaxBPM" + n), c.editX - 5);
+      EXPECT_GE(s.width("lConnectionsMaxBPM" + n), c.left);
       if (c.fits) {
-        EXPECT_GE(s.width("lConnectionsWeight" + n), c.right * scale - 1e-3);
+        EXPECT_GE(s.width("lConnectionsWeight" + n), c.right);
       }
     }
-    // One panel again: its values block holds the captions at the window's size.
-    rig.riders = 1;
-    rig.layout.rearrangeConnections({});
-    for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsWeight1"})
-      EXPECT_FLOAT_EQ(s.find(label)->fontSize, CD::valuesCaptionFont) << label;
   }
   // A block too narrow for both captions asks the scrolled area for the
   // width at which 300 hold them.

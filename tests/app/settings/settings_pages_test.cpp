@@ -8,7 +8,6 @@
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
-#include "foundation/integer_utils.h"
 #include "foundation/translation.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
@@ -18,8 +17,6 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,7 +49,7 @@ protected:
     pages = new TSettingsPages({window.page("tiPreferences"), window.page("tiConfig"),
                                 window.page("tiBrowserConfig"), nullptr},
                                store, adapter, *preferences, *config, *debug, *layout,
-                               [this] { commit(); });
+                               [this] { adapter.apply(zoom); });
     preferences->changed = [this] { pages->sync(); };
     preferences->load(TConfigList{}, TPreferenceStart{});
     marks.clear();
@@ -74,14 +71,6 @@ protected:
   bool menuTime = false;
   QString activeTab = "tiPreferences";
   double zoom = 1.0;
-
-  // As the main layout's pass: the places, then the window's font at this
-  // zoom for the controls without a size of their own.
-  void commit() {
-    adapter.apply(zoom);
-    TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(14 * zoom));
-    TGeometryAdapter::followParents(&window);
-  }
 
   // The page laid out as the resize chain lays it out in a window of this
   // size and zoom.
@@ -123,16 +112,6 @@ void expectScrolledPageWhole(QWidget* page, const char* areaName) {
       const int room = button->width() - 4 - (qobject_cast<QCheckBox*>(widget) ? 20 : 0);
       EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), room + 0.5)
           << widget->objectName().toStdString() << " cuts its caption";
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-      // The longest item whole in the room the style leaves beside the arrow.
-      QStyleOptionComboBox option;
-      option.initFrom(combo);
-      const int room =
-          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-      for (int i = 0; i < combo->count(); ++i)
-        EXPECT_LE(QFontMetricsF(combo->font()).horizontalAdvance(combo->itemText(i)), room + 0.5)
-            << widget->objectName().toStdString() << " cuts \"" << combo->itemText(i).toStdString() << "\"";
     }
     shown.push_back(widget);
   }
@@ -199,18 +178,9 @@ TEST_F(SettingsPagesInTheWindow, ThePreferencesScrollInASmallWindowAndKeepTheirC
   expectScrolledPageWhole(window.page("tiPreferences"), "sbConfigPreferences");
   EXPECT_EQ(store.x("cbConfigAllowRemote"), 430);
   EXPECT_EQ(store.y("cbConfigAllowRemote"), 10);
-  // Each further column at its design place, or 10 after the widest box
-  // of the one before where the window's font makes that wider.
-  const auto columnEnd = [this](float x) {
-    float end = 0;
-    for (QCheckBox* box : window.page("tiPreferences")->findChildren<QCheckBox*>())
-      if (store.contains(box->objectName()) && store.visible(box->objectName()) && store.x(box->objectName()) == x)
-        end = std::max(end, x + store.width(box->objectName()));
-    return end;
-  };
-  EXPECT_EQ(store.x("cbConfigVideoBlockMode"), std::max(690.0f, columnEnd(430) + 10));
-  EXPECT_EQ(store.x("cbConfigDeactivateLogging"),
-            std::max(950.0f, columnEnd(store.x("cbConfigVideoBlockMode")) + 10));
+  EXPECT_EQ(store.x("cbConfigVideoBlockMode"), 690);
+  EXPECT_EQ(store.x("cbConfigDeactivateLogging"), store.x("cbConfigVideoBlockMode") +
+                                                       store.width("cbConfigVideoBlockMode") + 10);
 }
 
 // The configuration page in a small window at 150 %: its foot with the
@@ -235,7 +205,7 @@ TEST_F(SettingsPagesInTheWindow, TheDebugPagesElevationToolStartsHidden) {
   host.resize(800, 500);
   auto debugPage = std::make_unique<TSettingsPages>(TSettingsPagesHosts{nullptr, nullptr, nullptr, &host}, store,
                                                     adapter, *preferences, *config, *debug, *layout,
-                                                    [this] { commit(); });
+                                                    [this] { adapter.apply(zoom); });
   adapter.apply(1.0);
   auto* button = host.findChild<QPushButton*>("btRecalcElevation");
   ASSERT_NE(button, nullptr);
