@@ -491,6 +491,20 @@ void pickFirstVideo(const TWindowView& view) {
       << "the fold handle over the video list";
 }
 
+// The editor laid out at a zoom: the window keeps its invariants, the page's
+// controls stay inside and apart, every caption is whole; a screenshot of it.
+void expectEditorWholeAtZoom(TSpindoraF& window, int percent, const std::string& where, const QString& shot) {
+  const TWindowView view{window};
+  view.find<QSlider>("tbConfigScale")->setValue(percent / 5);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  expectWholeWindowInvariants(*mainLayout, false);
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+  ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
+  screenshot(window, shot);
+}
+
 // The simple editor with a video in its list while the workout is ridden,
 // in a window of 1024x600 at zoom 150: the button panel lies over the video
 // list with every one of its buttons shown inside it, high enough for its
@@ -532,17 +546,9 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
   // At zoom 70 (a first start's choice here) and 100 the leg's rows wrap
   // beside the panel: each keeps its caption, the narrow buttons included.
-  for (const int percent : {70, 100}) {
-    const std::string where = "zoom " + std::to_string(percent);
-    zoom->setValue(percent / 5);
-    window_relayout::settle(*mainLayout, layoutClockJumps);
-    window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
-    window_relayout::settle(*mainLayout, layoutClockJumps);
-    expectWholeWindowInvariants(*mainLayout, false);
-    ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
-    ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
-    screenshot(window, QString("editor_simple_video_1024x600_%1").arg(percent));
-  }
+  for (const int percent : {70, 100})
+    ASSERT_NO_FATAL_FAILURE(expectEditorWholeAtZoom(window, percent, "zoom " + std::to_string(percent),
+                                                    QString("editor_simple_video_1024x600_%1").arg(percent)));
   zoom->setValue(150 / 5);
   window_relayout::settle(*mainLayout, layoutClockJumps);
   window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
@@ -603,17 +609,10 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiEditor"));
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
   EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("btSEFTP2Watt")->isVisible(); }));
-  for (const int percent : {100, 150}) {
-    const std::string where = "songs and a video, 1920x1080 zoom " + std::to_string(percent);
-    zoom->setValue(percent / 5);
-    window_relayout::settle(*mainLayout, layoutClockJumps);
-    window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
-    window_relayout::settle(*mainLayout, layoutClockJumps);
-    expectWholeWindowInvariants(*mainLayout, false);
-    ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
-    ASSERT_NO_FATAL_FAILURE(expectEditorCaptionsWhole(view, where.c_str()));
-    screenshot(window, QString("editor_simple_songs_video_1920x1080_%1").arg(percent));
-  }
+  for (const int percent : {100, 150})
+    ASSERT_NO_FATAL_FAILURE(
+        expectEditorWholeAtZoom(window, percent, "songs and a video, 1920x1080 zoom " + std::to_string(percent),
+                                QString("editor_simple_songs_video_1920x1080_%1").arg(percent)));
 }
 
 // A video picked in the media selector over the simple editor shows at
