@@ -231,6 +231,21 @@ protected:
   QString path(const QString& name) const { return dir.path() + "/" + name; }
   QString appPathRef() const { return dir.path() + "/"; }
 
+  // Saves the riders as the connections file, checks the file with xmllint
+  // and reads it back into `restored`; the one rider read, or null (with a
+  // failure) when the read failed or found another number of riders.
+  const TRider* saveAndReadOneRider(TRiderList& riders, TRiderList& restored, bool flag) {
+    const QString file = path("Spindora.spcc");
+    TConfigList config;
+    config.saveAs(file, nullptr, &riders, fs());
+    EXPECT_TRUE(xmllintAccepts(file)) << readText(file).toStdString();
+    const QString error = restored.read(file, appPathRef(), fs(), flag);
+    if (error.isEmpty() && restored.size() == 1) return restored[0].get();
+    ADD_FAILURE() << "read back: \"" << error.toStdString() << "\", " << restored.size()
+                  << " riders";
+    return nullptr;
+  }
+
   QTemporaryDir dir;
   FixedRiderClock clock{kFileNow};
 };
@@ -505,14 +520,10 @@ TEST_F(RiderFileTest, SpecialCharactersKeepTheFileWellFormed) {
   rider->platformZonesStr = "A|1|2|x<y?3|";
   rider->gender = QString("f") + QChar(1) + "x";  // XML forbids control characters
   riders.add(std::move(rider));
-  TConfigList config;
-  const QString file = path("Spindora.spcc");
-  config.saveAs(file, nullptr, &riders, fs());
-  EXPECT_TRUE(xmllintAccepts(file)) << readText(file).toStdString();
   TRiderList restored;
-  ASSERT_EQ(restored.read(file, appPathRef(), fs(), true), "");
-  ASSERT_EQ(restored.size(), 1u);
-  const TRider& r = *restored[0];
+  const TRider* read = saveAndReadOneRider(riders, restored, true);
+  ASSERT_NE(read, nullptr);
+  const TRider& r = *read;
   EXPECT_EQ(r.riderID, "{<&>}");
   EXPECT_EQ(r.name, "A\"B'C<D>&E");
   EXPECT_EQ(r.typeStr, "Road & <MTB>");
@@ -556,15 +567,10 @@ TEST_F(RiderFileTest, TextsLookingLikeReferencesReadBackAsSaved) {
       *field = c.text;
     rider->bpmZones = zoneList("S", {{60, 70, -1, -1}}, c.text);
     riders.add(std::move(rider));
-    const QString file = path("Spindora.spcc");
-    TConfigList config;
-    config.saveAs(file, nullptr, &riders, fs());
-    EXPECT_TRUE(xmllintAccepts(file)) << readText(file).toStdString();
-
     TRiderList restored;
-    ASSERT_EQ(restored.read(file, appPathRef(), fs(), false), "");
-    ASSERT_EQ(restored.size(), 1u);
-    const TRider& r = *restored[0];
+    const TRider* read = saveAndReadOneRider(riders, restored, false);
+    ASSERT_NE(read, nullptr);
+    const TRider& r = *read;
     for (const QString* field : {&r.riderID, &r.dbID, &r.name, &r.email, &r.verifiedEmail,
                                  &r.bpmDeviceID, &r.rpmDeviceID, &r.rpm2ndDeviceID,
                                  &r.powerDeviceID, &r.power2ndDeviceID, &r.trainerDeviceID,
@@ -574,7 +580,9 @@ TEST_F(RiderFileTest, TextsLookingLikeReferencesReadBackAsSaved) {
     ASSERT_NE(r.bpmZones, nullptr);
     EXPECT_EQ((*r.bpmZones)[0]->name.toStdString(), c.readBack.toStdString());
 
+    const QString file = path("Spindora.spcc");
     const QString saved = readText(file);
+    TConfigList config;
     config.saveAs(file, nullptr, &restored, fs());
     EXPECT_EQ(readText(file).toStdString(), saved.toStdString());
   }
