@@ -67,7 +67,8 @@ function setIconOf(m, url) {
 var spindora = {
   center: function(p) { map.panTo(p); },
   defaultPosition: function(p) { map.setView(p, map.getZoom()); },
-  fit: function(ne, sw) { map.fitBounds([sw, ne]); },
+  // The view may just have taken a new size the map has not measured yet.
+  fit: function(ne, sw) { map.invalidateSize(false); map.fitBounds([sw, ne]); },
   zoomLevel: function() { bridge.zoomLevel(map.getZoom()); },
   bounds: function() {
     var b = map.getBounds();
