@@ -69,6 +69,10 @@ TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWeb
   p.soundMovedToVideoChat = this->ports.soundMovedToVideoChat;
   p.sizeGroupSessionGrid = this->ports.sizeGroupSessionGrid;
   p.mapExists = [this] { return findView(pages[2], "osMapX") != nullptr; };
+  p.routeLoaded = this->ports.routeLoaded;
+  // Only a map that changed its size is fitted again: a page opened at the
+  // size it had keeps the rider's zoom and his following.
+  p.panMapToSequence = [this] { fitRoute = rules_->movedViews().contains("mapY"); };
   rules_ = std::make_unique<TWebPagesLayout>(store, std::move(p));
 
   const std::pair<const char*, const char*> frames[] = {
@@ -198,6 +202,9 @@ void TWebPagesWidgets::runRules(const QString& tab) {
   } else if (tab == "tiVideoChat") {
     rules_->myResizeVideoChat();
   } else {
+    // Its owner shows and hides the map: the rules read whether it shows.
+    const QWidget* map = findView(pages[2], "osMapX");
+    layout.store().setVisible("mapY", map && !map->isHidden());
     rules_->myResizeGPX();
   }
 }
@@ -224,6 +231,8 @@ void TWebPagesWidgets::layoutPage(const QString& tab) {
   for (const QPointer<QWidget>& view : reshow)
     if (view) view->show();
   placing = false;
+  // After the view took its new size: the web page fits the route to it.
+  if (std::exchange(fitRoute, false) && ports.panMapToSequence) ports.panMapToSequence();
 }
 
 bool TWebPagesWidgets::eventFilter(QObject* watched, QEvent* event) {

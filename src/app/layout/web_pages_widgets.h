@@ -33,6 +33,10 @@ struct TWebPagesWidgetPorts {
   std::function<void()> soundMovedToVideoChat;
   // The session table sized by its rule for the tab page's room now.
   std::function<void()> sizeGroupSessionGrid;
+  // A workout with a route is loaded, and the map's fit to its sequence
+  // (TGpxMap::panMapToSequence).
+  std::function<bool()> routeLoaded;
+  std::function<void()> panMapToSequence;
 };
 
 class TWebPagesWidgets : public QObject {
@@ -73,4 +77,7 @@ private:
   std::unique_ptr<TWebPagesLayout> rules_;
   TPage pages[3];
   bool placing = false;
+  // The route map took a new size in this layout: the route is fitted to
+  // it once the view stands at that size.
+  bool fitRoute = false;
 };

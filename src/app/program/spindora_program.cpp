@@ -1746,7 +1746,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                              [&raceScene] { return raceScene.isDisplayRaceBackground; },
                              [&playerPage] { return playerPage.playListHasEntries(); },
                              [&playerPage] { playerPage.soundMovedToVideoChat(); },
-                             [&playerPage] { playerPage.sizeGroupTable(); }});
+                             [&playerPage] { playerPage.sizeGroupTable(); },
+                             [&ride] {
+                               const TExercise* exercise = ride.state().exercise;
+                               return exercise && exercise->containsGPXParts();
+                             },
+                             [&gpxMap] { gpxMap.map().panMapToSequence(); }});
   playerPage.bindGroupTable(window.findChild<QWidget*>("sgGroupSession"),
                             window.findChild<QWidget*>("cbGroupSessionDisplay"),
                             window.findChild<QWidget*>("rGroupSessionTime"));

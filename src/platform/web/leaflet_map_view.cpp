@@ -51,6 +51,12 @@ tiles.on('tileload', function() { failed = false; });
 tiles.addTo(map);
 map.setView([0, 0], 2);
 map.on('zoomend', function() { if (bridge) bridge.zoomChanged(); });
+var fitOnResize = null;
+map.on('resize', function() {
+  if (!fitOnResize) return;
+  map.fitBounds(fitOnResize);
+  fitOnResize = null;
+});
 function iconOf(url) { return L.icon({iconUrl: url, iconAnchor: [16, 16]}); }
 // An icon that cannot be fetched (no connection to its host) gives way to a
 // dot drawn here, so the marker still shows.
@@ -67,7 +73,13 @@ function setIconOf(m, url) {
 var spindora = {
   center: function(p) { map.panTo(p); },
   defaultPosition: function(p) { map.setView(p, map.getZoom()); },
-  fit: function(ne, sw) { map.fitBounds([sw, ne]); },
+  // The view may just have taken a new size that reaches the page only
+  // after this call: the fit is made again once the map has that size.
+  fit: function(ne, sw) {
+    map.invalidateSize(false);
+    map.fitBounds([sw, ne]);
+    fitOnResize = [sw, ne];
+  },
   zoomLevel: function() { bridge.zoomLevel(map.getZoom()); },
   bounds: function() {
     var b = map.getBounds();

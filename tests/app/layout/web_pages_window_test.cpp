@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,9 +100,25 @@ protected:
                           [] { return false; },
                           [this] { return music; },
                           [this] { ++soundMoves; },
-                          {}}};
+                          {},
+                          [this] { return route; },
+                          [this] { fits.push_back(mapAtFit()); }}};
   bool music = false;
   int soundMoves = 0;
+  // The route map's fits, each with the map's size against its page's room
+  // at that moment.
+  bool route = false;
+  struct TFit {
+    QSize map;
+    QSize room;
+  };
+  TFit mapAtFit() {
+    const QWidget* map = layout.adapter().widget("mapY");
+    const QWidget* area = layout.adapter().widget("rGPX");
+    if (!map || !area) return {};
+    return {map->size(), QSize(area->width(), area->height() - map->y())};
+  }
+  std::vector<TFit> fits;
 };
 
 const std::map<QString, std::pair<const char*, const char*>> kPageParts{
@@ -177,6 +195,59 @@ TEST_F(TWebPagesWindowTest, TheMapNoticeStandsInItsBandAboveTheMap) {
   EXPECT_EQ(notice->parentWidget(), map->parentWidget());
   EXPECT_GE(map->geometry().top(), notice->geometry().bottom()) << map->y() << " " << notice->y();
   EXPECT_NEAR(notice->width(), map->width(), 1);
+}
+
+// A riding route stays whole on the map: each layout that gives the map a
+// new size (window size, zoom) fits the route to the map at that size once;
+// a layout or an opening that leaves the map as it was keeps the rider's own
+// zoom, and so does a map its owner hides or one without a route.
+TEST_F(TWebPagesWindowTest, TheRouteIsFittedOnceToEachNewMapSize) {
+  makeViews();
+  route = true;
+  active = "tiGPX";
+  window.tabControl()->setCurrentWidget(window.page("tiGPX"));
+  QApplication::processEvents();
+  settleAt(window, QSize(1366, 768), 100);
+  QWidget* map = layout.adapter().widget("mapY");
+  ASSERT_NE(map, nullptr);
+  struct TStep {
+    const char* what;
+    std::function<void()> act;
+    size_t newFits;
+  };
+  const auto resizeTo = [this](QSize size) {
+    window.resize(size);
+    QApplication::processEvents();
+    relayout();
+  };
+  const auto reopen = [this] {
+    active = "tiPlayer";
+    window.tabControl()->setCurrentWidget(window.page("tiPlayer"));
+    QApplication::processEvents();
+    active = "tiGPX";
+    window.tabControl()->setCurrentWidget(window.page("tiGPX"));
+    QApplication::processEvents();
+    relayout();
+  };
+  const TStep steps[] = {
+      {"smaller window", [&] { resizeTo({1024, 600}); }, 1},
+      {"same size again", [&] { relayout(); }, 0},
+      {"tab opened again", reopen, 0},
+      {"zoom 150", [&] { zoomTo(150); }, 1},
+      {"larger window", [&] { resizeTo({1920, 1080}); }, 1},
+      {"hidden map", [&] { map->hide(); resizeTo({1600, 900}); map->show(); }, 0},
+      {"no route", [&] { route = false; resizeTo({1366, 768}); route = true; }, 0},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    fits.clear();
+    step.act();
+    ASSERT_EQ(fits.size(), step.newFits);
+    for (const TFit& fit : fits) {
+      EXPECT_FALSE(fit.map.isEmpty());
+      EXPECT_EQ(fit.map, fit.room) << "the route is fitted before the map stands at its new size";
+    }
+  }
 }
 
 // The address bar's controls in one row at the page's top, the history
