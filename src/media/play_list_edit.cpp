@@ -35,6 +35,13 @@ int TPlayListEdit::playerListFor(const QString& file, bool imageChosen) {
   return imageChosen ? 2 : 1;
 }
 
+int TPlayListEdit::editorListFor(const QString& file) {
+  if (TFileUtils::isAudio(file)) return 1;
+  if (TFileUtils::isImage(file)) return 2;
+  if (isFreeMedia(file)) return isRouteVideo(file) ? 2 : 1;
+  return askRider;
+}
+
 bool TPlayListEdit::addedTwice(const TPlayList& list1, const QString& file) {
   const QString bare = withoutExtension(file);
   for (int i = 0; i < list1.count(); ++i)

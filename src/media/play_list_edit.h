@@ -50,6 +50,11 @@ public:
                             const TExercise* exercise, const TNewEntryPorts& ports);
   // The list a double click on the player page adds a file to (1 or 2).
   static int playerListFor(const QString& file, bool imageChosen);
+  // The list a double click adds a file to while the editor holds the
+  // lists: 1 or 2, or askRider for a video of the rider's own (outside the
+  // free media), which the rider sorts into one of them.
+  static constexpr int askRider = 0;
+  static int editorListFor(const QString& file);
   // Whether list 1 already holds the file (compared without extension).
   static bool addedTwice(const TPlayList& list1, const QString& file);
   static bool isFreeMedia(const QString& path);

@@ -83,6 +83,21 @@ TEST(PlayListEditTest, PlayerChoosesTheList) {
     EXPECT_EQ(TPlayListEdit::playerListFor(c.file, c.imageChosen), c.list) << c.file;
 }
 
+// While the editor holds the lists a video of the rider's own is the
+// rider's to sort; songs, pictures and the free media go their way.
+TEST(PlayListEditTest, EditorChoosesTheListOrAsks) {
+  const std::pair<const char*, int> cases[] = {
+      {"/u/song.mp3", 1},
+      {"/u/song.wav", 1},
+      {"/u/pic.jpg", 2},
+      {"/u/clip.mp4", TPlayListEdit::askRider},
+      {"/u/clip.avi", TPlayListEdit::askRider},
+      {"/d/downloads/media/freeMedia/gpx/route.mp4", 2},
+      {"/d/downloads/media/freeMedia/clips/spin.mp4", 1},
+  };
+  for (const auto& [file, list] : cases) EXPECT_EQ(TPlayListEdit::editorListFor(file), list) << file;
+}
+
 TEST(PlayListEditTest, SameSongTwiceIsNoticed) {
   TPlayList list;
   addSong(list, "/m/song.mp3", 100);

@@ -123,6 +123,7 @@ bool TEditorPageLayout::has(const QString& name) const { return store.contains(n
 // the editor's own are always its.
 bool TEditorPageLayout::grid(const QString& name) const {
   if (name == ownList1 || name == ownList2) return has(name);
+  if (name == kEdFiles && has(name) && store.parent(name) == kEdMusic) return true;
   return has(name) && ports.playListsOnPage && ports.playListsOnPage();
 }
 
@@ -300,7 +301,12 @@ void TEditorPageLayout::placeColumn() {
   if (files && ports.setPlayFilesPosY) ports.setPlayFilesPosY();
   if (has(kEdFiles)) filesY = s.y(kEdFiles);
   const float filesHeight = s.height(kEdPage) - filesY - 3;
-  const float filesWidth = columnWidth(files ? s.width(kEdFiles) : TEditorPageDesign::playFilesWidth);
+  // The professional editor's column is as wide as the player makes the
+  // list; the simple editor keeps its design column for the sequence panel.
+  float filesDesign = TEditorPageDesign::playFilesWidth;
+  if (files && !ports.playFilesWidth) filesDesign = s.width(kEdFiles);
+  else if (files && pro()) filesDesign = ports.playFilesWidth();
+  const float filesWidth = columnWidth(filesDesign);
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
   // The window's room decides the variant: a page grown to scroll stays compact.
@@ -322,7 +328,7 @@ void TEditorPageLayout::placeColumn() {
   for (const char* name : {"btEditorProMode", "btEditorProMode2"})
     putRect(name, {s.width(kEdMusic) - modeWidth - 3, modeY, modeWidth, s.height(name)});
   placeSequencePanel();
-  if (files) putRect(kEdFiles, {0, 0, filesWidth, s.height(kEdMusic) - s.height("btEditorMusicMode") - 6});
+  if (files) putRect(kEdFiles, {0, 0, filesWidth, s.height(kEdMusic) - modeButtonHeight() - 6});
   const float T = s.width(kEdPage);
   const float listY = s.y(kEdMusic) + TEditorPageDesign::playlistOffset;
   const float listHeight = s.height(kEdMusic) - TEditorPageDesign::playlistOffset;
@@ -371,6 +377,14 @@ void TEditorPageLayout::placeSequencePanel() {
   putRect("lEditorSeqExample", {3, 32 + h + 8, std::max(0.0f, W - 6), kEdTemplateLabelHeight});
   row(&kEdSequenceTemplates[0], 32 + h + 34);
   row(&kEdSequenceTemplates[3], 32 + 2 * h + 37);
+}
+
+// The mode buttons' height (all four alike): the play-files list ends above
+// them, also where the editor makes only some of them.
+float TEditorPageLayout::modeButtonHeight() const {
+  for (const char* name : {"btEditorMusicMode", "btEditorSequenceMode", "btEditorProMode"})
+    if (has(name)) return store.height(name);
+  return 0;
 }
 
 bool TEditorPageLayout::sequenceControlsInPanel() const {
@@ -1284,8 +1298,7 @@ void TEditorPageLayout::placeColumnFrom(float top) {
   const float modeY = s.height(kEdMusic) - s.height("btEditorProMode") - 5;
   for (const char* name : {"btEditorSequenceMode", "btEditorMusicMode", "btEditorProMode", "btEditorProMode2"})
     putY(name, modeY);
-  if (grid(kEdFiles))
-    putHeight(kEdFiles, std::max(0.0f, s.height(kEdMusic) - s.height("btEditorMusicMode") - 6));
+  if (grid(kEdFiles)) putHeight(kEdFiles, std::max(0.0f, s.height(kEdMusic) - modeButtonHeight() - 6));
 }
 
 // The group's shown controls one after the other from (x, y), a control

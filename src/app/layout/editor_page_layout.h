@@ -69,8 +69,12 @@ struct TEditorPageLayoutPorts {
   // The ride panel stands on this page (above rEditor).
   std::function<bool()> exerciseOnPage;
   std::function<void()> setPlayFilesPosY;
+  // The width the player page gives the play-files list (unset: the width
+  // the list has); the professional editor's left column takes it.
+  std::function<float()> playFilesWidth;
   // The play-files and playlist grids stand on this page (the editor owns
-  // the playlists); otherwise they are the player's and left alone.
+  // the playlists); otherwise they are the player's and left alone. The
+  // play-files list counts also once the music panel holds it.
   std::function<bool()> playListsOnPage;
   // Rows of playlist grid 1 or 2 on this page (the player's or the editor's own).
   std::function<int(int list)> gridRows;
@@ -163,6 +167,7 @@ private:
   // The simple editor's sequence controls (stepper, loops, skip boxes,
   // "Help") stand on its sequence panel.
   bool sequenceControlsInPanel() const;
+  float modeButtonHeight() const;
   void placeSequencePanelControls();
   bool playlistsHaveEntries() const;
   // The leg's detail controls and the first list show: always in the

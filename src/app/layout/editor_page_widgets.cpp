@@ -1,6 +1,7 @@
 #include "app/layout/editor_page_widgets.h"
 
 #include "app/layout/main_layout.h"
+#include "app/layout/player_page_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/translation.h"
@@ -86,6 +87,9 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     const QString parent = store.parent("sgPlayList");
     return parent == kEditorTab || parent == kEditorArea || parent == "pEditorMusic";
   };
+  // The play-files list in the music panel keeps the player's top and width.
+  p.setPlayFilesPosY = [&store] { store.setY("sgPlayFiles", TPlayerPageLayout::playFilesTop(store)); };
+  p.playFilesWidth = [this] { return TPlayerPageLayout::playFilesWidth(float(pageSize().width())); };
   p.gridRows = [this](int list) { return gridRows(rules_->list(list)); };
   p.enabled = [this](const QString& name) {
     const QWidget* widget = this->layout.adapter().widget(name);

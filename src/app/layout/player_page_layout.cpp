@@ -103,7 +103,7 @@ float TPlayerPageLayout::foldedSoundHeight(float h) {
 }
 
 void TPlayerPageLayout::sizeGroupSessionGrid() {
-  store.setWidth("sgPlayFiles", (ports.tabControlWidth ? ports.tabControlWidth() : 0) / 4);
+  store.setWidth("sgPlayFiles", playFilesWidth(ports.tabControlWidth ? ports.tabControlWidth() : 0));
   run(ports.rearrangeGroupSessionGrid);
 }
 
@@ -540,12 +540,12 @@ void TPlayerPageLayout::rearrangePlayerTimeLabels() {
   if (choiceOverVideo) choiceLinesOverVideo();
 }
 
-void TPlayerPageLayout::setPlayFilesPosY() {
+float TPlayerPageLayout::playFilesTop(const TGeometryStore& store) {
   const float bottom = playerBottom(store, kPlayerFoldLeft);
-  store.setY("sgPlayFiles", store.height(kPlayerFoldLeft) > TPlayerPageDesign::foldImage
-                                ? bottom
-                                : bottom + 3);
+  return store.height(kPlayerFoldLeft) > TPlayerPageDesign::foldImage ? bottom : bottom + 3;
 }
+
+void TPlayerPageLayout::setPlayFilesPosY() { store.setY("sgPlayFiles", playFilesTop(store)); }
 
 void TPlayerPageLayout::placePlayerExtras() {
   if (flag(ports.editorActive)) return;

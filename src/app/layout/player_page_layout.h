@@ -82,6 +82,10 @@ public:
   void rearrangePlayerGridHeights();
   void updatePlayerControls();
   void setPlayFilesPosY();
+  // The play-files list's top (under the fold button) and width (a quarter
+  // of the tab control's), also while the editor's music panel holds it.
+  static float playFilesTop(const TGeometryStore& store);
+  static float playFilesWidth(float tabControlWidth) { return tabControlWidth / 4; }
   // The play-files list's filters over the top of its column, and the media
   // information over the playlist column; run after every
   // updatePlayerControls. Nothing moves while the editor is active.

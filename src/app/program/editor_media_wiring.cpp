@@ -32,6 +32,7 @@
 #include "media/views/player_page.h"
 #include "online/cloud/content/download_exercise.h"
 #include "ui/grid_view.h"
+#include "ui/logical_geometry.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -68,6 +69,8 @@ TEditorMediaWiring::TEditorMediaWiring(TEditorMediaWiringDeps deps) : d(std::mov
     if (d.pages.getActivePanel() == "tiPlayer") d.pages.clickPage("player");
   };
   d.playlistEdit.playFileChosen = [this](const QString& file) { return offerStrengthClimb(file); };
+  d.playlistEdit.editorOwnsLists = [this] { return d.tabSwitch.playListOwner == 1; };
+  d.playlistEdit.editorListsChanged = [this](int list, bool ctrl) { playFileAdded(list, ctrl); };
 
   // The Beat page: taps on the monotonic clock.
   auto clock = std::make_shared<QElapsedTimer>();
@@ -146,6 +149,8 @@ TEditorMediaWiring::~TEditorMediaWiring() {
   d.editor.autoMusic = {};
   d.editor.secondPlayList = {};
   d.playlistEdit.playFileChosen = {};
+  d.playlistEdit.editorOwnsLists = {};
+  d.playlistEdit.editorListsChanged = {};
   d.tabSwitch.beatOpened = {};
   d.tabSwitch.editorOpened = editorOpenedBefore;
   d.media.playerOpened = {};
@@ -216,9 +221,33 @@ void TEditorMediaWiring::createPlaylistPanel() {
   d.layout.frame().setPlayListsReleased([this] { d.tabSwitch.playListOwner = -1; });
   editorOpenedBefore = d.tabSwitch.editorOpened;
   d.tabSwitch.editorOpened = [this] {
+    if (d.tabSwitch.playListOwner == 1) takePlayFiles();
     if (playlistPanel_) playlistPanel_->refresh();
     if (editorOpenedBefore) editorOpenedBefore();
   };
+}
+
+// While the editor holds the lists the rider fills them from the play-files
+// list in the editor's music panel; the player page takes it back when it
+// is laid out.
+void TEditorMediaWiring::takePlayFiles() {
+  TGeometryStore& store = d.layout.store();
+  if (!store.contains(QStringLiteral("sgPlayFiles"))) return;
+  store.setParent(QStringLiteral("sgPlayFiles"), QStringLiteral("pEditorMusic"));
+  // Shown whatever the player's fold or a group session's table left it.
+  store.setVisible(QStringLiteral("sgPlayFiles"), true);
+}
+
+// A play file added while the editor holds the lists shows in its grids with
+// the entry chosen; with Ctrl a video takes up where its file stopped before.
+void TEditorMediaWiring::playFileAdded(int list, bool ctrl) {
+  afterPlaylistChange();
+  if (!playlistPanel_) return;
+  const TPlayList* added = list == 2 ? d.playList2.get() : &d.playList;
+  if (added && added->count() > 0) playlistPanel_->sgPlayListSelectCell(list, added->count());
+  if (list != 2 || !ctrl) return;
+  const QWidget* adjust = playlistPanel_->control(QStringLiteral("btEditorPlaylist2AdjustStart"));
+  if (adjust && adjust->isEnabled()) playlistPanel_->btEditorPlaylist2AdjustStartClick();
 }
 
 void TEditorMediaWiring::alignEditorGrids() {

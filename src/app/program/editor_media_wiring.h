@@ -82,6 +82,8 @@ private:
   // The double click on a play file: true when it asked the climb question.
   bool offerStrengthClimb(const QString& file);
   void afterPlaylistChange();
+  void takePlayFiles();
+  void playFileAdded(int list, bool ctrl);
   // The Editor tab's playlist grids with their edits and buttons.
   void createPlaylistPanel();
   // The legs grid and the lists padded to one height, scrolled together.

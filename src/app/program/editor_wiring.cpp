@@ -149,6 +149,12 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     if (autoMusic) autoMusic();
     else mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");
   };
+  // The professional editor's Open: the library with every workout shown.
+  simpleHooks.openLibrary = [this] {
+    mlog::info("btPlayListOpenClick btEditorOpen");
+    d.exercisesPage.btExercisesClearFilterClick();
+    d.pages.showPanel(QStringLiteral("pWorkouts"));
+  };
   simpleHooks.createGroupSession = [&context] {
     if (context.createGroupSession) context.createGroupSession();
     else mlog::info("btExercisesCreateGroupSessionClick: no cloud helper");

@@ -680,6 +680,8 @@ QRectF TPlayerPageWiring::layoutPage(float width, float height) {
   soundParent_ = 0;
   pageSize_ = QSizeF(width, height);
   followPlayList1();
+  // The page takes its play files back from the editor's music panel.
+  store.setParent("sgPlayFiles", "rPlayer");
   store.setVisible("sgPlayFiles", controls_->displayLeft);
   store.setVisible("sgPlayList", controls_->displayRight);
   store.setVisible("sgPlayList2", controls_->displayRight && list(2) && list(2)->count() > 0);

@@ -180,13 +180,31 @@ void TPlaylistEditWiring::sgPlayFilesDblClick(int row) {
     return;
   }
   mlog::info("Select file: " + QString::number(row + 1) + " " + file);
-  if (playFileChosen && playFileChosen(file)) return;
+  const bool ctrl = ctrlHeld();
+  if (editorOwnsLists && editorOwnsLists()) {
+    editorPlayFileChosen(file, ctrl);
+    return;
+  }
   const int number = TPlayListEdit::playerListFor(file, shownList() == 2);
-  addFileToPlayList(file, number == 2, ctrlHeld());
+  addFileToPlayList(file, number == 2, ctrl);
+}
+
+// The editor has no list choice of its own: a video of the rider's own is
+// sorted by the rider's answer (Ctrl held asks with the code that passes it
+// on), a route video of the free media may become a climb workout first.
+void TPlaylistEditWiring::editorPlayFileChosen(const QString& file, bool ctrl) {
+  const int number = TPlayListEdit::editorListFor(file);
+  if (number == TPlayListEdit::askRider) {
+    const int code = ctrl ? 4 : 3;
+    d.context.questions.showQuestion(
+        translation::get(3007, "Add to Playlist Video/Audio or Video(m)/Image?"), code, code, {}, file);
+    return;
+  }
+  if (number == 2 && TPlayListEdit::isRouteVideo(file) && playFileChosen && playFileChosen(file)) return;
+  addFileToPlayList(file, number == 2, ctrl);
 }
 
 void TPlaylistEditWiring::addFileToPlayList(const QString& text, bool toList2, bool ctrl) {
-  Q_UNUSED(ctrl);
   TPlayList& target = ensureList(toList2 ? 2 : 1);
   if (!toList2 && TPlayListEdit::addedTwice(d.playList, text)) {
     d.context.questions.showInfo(translation::get(2033, "You've added the file") + " " +
@@ -220,6 +238,7 @@ void TPlaylistEditWiring::addFileToPlayList(const QString& text, bool toList2, b
   else if (TFileUtils::isVideo(file)) target.containsVideo = true;
   mlog::info(toList2 ? "Added to playlist2" : "Added to playlist");
   changed(toList2 ? 2 : 1, target.count());
+  if (editorOwnsLists && editorOwnsLists() && editorListsChanged) editorListsChanged(toList2 ? 2 : 1, ctrl);
 }
 
 // ---- the list tools --------------------------------------------------------------------------

@@ -82,10 +82,16 @@ public:
   // A play file's double click, before it is added: true when another part
   // took the file (a question asked instead).
   std::function<bool(const QString& file)> playFileChosen;
+  // The Editor tab holds the lists: a double click follows the editor's
+  // rules, and an added file shows in the editor's grids (list 1 or 2; ctrl:
+  // held on the double click or passed on by the answer).
+  std::function<bool()> editorOwnsLists;
+  std::function<void(int list, bool ctrl)> editorListsChanged;
   std::mt19937 random{std::random_device{}()};
 
 private:
   bool clicked(const QString& control);
+  void editorPlayFileChosen(const QString& file, bool ctrl);
   void playListClicked(int list, int row);
   int shownList() const;
   TPlayList& ensureList(int number);

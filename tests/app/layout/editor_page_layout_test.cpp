@@ -320,6 +320,39 @@ TEST(EditorPageLayout, NarrowProPageStacksItsRows) {
   EXPECT_FLOAT_EQ(rig.store.y("cbLegLevel"), TEditorPageDesign::legRowY);
 }
 
+// While the editor holds the lists the play-files list stands in the music
+// panel, above its mode buttons. The professional editor's column is as wide
+// as the player makes the list, the simple editor keeps its design column;
+// a column lower than 400 is the low page.
+TEST(EditorPageLayout, PlayFilesFillTheMusicPanel) {
+  struct TCase {
+    int mode;
+    float width, height, column;
+    bool low;
+  } cases[] = {
+      {TEditorPageLayout::proMode, 1600, 700, 400, false},
+      {TEditorPageLayout::proMode, 1024, 440, 256, true},
+      {TEditorPageLayout::simpleMode, 1600, 700, TEditorPageDesign::playFilesWidth, false},
+  };
+  for (const TCase& c : cases) {
+    TEditorRig rig;
+    rig.listsHere = false;
+    rig.mode = c.mode;
+    rig.width = c.width;
+    rig.height = c.height;
+    rig.store.setParent("sgPlayFiles", "pEditorMusic");
+    TEditorPageLayoutPorts ports = rig.ports();
+    ports.playFilesWidth = [&rig] { return rig.width / 4; };
+    TEditorPageLayout layout(rig.store, ports);
+    layout.myResizeEditor();
+    const float music = c.height - 53 - 3 - 27;
+    EXPECT_EQ(rig.store.rect("pEditorMusic"), (TLogicalRect{0, 71, c.column, music})) << c.width;
+    EXPECT_EQ(rig.store.rect("sgPlayFiles"), (TLogicalRect{0, 0, c.column, music - 30 - 6})) << c.width;
+    EXPECT_EQ(layout.editorLowHeight, c.low) << c.width;
+    EXPECT_FLOAT_EQ(rig.store.x("sgExercise"), c.column + 5) << c.width;
+  }
+}
+
 TEST(EditorPageLayout, PlayerGridsAreLeftAlone) {
   TEditorRig rig;
   rig.listsHere = false;

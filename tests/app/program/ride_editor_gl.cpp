@@ -651,7 +651,140 @@ void videoPickShowsTheLists(TSpindoraF& window) {
       << view.text("lBeatCurrentFile").toStdString();
 }
 
+// The row of the list whose file (its last column) ends with the name; -1: none.
+int rowOfFile(const QTableView& list, const QString& name) {
+  for (int row = 0; row < list.model()->rowCount(); ++row)
+    if (list.model()->index(row, list.model()->columnCount() - 1).data().toString().endsWith(name)) return row;
+  return -1;
+}
+
+void doubleClickPlayFile(QTableView& files, const QString& name) {
+  const int row = rowOfFile(files, name);
+  ASSERT_GE(row, 0) << name.toStdString();
+  const QModelIndex cell = files.model()->index(row, 0);
+  files.scrollTo(cell);
+  const QPoint at = files.visualRect(cell).center();
+  QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, at);
+}
+
+// The window at a size and zoom, laid out for it.
+void layOutAt(TSpindoraF& window, QSize size, int percent) {
+  const TWindowView view{window};
+  view.find<QSlider>("tbConfigScale")->setValue(percent / 5);
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, size));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  ride_layout::settled(view.find<QWidget>("rEditor"));
+}
+
+// The professional editor holds the lists: the play-files list fills its
+// music panel from the top down to above the mode buttons, the left column
+// of the page a quarter of the tab wide, left of the legs grid, shown to
+// the rider; the Open button stands left of Save, inside the page.
+void expectPlayFilesInTheMusicPanel(const TWindowView& view, const std::string& where) {
+  auto* files = view.find<QTableView>("sgPlayFiles");
+  auto* music = view.find<QWidget>("pEditorMusic");
+  auto* tab = view.find<QWidget>("tiEditor");
+  ASSERT_TRUE(files && music && tab);
+  ASSERT_EQ(files->parentWidget(), music) << where;
+  ASSERT_TRUE(music->isVisible() && files->isVisible()) << where;
+  // A page too low for its rows scrolls: the rider scrolls to the list.
+  auto* area = view.find<QScrollArea>("sbEditor");
+  ASSERT_NE(area, nullptr);
+  area->ensureWidgetVisible(files, 0, 0);
+  EXPECT_TRUE(waitUntil([&] { return !files->visibleRegion().isEmpty(); }, 2000)) << where;
+  // A quarter of the tab, less a quarter of the scroll bar where the page scrolls.
+  EXPECT_NEAR(music->width(), tab->width() / 4.0, 6) << where;
+  EXPECT_EQ(files->pos(), QPoint(0, 0)) << where;
+  EXPECT_NEAR(files->width(), music->width(), 1) << where;
+  auto* mode = view.find<QWidget>("btEditorProMode");
+  ASSERT_TRUE(mode && mode->isVisible()) << where;
+  EXPECT_EQ(mode->parentWidget(), music) << where;
+  EXPECT_LT(files->geometry().bottom(), mode->y()) << where;
+  EXPECT_GE(files->height(), 50) << where << ": rows of files to choose from";
+  const QRect filesPlace = ride_layout::inWindow(view.window, files);
+  EXPECT_LE(filesPlace.right(), ride_layout::inWindow(view.window, view.find<QWidget>("sgExercise")).left())
+      << where;
+  auto* open = view.find<QWidget>("btEditorOpen");
+  auto* save = view.find<QWidget>("btEditorSave");
+  ASSERT_TRUE(open && save);
+  EXPECT_TRUE(open->isVisible()) << where;
+  EXPECT_LE(ride_layout::inWindow(view.window, open).right(), ride_layout::inWindow(view.window, save).left())
+      << where;
+}
+
+// A new workout in the professional editor, its lists filled from the
+// play-files list in the music panel (checked at three sizes at zoom 100 and
+// 150): a song goes to the music list, a picture to the video list, and a
+// video of the rider's own to the list the rider answers.
+void playFilesInTheProEditor(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NE(mainLayout, nullptr);
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
+  auto* files = view.find<QTableView>("sgPlayFiles");
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return files->model()->rowCount() >= 5; })) << files->model()->rowCount();
+  for (const QSize size : {QSize(1024, 600), QSize(1920, 1080), QSize(1600, 900)})
+    for (const int percent : {150, 100}) {
+      const std::string where =
+          std::to_string(size.width()) + "x" + std::to_string(size.height()) + " zoom " + std::to_string(percent);
+      ASSERT_NO_FATAL_FAILURE(layOutAt(window, size, percent));
+      ASSERT_NO_FATAL_FAILURE(expectPlayFilesInTheMusicPanel(view, where));
+      screenshot(window, QString("editor_pro_play_files_%1x%2_%3").arg(size.width()).arg(size.height()).arg(percent));
+    }
+  // 1600x900 at zoom 100: every control of the page inside it and apart.
+  ASSERT_NO_FATAL_FAILURE(expectEditorControlsInsideAndApart(view));
+
+  // The lists' grids pad the shorter ones with a filler row: the entries
+  // are found by their files.
+  auto* songs = view.find<QTableView>("sgEditorPlayList");
+  auto* videos = view.find<QTableView>("sgEditorPlayList2");
+  ASSERT_TRUE(songs && videos);
+  const auto inList = [](const QTableView* list, const char* file) { return rowOfFile(*list, file) >= 0; };
+  ASSERT_NO_FATAL_FAILURE(doubleClickPlayFile(*files, "Song440.mp3"));
+  ASSERT_TRUE(waitUntil([&] { return inList(songs, "Song440.mp3"); }, 20000));
+  EXPECT_FALSE(inList(videos, "Song440.mp3"));
+  ASSERT_NO_FATAL_FAILURE(doubleClickPlayFile(*files, "Sky.png"));
+  ASSERT_TRUE(waitUntil([&] { return inList(videos, "Sky.png"); }, 20000));
+  EXPECT_FALSE(inList(songs, "Sky.png"));
+  // The rider's own video: asked, its answers naming the two lists.
+  const TQuestionView question{view.window};
+  const QString asked = "Add to Playlist Video/Audio or Video(m)/Image?";
+  ASSERT_NO_FATAL_FAILURE(doubleClickPlayFile(*files, "Lake.mp4"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown() && question.text().contains(asked); }))
+      << question.text().toStdString();
+  EXPECT_EQ(question.button("btQuestionYes")->text(), "Video/Audio");
+  EXPECT_EQ(question.button("btQuestionNo")->text(), "Video(m)/Image");
+  EXPECT_FALSE(inList(songs, "Lake.mp4") || inList(videos, "Lake.mp4")) << "nothing added before the answer";
+  screenshot(window, "editor_pro_video_question");
+  ASSERT_NO_FATAL_FAILURE(answer(question, asked, "btQuestionNo"));
+  ASSERT_TRUE(waitUntil([&] { return inList(videos, "Lake.mp4"); }, 20000));
+  EXPECT_FALSE(inList(songs, "Lake.mp4"));
+  ASSERT_NO_FATAL_FAILURE(doubleClickPlayFile(*files, "Lake.mp4"));
+  ASSERT_NO_FATAL_FAILURE(answer(question, asked, "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] { return inList(songs, "Lake.mp4"); }, 20000));
+  EXPECT_EQ(rowOfFile(*songs, "Lake.mp4"), rowOfFile(*songs, "Song440.mp3") + 1) << "after the song";
+  EXPECT_TRUE(view.find<QWidget>("btEditorSave")->isEnabled()) << "the changed lists are the workout's to save";
+  ASSERT_NO_FATAL_FAILURE(expectPlayFilesInTheMusicPanel(view, "lists filled"));
+  screenshot(window, "editor_pro_play_files_added");
+}
+
 }  // namespace
+
+// A picture among the downloaded media.
+void makePicture() {
+  const QString pictures = dataRoot() + "downloads/media/pictures/";
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  ASSERT_TRUE(makeMediaFile(pictures + "Sky.png", {"-f", "lavfi", "-i", "color=c=skyblue:s=160x120", "-frames:v", "1"}));
+}
 
 // A local video longer than the new workout's first leg, among the
 // downloaded media the play-files library reads at the start.
@@ -732,6 +865,13 @@ TEST(RideEditor, VideoListKeepsTheSimplePanelWholeInASmallZoomedWindow) {
   ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
   ASSERT_NO_FATAL_FAILURE(makeSongs());
   EXPECT_EQ(runWithLayoutInHand(videoListInASmallZoomedWindow), 0);
+}
+
+TEST(RideEditor, PlayFilesFillTheProEditorsLists) {
+  ASSERT_NO_FATAL_FAILURE(makeLakeVideo());
+  ASSERT_NO_FATAL_FAILURE(makeSongs());
+  ASSERT_NO_FATAL_FAILURE(makePicture());
+  EXPECT_EQ(runWithLayoutInHand(playFilesInTheProEditor), 0);
 }
 
 TEST(RideEditor, OneResizeLaysTheEditorOutOnce) {

@@ -307,6 +307,9 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   imageButton(panel, p, "btEditorGroupSession", "GroupSession", 90, row(8) + 5, 50, 44);
   imageButton(panel, p, "btEditorSaveAs", "SaveAs", 145, row(8) + 5, 50, 44);
   imageButton(panel, p, "btEditorAutoMusic2", "AutoMusic", 200, row(8) + 5, 50, 44);
+  // The professional editor's Open (the page's layout puts the file buttons on the page).
+  imageButton(panel, p, "btEditorOpen", "Open", 255, row(8) + 5, 50, 44)
+      ->setToolTip(translation::get(7326, "Open a workout of the library to edit it."));
   // The sequence panel with the quick-add images and the second mode button.
   auto* sequence = add<QWidget>(tab, "tiEditor", "pEditorSequence", kSequenceLeft, 160, kSequenceWidth, 540);
   sequence->setAttribute(Qt::WA_StyledBackground);
@@ -400,6 +403,9 @@ void TSimpleEditorPanel::click(const QString& name) {
   else if (name == "btEditorGroupSession") {
     if (hooks.createGroupSession) hooks.createGroupSession();
   } else if (name == "btEditorSaveAs") page.btEditorSaveClick();
+  else if (name == "btEditorOpen") {
+    if (hooks.openLibrary) hooks.openLibrary();
+  }
   else if (name == "btEditorAutoMusic2") {
     if (hooks.autoMusic) hooks.autoMusic();
     else mlog::info("btEditorAutoMusicClick: no playlist on the Editor tab");

@@ -38,6 +38,8 @@ struct TSimpleEditorHooks {
   std::function<void()> createGroupSession;
   // btEditorAutoMusic2: the automatic music fill (unset: logged only).
   std::function<void()> autoMusic;
+  // btEditorOpen: the workout library with all its workouts shown.
+  std::function<void()> openLibrary;
   // The compact page (the play-files grid lower than 400).
   std::function<bool()> lowHeight;
   // Playlist 2 has entries (the panel then lies over the video list and
