@@ -139,7 +139,10 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   QDir().mkpath(folder);
   const QString file = folder + "/ride_" + QString::fromStdString(caseName(c)) + ".png";
   QApplication::processEvents();
-  EXPECT_TRUE(w.window.screen()->grabWindow(w.window.winId()).save(file)) << file.toStdString();
+  // The window's own rendering, lightly compressed: fetching the whole
+  // screen image from the X server and packing it tightly took a sixth of
+  // this program's time over its 240 cases, most of it at the large sizes.
+  EXPECT_TRUE(w.window.grab().save(file, "PNG", 60)) << file.toStdString();
 }
 
 // The gauges' rings switch with the view, not on a second pass, and the
