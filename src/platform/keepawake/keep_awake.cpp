@@ -24,13 +24,22 @@ QString joinFailures(const QStringList& failures) {
 
 }  // namespace
 
-TDBusKeepAwake::TDBusKeepAwake()
-    : TDBusKeepAwake(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}
+TDBusKeepAwake::TDBusKeepAwake() = default;
 
 TDBusKeepAwake::TDBusKeepAwake(QDBusConnection sessionBus, QDBusConnection systemBus)
     : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)) {}
 
 TDBusKeepAwake::~TDBusKeepAwake() { setCritical(false); }
+
+QDBusConnection& TDBusKeepAwake::sessionBus() {
+  if (!sessionBus_) sessionBus_ = QDBusConnection::sessionBus();
+  return *sessionBus_;
+}
+
+QDBusConnection& TDBusKeepAwake::systemBus() {
+  if (!systemBus_) systemBus_ = QDBusConnection::systemBus();
+  return *systemBus_;
+}
 
 QString TDBusKeepAwake::setCritical(bool critical) {
   QStringList failures;
@@ -46,11 +55,11 @@ QString TDBusKeepAwake::setCritical(bool critical) {
 }
 
 QString TDBusKeepAwake::inhibitScreenSaver() {
-  if (!sessionBus_.isConnected()) return QStringLiteral("screen saver: no session bus");
+  if (!sessionBus().isConnected()) return QStringLiteral("screen saver: no session bus");
   QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
                                                      kScreenSaverService, QStringLiteral("Inhibit"));
   call << kAppName << kReason;
-  const QDBusReply<uint> reply = sessionBus_.call(call, QDBus::Block, kCallTimeoutMs);
+  const QDBusReply<uint> reply = sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
   if (!reply.isValid()) return QStringLiteral("screen saver: ") + reply.error().message();
   screenSaverCookie_ = reply.value();
   return {};
@@ -61,20 +70,20 @@ QString TDBusKeepAwake::releaseScreenSaver() {
       kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("UnInhibit"));
   call << *screenSaverCookie_;
   screenSaverCookie_.reset();
-  if (!sessionBus_.isConnected()) return QStringLiteral("screen saver: no session bus");
-  const QDBusMessage reply = sessionBus_.call(call, QDBus::Block, kCallTimeoutMs);
+  if (!sessionBus().isConnected()) return QStringLiteral("screen saver: no session bus");
+  const QDBusMessage reply = sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() == QDBusMessage::ErrorMessage)
     return QStringLiteral("screen saver: ") + reply.errorMessage();
   return {};
 }
 
 QString TDBusKeepAwake::inhibitSleep() {
-  if (!systemBus_.isConnected()) return QStringLiteral("sleep: no system bus");
+  if (!systemBus().isConnected()) return QStringLiteral("sleep: no system bus");
   QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginInterface,
                                                      QStringLiteral("Inhibit"));
   call << QStringLiteral("idle:sleep") << kAppName << kReason << QStringLiteral("block");
   const QDBusReply<QDBusUnixFileDescriptor> reply =
-      systemBus_.call(call, QDBus::Block, kCallTimeoutMs);
+      systemBus().call(call, QDBus::Block, kCallTimeoutMs);
   if (!reply.isValid()) return QStringLiteral("sleep: ") + reply.error().message();
   sleepLock_ = reply.value();
   return {};

@@ -19,6 +19,10 @@
 // may be missing on a machine; the other still works.
 class TDBusKeepAwake : public TKeepAwakeBackend {
 public:
+  // The desktop's buses, each connected at the first inhibit that needs it:
+  // the program makes this at its start, long before a ride, and the system
+  // bus's connection (a handshake the first window has no use for) would
+  // delay that window.
   TDBusKeepAwake();
   TDBusKeepAwake(QDBusConnection sessionBus, QDBusConnection systemBus);
   ~TDBusKeepAwake() override;
@@ -32,9 +36,12 @@ private:
   QString inhibitScreenSaver();
   QString releaseScreenSaver();
   QString inhibitSleep();
+  QDBusConnection& sessionBus();
+  QDBusConnection& systemBus();
 
-  QDBusConnection sessionBus_;
-  QDBusConnection systemBus_;
+  // Unset until first needed (the default constructor's buses).
+  std::optional<QDBusConnection> sessionBus_;
+  std::optional<QDBusConnection> systemBus_;
   std::optional<uint> screenSaverCookie_;
   // The login manager holds the inhibit while this descriptor is open.
   QDBusUnixFileDescriptor sleepLock_;

@@ -1,6 +1,7 @@
 #include "platform/keepawake/keep_awake.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <poll.h>
 #include <unistd.h>
@@ -144,6 +146,34 @@ TEST_F(KeepAwakeBusTest, DestroyingTheBackendReleases) {
   }
   EXPECT_EQ(screenSaver->released.load(), 42u);
   EXPECT_TRUE(pipeClosed(login->readEnd));
+}
+
+// The program makes its backend at the start, long before a ride: the
+// desktop's buses are connected at the first inhibit, not before.
+TEST_F(KeepAwakeBusTest, TheDesktopsBusesAreConnectedAtTheFirstInhibit) {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+  QDBusConnection service("keepawake-service");
+  // The bus's clients: each connection holds one unique name (":1.4").
+  const auto clients = [&service] {
+    const QStringList names = service.interface()->registeredServiceNames().value();
+    return std::count_if(names.begin(), names.end(), [](const QString& name) { return name.startsWith(':'); });
+  };
+  const auto before = clients();
+  {
+    TDBusKeepAwake backend;
+    EXPECT_EQ(clients(), before) << "made, it connects to no bus";
+    EXPECT_EQ(backend.setCritical(false), "");
+    EXPECT_EQ(clients(), before) << "nothing to release, nothing connected";
+    EXPECT_EQ(backend.setCritical(true), "");
+    EXPECT_GT(clients(), before);
+    EXPECT_EQ(screenSaver->inhibits.load(), 1);
+    EXPECT_EQ(login->inhibits.load(), 1);
+  }
+  EXPECT_EQ(screenSaver->released.load(), 42u);
+  EXPECT_TRUE(pipeClosed(login->readEnd));
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 TEST(KeepAwakeTest, MissingBusesAreReportedNotFatal) {
