@@ -675,7 +675,10 @@ void TFileUtils::writePrivateBytes(const QString& filename, const QByteArray& by
 }
 
 void TFileUtils::writeFile2(const QString& filename, const QStringList& lines) {
-  const QByteArray bytes = fileBytesOf(lines);
+  writeBytes(filename, fileBytesOf(lines));
+}
+
+void TFileUtils::writeBytes(const QString& filename, const QByteArray& bytes) {
   // Written beside and renamed over the old file, so a failed write never
   // leaves half a file behind.
   QSaveFile file(adjustFilenameToOS(filename));

@@ -190,6 +190,8 @@ public:
   // atomically. Throws EFileError; creates no folder.
   static void writeFile(const QString& filename, const QString& line);
   static void writeFile2(const QString& filename, const QStringList& lines);
+  // As writeFile2, for the bytes of a file built in one piece.
+  static void writeBytes(const QString& filename, const QByteArray& bytes);
   // As writeFile2, for files that may hold logins: readable by the user alone
   // from their creation on (written beside under a name made with mode 0600,
   // synced and renamed over the old file, whose mode does not carry over).

@@ -321,7 +321,11 @@ QByteArray TXMLUtils::documentAsUtf8(const QByteArray& bytes, const QString& sou
 void TXMLUtils::LoadFromStream(QIODevice& stream) { LoadFromBytes(stream.readAll(), "stream"); }
 
 void TXMLUtils::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
-  const QByteArray text = toUtf8(bytes, sourceName);
+  // A document of megabytes behind a UTF-8 mark is parsed where it lies
+  // (the parser makes its own copy), not copied without its mark first.
+  const QByteArray text = bytes.startsWith("\xEF\xBB\xBF")
+                              ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3)
+                              : toUtf8(bytes, sourceName);
   auto doc = std::make_shared<pugi::xml_document>();
   // Whitespace text and comments between elements are kept, as readers that
   // list every child expect. Only the predefined and numeric references are

@@ -197,29 +197,40 @@ bool xmlCannotHold(QChar c) {
   return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
 }
 
-QStringList withXmlCharactersOnly(QStringList lines) {
-  qsizetype dropped = 0;
+// The lines without those characters; dropped counts what was left out.
+QStringList withXmlCharactersOnly(QStringList lines, qsizetype& dropped) {
+  dropped = 0;
   for (QString& line : lines) {
     if (std::none_of(line.cbegin(), line.cend(), xmlCannotHold)) continue;
     const qsizetype before = line.size();
     line.removeIf(xmlCannotHold);
     dropped += before - line.size();
   }
-  if (dropped > 0)
-    mlog::info(QStringLiteral("Characters XML cannot hold left out of the TCX variant: ") +
-               QString::number(dropped));
   return lines;
 }
 
 }  // namespace
 
+// The stored lines lose those characters before they are worked on: what a
+// variant adds (filled times and distances, the declaration's encoding) is
+// digits and tags, so the variant holds none either, and the megabytes of a
+// filled one need no second look.
 std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
                                                      const TFormatSettings& settings, int destination) {
-  if (destination == kTrainingPeaks) return withXmlCharactersOnly(declaredUtf8(trainingPeaksLines(lines)));
-  bool filled = false;
-  QStringList out = fillTimeGaps(lines, settings, filled);
-  if (!filled) return std::nullopt;
-  return withXmlCharactersOnly(declaredUtf8(std::move(out)));
+  qsizetype dropped = 0;
+  const QStringList stored = withXmlCharactersOnly(lines, dropped);
+  QStringList out;
+  if (destination == kTrainingPeaks) {
+    out = trainingPeaksLines(stored);
+  } else {
+    bool filled = false;
+    out = fillTimeGaps(stored, settings, filled);
+    if (!filled) return std::nullopt;
+  }
+  if (dropped > 0)
+    mlog::info(QStringLiteral("Characters XML cannot hold left out of the TCX variant: ") +
+               QString::number(dropped));
+  return declaredUtf8(std::move(out));
 }
 
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,

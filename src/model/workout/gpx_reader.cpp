@@ -194,6 +194,25 @@ double stepMsFromSpeed(TMySpeedCalculator& speed, double height, double prevHeig
   return std::nearbyint(dist / (kmh / 3.6) * 1000.0);
 }
 
+// A point's height as the track written from the route gives it: an
+// inserted part's height is written to the millimetre. Whatever the speed
+// model times is timed from these heights, as on the written track's next
+// read: a grade rounded from the unwritten height can fall on the other
+// side of a tenth of a percent and change the step's time.
+double heightAsWritten(const TGPXRawData& point) {
+  if (point.height <= -9999 || point.heightStr.isEmpty()) return point.height;
+  return routeNumber(point.heightStr);
+}
+
+// The model's time of the step from previous to point, from the heights as
+// written.
+double modelStepMs(TMySpeedCalculator& speed, const TGPXRawData& previous, const TGPXRawData& point) {
+  const double height = heightAsWritten(point);
+  const double previousHeight = heightAsWritten(previous);
+  const double dist = std::hypot(point.horzDist, height - previousHeight);
+  return stepMsFromSpeed(speed, height, previousHeight, point.horzDist, dist);
+}
+
 // The per-point rules: duplicates, backward times, invented times and
 // densifying.
 class TPointScanner {
@@ -380,16 +399,7 @@ private:
   // from the written track: with the heights as their texts give them (an
   // inserted part's height is written to the millimetre).
   TDateTime afterModelStep(const TGPXRawData& previous, const TGPXRawData& point) const {
-    const double height = heightAsWritten(point);
-    const double previousHeight = heightAsWritten(previous);
-    const double dist = std::hypot(point.horzDist, height - previousHeight);
-    return addMs(previous.time,
-                 stepMsFromSpeed(*speed_, height, previousHeight, point.horzDist, dist));
-  }
-
-  static double heightAsWritten(const TGPXRawData& point) {
-    if (point.height <= -9999 || point.heightStr.isEmpty()) return point.height;
-    return routeNumber(point.heightStr);
+    return addMs(previous.time, modelStepMs(*speed_, previous, point));
   }
 
   TRouteRead& read_;
@@ -410,7 +420,8 @@ double roadDistance(const TGPXRawList& raw) {
 }
 
 // A glitch is not ridden: it keeps the time it took, so that it is still
-// one on the next read of the track written from the route.
+// one on the next read of the track written from the route. The rest is
+// timed from the heights as written, as that read times it.
 void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
   TDateTime previousAsRead = raw.front()->time;
   for (std::size_t i = 1; i < raw.size(); ++i) {
@@ -418,8 +429,7 @@ void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
     const TGPXRawData& prev = *raw[i - 1];
     const qint64 glitchMs = isGlitchJump(previousAsRead, p) ? msBetween(previousAsRead, p.time) : -1;
     previousAsRead = p.time;
-    p.time = addMs(prev.time, glitchMs > 0 ? static_cast<double>(glitchMs)
-                                            : stepMsFromSpeed(speed, p.height, prev.height, p.horzDist, p.dist));
+    p.time = addMs(prev.time, glitchMs > 0 ? static_cast<double>(glitchMs) : modelStepMs(speed, prev, p));
   }
 }
 

@@ -5,8 +5,6 @@
 #include "model/workout/gpx_list.h"
 #include "model/workout/route_math.h"
 
-#include <QStringBuilder>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,6 +52,18 @@ QString coordinate(double value) {
   return text;
 }
 
+// text as UTF-8, as the text file writer encodes a line.
+void appendText(QByteArray& bytes, const QString& text) {
+  if (!QtPrivate::isAscii(QStringView(text))) {
+    bytes += text.toUtf8();
+    return;
+  }
+  const qsizetype at = bytes.size();
+  bytes.resize(at + text.size());
+  char* out = bytes.data() + at;
+  for (const QChar c : text) *out++ = char(c.unicode());
+}
+
 QString gpxStartTag() {
   return QStringLiteral(
       "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
@@ -85,18 +95,29 @@ void TGPXRawList::writeFile(const QString& filename) const {
   lines << indent(1) + QStringLiteral("<trk>")
         << indent(2) + QStringLiteral("<name>") + name + QStringLiteral("</name>")
         << indent(2) + QStringLiteral("<type>Cycling</type>") << indent(2) + QStringLiteral("<trkseg>");
-  // A line per point is built in one piece (indented by 6 and 8 spaces).
-  const QString closePoint = indent(3) + QStringLiteral("</trkpt>");
+  // The points go straight into the file's bytes, a line per element
+  // (indented by 6 and 8 spaces): a track of thousands of points makes no
+  // text per line first.
+  QByteArray bytes = TFileUtils::bytesOfLines(lines);
+  bytes.reserve(bytes.size() + 160 * qsizetype(size()) + 64);
   for (const auto& point : *this) {
-    lines << QLatin1String("      <trkpt lat=\"") % coordinate(point->lat) % QLatin1String("\" lon=\"") %
-                 coordinate(point->lon) % QLatin1String("\">");
-    if (point->height > -9999 && !point->heightStr.isEmpty())
-      lines << QLatin1String("        <ele>") % point->heightStr % QLatin1String("</ele>");
-    if (point->time > 0)
-      lines << QLatin1String("        <time>") % isoUtcText(point->time, true) % QLatin1String("</time>");
-    lines << closePoint;
+    bytes += "      <trkpt lat=\"";
+    appendText(bytes, coordinate(point->lat));
+    bytes += "\" lon=\"";
+    appendText(bytes, coordinate(point->lon));
+    bytes += "\">\r\n";
+    if (point->height > -9999 && !point->heightStr.isEmpty()) {
+      bytes += "        <ele>";
+      appendText(bytes, point->heightStr);
+      bytes += "</ele>\r\n";
+    }
+    if (point->time > 0) {
+      bytes += "        <time>";
+      appendText(bytes, isoUtcText(point->time, true));
+      bytes += "</time>\r\n";
+    }
+    bytes += "      </trkpt>\r\n";
   }
-  lines << indent(2) + QStringLiteral("</trkseg>") << indent(1) + QStringLiteral("</trk>")
-        << QStringLiteral("</gpx>");
-  TFileUtils::writeFile2(filename, lines);
+  bytes += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
+  TFileUtils::writeBytes(filename, bytes);
 }

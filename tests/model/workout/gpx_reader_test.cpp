@@ -313,6 +313,43 @@ TEST_F(GpxReaderTest, RouteTooFastOnceItsPausesAreCutTakesTheModelsTimes) {
   EXPECT_EQ(secondsOfPoints(*again.gpxRawList), secondsOfPoints(*sequence->gpxRawList));
 }
 
+// A timed route far too fast down a steep step: the step is densified into
+// parts whose heights lie between millimetres (written to the millimetre),
+// and the speed model times them all. The written track is still faster
+// than a rider and is timed again on its next read, from the heights as
+// written; both reads must give the same times, also where the grade of a
+// part rounds to another tenth of a percent with the written height (a
+// drop of 2.7366 m over 14.4429 m is 18.9 %, of 2.737 m 19.0 %).
+TEST_F(GpxReaderTest, TimedRouteTooFastDownDensifiedStepsReadsBackWithTheModelsTimes) {
+  struct Case {
+    const char* what;
+    std::vector<TGpxPoint> points;
+  };
+  std::vector<TGpxPoint> steps;
+  for (int i = 0; i < 4; ++i) steps.push_back({0, lonForMetres(i * 50.0), 900 - i * 9.7771, i * 0.5});
+  const Case cases[] = {
+      {"a grade on the rounding's edge",
+       {{45.964068946, 14.395430963, 965.544, 0}, {45.963524671, 14.394922223, 951.861, 0.969}}},
+      {"steps of three parts", steps}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMySpeedCalculator speed = roadSpeedModel();
+    TLogCapture log;
+    const auto sequence = readText(gpxText(c.points), &speed);
+    EXPECT_TRUE(log.contains("Recalc because of unrealistic speed"));
+    const TGPXRawList& raw = *sequence->gpxRawList;
+    const QString written = folder.path("written.gpx");
+    raw.writeFile(written);
+    TSequence again;
+    ASSERT_TRUE(read(again, written, &speed));
+    ASSERT_EQ(again.gpxRawList->size(), raw.size());
+    for (std::size_t i = 1; i < raw.size(); ++i)
+      EXPECT_EQ(msBetween((*again.gpxRawList)[0]->time, (*again.gpxRawList)[i]->time),
+                msBetween(raw[0]->time, raw[i]->time))
+          << "point " << i;
+  }
+}
+
 TEST_F(GpxReaderTest, KayakAndRowerRideOnTheFirstElevation) {
   const std::vector<TGpxPoint> points = {{0, 0, 5, 0}, {0, lonForMetres(20), 10, 5}, {0, lonForMetres(40), 15, 10}};
   struct Case {
