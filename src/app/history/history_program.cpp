@@ -73,6 +73,7 @@ THistoryProgram::THistoryProgram(TTrainingStore& store, TTrainingPage& page,
   links.activated = hooks.activated;
   links.ctrlHeld = hooks.ctrlHeld;
   links.look = hooks.look;
+  links.zoom = hooks.zoom;
   links.foldConfig = hooks.foldConfig;
   if (hooks.saveOpen != nullptr) {
     TTrainingFilesHooks fileHooks;

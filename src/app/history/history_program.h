@@ -51,6 +51,8 @@ struct THistoryHooks {
   std::function<void(const QString& text)> showError;
   // The look of the style in use.
   std::function<THistoryLook()> look;
+  // The window's zoom factor (1 at 100 %).
+  std::function<double()> zoom;
   const TDeviceList* devices = nullptr;
   ITrainingPlatforms* platforms = nullptr;
   // The file buttons' panel and questions; without a panel they do nothing.

@@ -369,7 +369,7 @@ int TTrainingPage::chartLeft() const {
 
 void TTrainingPage::place() {
   placeHeader();
-  const int top = pageTop() + kHeaderHeight + infoAreaHeight() + 3;
+  const int top = pageTop() + scaled(kHeaderHeight) + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
   const int gridWidth = folds_.lapsFolded ? 0 : view_.table().gridWidth();
   grid->setGeometry(0, top, gridWidth, height);
@@ -392,7 +392,18 @@ void TTrainingPage::place() {
   wattZones->setVisible(zones && wattShown);
 }
 
-int TTrainingPage::infoAreaHeight() const { return panels_.infoShown ? panels_.infoHeight : 0; }
+int TTrainingPage::infoAreaHeight() const {
+  return panels_.infoShown ? scaled(panels_.infoHeight) : 0;
+}
+
+// The header's sizes are the design's at zoom 100. The window's font grows
+// with a larger zoom, so the header grows in the same measure: the buttons,
+// the edits and the date line keep a whole line of their text. A smaller
+// zoom keeps the design's sizes (its font is the smaller).
+int TTrainingPage::scaled(int design) const {
+  const double zoom = links.zoom ? links.zoom() : 1.0;
+  return int(std::lround(design * std::max(1.0, zoom)));
+}
 
 void TTrainingPage::setHeaderPanels(const TTrainingHeaderPanels& panels) {
   if (panels == panels_) return;
@@ -409,18 +420,20 @@ void TTrainingPage::setHeaderPanels(const TTrainingHeaderPanels& panels) {
 // right; the edits and the date and device lines under them.
 void TTrainingPage::placeHeader() {
   const int top = pageTop();
+  const int side = scaled(kActionSide);
+  const int buttonHeight = scaled(kActionSide - 4);
   int x = 0;
   for (QToolButton* button : actionButtons()) {
-    button->setGeometry(x, top + 1, kActionSide, kActionSide);
+    button->setGeometry(x, top + 1, side, side);
     button->setVisible(panels_.actionShown);
-    x += kActionSide + 4;
+    x += side + 4;
   }
   // Open stays: a stored training can be opened whatever the ride's state.
   if (!panels_.actionShown) x = 0;
   const int openWidth = fittedWidth(btTrainingsOpen, kOpenWidth);
   const int optionsWidth = fittedWidth(cbTrainingsDisplayInfoY, kOptionsWidth);
   const int lapWidth = fittedWidth(btTrainingLap, kLapWidth);
-  btTrainingsOpen->setGeometry(x, top + 3, openWidth, kActionSide - 4);
+  btTrainingsOpen->setGeometry(x, top + 3, openWidth, buttonHeight);
   const int actionRight = x + openWidth;
   // The lap button takes its room from the options box's side.
   const TTrainingButtonWidths shares = TTrainingButtonWidths::of(
@@ -432,7 +445,7 @@ void TTrainingPage::placeHeader() {
     if (!button->property("shown").toBool()) continue;
     const int share = std::clamp(button->property("share").toInt(), 1, 3);
     const int width = std::max(60, widths[size_t(share)]);
-    button->setGeometry(left, top + 3, width, kActionSide - 4);
+    button->setGeometry(left, top + 3, width, buttonHeight);
     right = left + width;
     left = right + 4;
   }
@@ -440,32 +453,38 @@ void TTrainingPage::placeHeader() {
   // The Lap keeps the right edge; the options box stands before it, or
   // there itself when the Lap is hidden.
   const int lapLeft = tab->width() - lapWidth - 5;
-  btTrainingLap->setGeometry(lapLeft, top + 3, lapWidth, kActionSide - 4);
+  btTrainingLap->setGeometry(lapLeft, top + 3, lapWidth, buttonHeight);
   btTrainingLap->setVisible(panels_.lapShown);
   const int boxLeft = std::max(right, (panels_.lapShown ? lapLeft : tab->width()) - optionsWidth - 5);
-  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, optionsWidth, kActionSide - 4);
+  cbTrainingsDisplayInfoY->setGeometry(boxLeft, top + 3, optionsWidth, buttonHeight);
 
-  const int y = top + kHeaderHeight;
+  const int y = top + scaled(kHeaderHeight);
+  // The edits take the row their font needs (the design's at zoom 100), so
+  // the date and device lines under them keep the rest of the grown area.
+  const int editRow =
+      std::clamp(eTrainingsRiderName->sizeHint().height(), kEditRow, scaled(kEditRow));
   int ex = 0;
-  const auto pair = [&ex, y](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
+  const auto pair = [&ex, y, editRow](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
     // A caption keeps its whole text in the tab's font, which the zoom grows;
     // the edit after it moves right instead of covering it.
     const int captionWidth =
         int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) +
         label->contentsMargins().left() + label->contentsMargins().right() + 4;
     labelWidth = std::max(labelWidth, captionWidth);
-    label->setGeometry(ex, y, labelWidth, kEditRow);
-    edit->setGeometry(ex + labelWidth, y, editWidth, kEditRow);
+    label->setGeometry(ex, y, labelWidth, editRow);
+    edit->setGeometry(ex + labelWidth, y, editWidth, editRow);
     ex += labelWidth + editWidth + 12;
   };
   pair(lTrainingsRiderName, eTrainingsRiderName, 45, 160);
   pair(lTrainingsExercise, eTrainingsExercise, 70, 260);
   pair(lTrainingsFTP, eTrainingsFTP, 40, 60);
   pair(lTrainingsMaxBPM, eTrainingsMaxBPM, 85, 50);
-  const int lineTop = y + kEditRow + 2;
-  const int lineHeight = std::max(12, infoAreaHeight() - kEditRow - 2);
-  lTrainingsDate->setGeometry(0, lineTop, 420, lineHeight);
-  lTrainingsDevices->setGeometry(430, lineTop, std::max(0, tab->width() - 430), lineHeight);
+  const int lineTop = y + editRow + 2;
+  const int lineHeight = std::max(scaled(12), infoAreaHeight() - editRow - 2);
+  const int dateWidth = scaled(420);
+  lTrainingsDate->setGeometry(0, lineTop, dateWidth, lineHeight);
+  const int devicesLeft = dateWidth + 10;
+  lTrainingsDevices->setGeometry(devicesLeft, lineTop, std::max(0, tab->width() - devicesLeft), lineHeight);
   for (QWidget* info : std::initializer_list<QWidget*>{
            lTrainingsRiderName, eTrainingsRiderName, lTrainingsExercise, eTrainingsExercise,
            lTrainingsFTP, eTrainingsFTP, lTrainingsMaxBPM, eTrainingsMaxBPM, lTrainingsDate,

@@ -55,6 +55,8 @@ struct TTrainingPageLinks {
   std::function<THistoryLook()> look;
   // The folds' configuration keys.
   TTrainingFoldConfig foldConfig;
+  // The window's zoom factor (1 at 100 %): the header's rows grow with it.
+  std::function<double()> zoom;
 };
 
 class TTrainingPage : public QObject, public ITrainingViewPort {
@@ -133,6 +135,8 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  // A design size of the header at the zoom (never below the design).
+  int scaled(int design) const;
   int chartLeft() const;
   // Where the page's own controls start: below the ride panel while it is
   // shown over this tab, else at the top.

@@ -204,6 +204,16 @@ void TWorkoutsPageLayout::placeToolButtons(float gx) {
   s.setX(kWorkoutsGPX, withNew ? gx + w + 10 : gx);
   s.setWidth(kWorkoutsImport, withNew ? w : 2 * w + 10);
   s.setX(kWorkoutsImport, s.x(kWorkoutsGPX) + w + 10);
+  // The style's frame keeps its screen pixels while the captions' font
+  // shrinks with a small zoom: the row grows to hold a line of its captions,
+  // never into the row below it.
+  using D = TWorkoutsPageDesign;
+  float height = D::buttonHeight;
+  if (ports.captionHeight)
+    for (const QString& name : {kWorkoutsNew, kWorkoutsGPX, kWorkoutsImport})
+      height = std::max(height, ports.captionHeight(name));
+  height = std::min(height, D::categoryRowY - D::toolRowY - 3);
+  for (const QString& name : {kWorkoutsNew, kWorkoutsGPX, kWorkoutsImport}) s.setHeight(name, height);
 }
 
 void TWorkoutsPageLayout::resizeExerciseFilter() {

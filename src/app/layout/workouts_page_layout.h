@@ -67,6 +67,10 @@ struct TWorkoutsPageLayoutPorts {
   // empty ones leave the store's rectangle as the routine set it.
   std::function<void(const QString& bar, float x, float y)> setBarPosition;
   std::function<void(const QString& bar, float width, float height)> setBarSize;
+  // The height a button of the tool row needs for a line of its caption in
+  // the font it shows at the zoom, with its style's frame (logical pixels;
+  // 0 or empty: the design's height).
+  std::function<float(const QString& button)> captionHeight;
 };
 
 class TWorkoutsPageLayout {

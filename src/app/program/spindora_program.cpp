@@ -1173,6 +1173,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     context.configList.storeBooleanValue(key, value);
     context.shell.configSaveBits |= 1;
   };
+  historyHooks.zoom = [&layout] { return layout.scale().zoom(); };
   historyHooks.look = [&layout] {
     const TStyleColours& colours = layout.styles().colours();
     return THistoryLook::fromGridColor(colours.gridStandardColor.rgba(),

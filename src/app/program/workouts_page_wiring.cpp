@@ -7,14 +7,19 @@
 #include "app/layout/workouts_page_layout.h"
 #include "app/library/exercise_info_panel.h"
 #include "app/library/exercises_page.h"
+#include "foundation/integer_utils.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "ui/style_colours.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,6 +41,25 @@ bool workoutsRowButton(const QString& name) {
                                 "btExercises120min",     "btExercisesWithAll",
                                 "btExercisesWithMusic",  "btExercisesWithVideo"};
   return rows.contains(name);
+}
+
+// What a tool button needs for a line of its caption, in logical pixels:
+// the line of the font the store gives it at the zoom and the room the
+// style takes around its contents on the screen.
+float toolCaptionHeight(TMainLayout& layout, const QString& name) {
+  auto* button = qobject_cast<QPushButton*>(layout.adapter().widget(name));
+  const double zoom = layout.adapter().zoom();
+  if (button == nullptr || zoom <= 0) return 0;
+  QFont font = button->font();
+  const TGeometryStore::TEntry* entry = layout.store().find(name);
+  if (entry && entry->fontSize > 0)
+    font.setPixelSize(std::max(1, TIntegerUtils::roundEven(entry->fontSize * zoom)));
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const int frame = std::max(0, button->height() - contents.height());
+  return float((QFontMetrics(font).height() + frame) / zoom);
 }
 
 }  // namespace
@@ -69,6 +93,7 @@ TWorkoutsPageWiring::TWorkoutsPageWiring(TMainLayout& layout, TExercisesPage& pa
   ports.gridRowHeight = [] { return float(getGridRowHeight()); };
   ports.moveExercisePanelToLayout = std::move(moveExercisePanel);
   ports.applyExerciseColumns = [&page] { page.layoutColumns(); };
+  ports.captionHeight = [&layout](const QString& name) { return toolCaptionHeight(layout, name); };
   layout_ = std::make_unique<TWorkoutsPageLayout>(store, std::move(ports));
   layout.chain().setPageRoutine(TLayoutPage::exercises,
                                 {[&store] { return store.visible(kWorkoutsPanel); },

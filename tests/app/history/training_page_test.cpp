@@ -196,6 +196,49 @@ TEST_F(TrainingTab, InfoRowCaptionsFitTheZoomedFont) {
   }
 }
 
+// The header grows with the zoom as the window's font does: at zoom 150
+// the date line (with its brackets) shows a whole line of its font and its
+// whole text, above the grid, and the caption buttons hold their line; at
+// zoom 100 the header keeps the design's places.
+TEST_F(TrainingTab, TheHeaderGrowsWithTheZoom) {
+  struct TCase {
+    double zoom;
+    int pixels;
+  };
+  double zoom = 1;
+  TTrainingPageLinks links;
+  links.zoom = [&zoom] { return zoom; };
+  page.setLinks(links);
+  TTrainingHeaderPanels panels = page.headerPanels();
+  panels.infoShown = true;
+  panels.infoHeight = 40;
+  page.setHeaderPanels(panels);
+  TTrainingHeader header;
+  header.dateLine = "16.12.2026 10:02-10:47 [Duration: 0:44:10/0:45:00]\u00B3";
+  page.showHeader(header, false);
+  const auto* date = tab.findChild<QLabel*>("lTrainingsDate");
+  const auto* grid = tab.findChild<QWidget*>("sgTrainingLaps");
+  const auto* open = tab.findChild<QPushButton*>("btTrainingsOpen");
+  ASSERT_TRUE(date && grid && open);
+  for (const TCase& c : {TCase{1.0, 14}, TCase{1.5, 21}}) {
+    SCOPED_TRACE(c.pixels);
+    zoom = c.zoom;
+    QFont font = tab.font();
+    font.setPixelSize(c.pixels);
+    tab.setFont(font);
+    const QFontMetrics metrics(date->font());
+    if (c.zoom == 1.0) {
+      // The design's rows: header 36, edits 28, the line 2 below them.
+      EXPECT_EQ(date->geometry(), QRect(0, 66, 420, 12));
+      continue;
+    }
+    EXPECT_GE(date->height(), metrics.height());
+    EXPECT_GE(date->width(), metrics.horizontalAdvance(date->text()));
+    EXPECT_LT(date->geometry().bottom(), grid->geometry().top());
+    EXPECT_GE(open->height(), QFontMetrics(open->font()).height() + 6);
+  }
+}
+
 // During a ride the grid keeps its rows: only the cells whose text changed
 // are written again.
 TEST_F(TrainingTab, ARideRefreshWritesOnlyTheChangedCells) {

@@ -111,6 +111,30 @@ TEST(WorkoutsPageLayout, ToolButtonsCloseUpWhenNewIsHidden) {
   }
 }
 
+// The tool row holds a line of its captions: at the design's height where
+// that is enough (zoom 100), taller where a small zoom leaves the style's
+// frame as it is, never into the category row below it.
+TEST(WorkoutsPageLayout, TheToolRowHoldsALineOfItsCaptions) {
+  struct TCase {
+    float needed;  // what the captions need (0: unknown)
+    float height;  // the row's height
+  };
+  for (const TCase c : {TCase{0, 27}, TCase{22, 27}, TCase{30.5f, 30.5f}, TCase{60, 34}}) {
+    SCOPED_TRACE(c.needed);
+    TWorkoutsRig rig(1000);
+    auto ports = rig.ports();
+    ports.captionHeight = [&c](const QString& name) { return name == "btExerciseImport" ? c.needed : 0.0f; };
+    TWorkoutsPageLayout layout(rig.store, ports);
+    layout.myResizeExercises();
+    const TGeometryStore& s = rig.store;
+    for (const char* name : {"btExerciseNew", "btExerciseReadGPX", "btExerciseImport"}) {
+      EXPECT_FLOAT_EQ(s.height(name), c.height) << name;
+      EXPECT_FLOAT_EQ(s.y(name), TWorkoutsPageDesign::toolRowY) << name;
+      EXPECT_LT(s.y(name) + s.height(name), TWorkoutsPageDesign::categoryRowY) << name;
+    }
+  }
+}
+
 TEST(WorkoutsPageLayout, WithoutVideosTheMusicButtonCoversBothPlaces) {
   struct TCase { bool videos; bool musicShown; bool videoShown; float musicWidth; };
   const float d = 100;
