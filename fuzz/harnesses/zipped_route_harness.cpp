@@ -7,7 +7,7 @@
 #include "model/workout/sequence.h"
 #include "route_fixtures.h"
 
-#include <QDir>
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <quazip/quazip.h>
@@ -17,16 +17,18 @@
 
 namespace {
 
-QString zipped(const QString& file, const QString& entry, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(file).path());
-  QuaZip archive(file);
-  if (!archive.open(QuaZip::mdCreate)) fuzzFinding("cannot make an archive: " + file);
+// An archive holding bytes as its one entry, made in memory and written
+// once.
+QByteArray zipped(const QString& entry, const QByteArray& bytes) {
+  QBuffer file;
+  QuaZip archive(&file);
+  if (!archive.open(QuaZip::mdCreate)) fuzzFinding("cannot make an archive");
   QuaZipFile out(&archive);
   if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry)) || out.write(bytes) != bytes.size())
-    fuzzFinding("cannot write an archive: " + file);
+    fuzzFinding("cannot write an archive");
   out.close();
   archive.close();
-  return file;
+  return file.data();
 }
 
 }  // namespace
@@ -42,8 +44,7 @@ SPINDORA_FUZZ_HARNESS(zipped_route) {
   const QString name = (downloaded ? QStringLiteral("downloads/media/freeMedia/gpx/Climb/")
                                    : QStringLiteral("routes/")) +
                        (video ? QStringLiteral("ride.xml") : QStringLiteral("ride.gpx"));
-  const QString file = raw ? run.write(name + ".zip", rest)
-                           : zipped(run.dataRoot() + name + ".zip", QFileInfo(name).fileName(), rest);
+  const QString file = run.write(name + ".zip", raw ? rest : zipped(QFileInfo(name).fileName(), rest));
   static const TMySpeedCalculator model = roadSpeedModel();
   TMySpeedCalculator speed = model;
   TSequence sequence;

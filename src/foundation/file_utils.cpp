@@ -2,6 +2,7 @@
 
 #include "foundation/mlog.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -563,11 +564,26 @@ QStringList TFileUtils::readFileUTF8Safe(const QString& filename) {
   }
 }
 
+namespace {
+// The unzip library reads an archive's directory a few bytes at a time, each
+// read after a seek: on a file that is a system call or two per field, and a
+// damaged archive is searched backwards for its directory in small steps. An
+// archive no larger than the entry it may hold is read into memory first.
+std::unique_ptr<QIODevice> archiveDevice(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (file->size() > kMaxZipEntrySize || !file->open(QIODevice::ReadOnly))
+    return file;  // read where it lies; one that cannot be opened fails in QuaZip
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(file->readAll());
+  return buffer;
+}
+}  // namespace
+
 std::optional<QStringList> TFileUtils::readFileUTF8FromZip(const QString& filename) {
   if (!filename.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
     return readFileUTF8(filename);
-  const QString path = adjustFilenameToOS(filename);
-  QuaZip zip(path);
+  const std::unique_ptr<QIODevice> archive = archiveDevice(adjustFilenameToOS(filename));
+  QuaZip zip(archive.get());
   if (!zip.open(QuaZip::mdUnzip)) {
     mlog::info(QStringLiteral("Can´t read info from ") + filename + QStringLiteral(": ") +
                QStringLiteral("cannot open archive (error %1)").arg(zip.getZipError()));

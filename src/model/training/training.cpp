@@ -232,7 +232,7 @@ qint64 TTraining::lastTickUtc() const {
 }
 
 qint64 TTraining::utcOf(TDateTime local) const {
-  return TTrainingTime::utcMs(local, lastTickUtc());
+  return localInstants_.utcMs(local, lastTickUtc());
 }
 
 void TTraining::startTicks(TDateTime startedAt, bool fromCrash) {

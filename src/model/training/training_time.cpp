@@ -75,6 +75,7 @@ qint64 TLocalInstants::utcMs(TDateTime local, qint64 hintUtcMs) {
   const qint64 wallMs = TTrainingTime::toMs(local) - kEpochDayMs;
   const qint64 bucket = wallMs >= 0 ? wallMs / kQuarterHourMs : (wallMs + 1) / kQuarterHourMs - 1;
   if (last_ == nullptr || last_->first != bucket) {
+    if (lastQuarterOnly_) quarters_.clear();
     auto [it, added] = quarters_.try_emplace(bucket);
     if (added) {
       std::array<qint64, 2> found{};

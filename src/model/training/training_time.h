@@ -49,8 +49,14 @@ public:
 // the zone rules are asked once per quarter hour of wall-clock time, since
 // offsets change only at quarter hours. For one pass over a ride: a change
 // of the zone setting meanwhile is not noticed.
+//
+// With lastQuarterOnly only the quarter asked last is kept, for a memo that
+// lives as long as a ride: readings come in order, and a change of the
+// machine's zone moves the wall clock by whole quarter hours into a quarter
+// that is asked again.
 class TLocalInstants {
 public:
+  explicit TLocalInstants(bool lastQuarterOnly = false) : lastQuarterOnly_(lastQuarterOnly) {}
   qint64 utcMs(TDateTime local, qint64 hintUtcMs = -1);
 
 private:
@@ -61,4 +67,5 @@ private:
   // By quarter hours of wall-clock time since 1970.
   std::unordered_map<qint64, TQuarter> quarters_;
   const std::pair<const qint64, TQuarter>* last_ = nullptr;
+  bool lastQuarterOnly_;
 };

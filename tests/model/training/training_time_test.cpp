@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,8 +29,9 @@ TEST(LocalInstants, SameInstantsAsTheZoneAroundEveryChange) {
                         {"Asia/Kathmandu", {2024, 3, 31}, {2024, 10, 27}}};   // +05:45, none
   for (const Case& c : cases) {
     TimeZoneScope scope(c.zone);
-    for (const QDate& day : {c.spring, c.autumn}) {
-      TLocalInstants instants;  // one pass: the memo fills as it goes
+    for (const auto& [day, lastQuarterOnly] :
+         {std::pair{c.spring, false}, {c.autumn, false}, {c.spring, true}, {c.autumn, true}}) {
+      TLocalInstants instants(lastQuarterOnly);  // one pass: the memo fills as it goes
       qint64 hint = -1;
       for (int minute = 0; minute < 6 * 60; minute += 1) {
         const TDateTime local = wall(day, minute);
@@ -43,6 +46,22 @@ TEST(LocalInstants, SameInstantsAsTheZoneAroundEveryChange) {
         EXPECT_EQ(instants.utcMs(wall(day, minute)), TTrainingTime::utcMs(wall(day, minute)));
     }
   }
+}
+
+// A training keeps its memo for the whole ride: after a change of the
+// machine's zone the clock reads another quarter hour, and every quarter
+// asked from then on follows the new zone, the ones asked before included.
+TEST(LocalInstants, LastQuarterOnlyFollowsAChangeOfZone) {
+  const QDate day(2024, 6, 3);
+  TLocalInstants instants(true);
+  {
+    TimeZoneScope berlin("Europe/Berlin");
+    instants.utcMs(wall(day, 10 * 60));
+    instants.utcMs(wall(day, 11 * 60));
+  }
+  TimeZoneScope newYork("America/New_York");
+  for (int minutes : {5 * 60, 10 * 60, 12 * 60})
+    EXPECT_EQ(instants.utcMs(wall(day, minutes)), TTrainingTime::utcMs(wall(day, minutes))) << minutes;
 }
 
 }  // namespace
