@@ -232,7 +232,13 @@ qint64 TTraining::lastTickUtc() const {
 }
 
 qint64 TTraining::utcOf(TDateTime local) const {
-  return localInstants_.utcMs(local, lastTickUtc());
+  // Every sample's time is converted when a ride is recorded, read or
+  // rebuilt: the zone rules are asked once per quarter hour. The memo holds
+  // only the zone's offsets, so one per thread serves every training and
+  // needs no lock (the recording and the exports run on other threads than
+  // the window).
+  thread_local TLocalInstants instants{true};
+  return instants.utcMs(local, lastTickUtc());
 }
 
 void TTraining::startTicks(TDateTime startedAt, bool fromCrash) {

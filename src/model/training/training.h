@@ -336,7 +336,4 @@ private:
   // taken for (the fields are also set directly, by readers and tests).
   mutable qint64 startedUtcMs_ = 0, lastTickUtcMs_ = 0;
   mutable TDateTime startedUtcFor_ = -1, lastTickUtcFor_ = -1;
-  // utcOf asks the zone rules once per quarter hour of the ride (every
-  // sample's time is converted when a ride is recorded, read or rebuilt).
-  mutable TLocalInstants localInstants_{true};
 };
