@@ -611,6 +611,11 @@ void TExercisesPage::placePage() {
   placePanel();
 }
 
+void TExercisesPage::placeOverGrid() {
+  placePanel();
+  checkForExercisesDownloadInfo();
+}
+
 bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == page && event->type() == QEvent::Show) catchUp();
   if (watched == page && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {

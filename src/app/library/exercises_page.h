@@ -219,6 +219,10 @@ public:
   static int rowHeight();
   // The info panel under its row, at the size the layout gave it.
   void placePanel();
+  // What lies over the grid follows the place the layout gave the grid: the
+  // open info panel and the hint under a short list. A zoom change moves the
+  // grid without resizing the page, so the page's own resize does not.
+  void placeOverGrid();
   // Scrolls the grid so that the open info panel lies whole in its view.
   void keepPanelInView();
   QLabel* infoLabel() const { return lExercisesInfo; }

@@ -199,8 +199,9 @@ void TWorkoutsPageWiring::placeWorkoutsPage() {
     page.fitDetailRows(arrangeInfoPanel(page.infoPanel()->info()));
   else info_->widthPass();
   main.commit();
-  // The open info panel stands at its grid row's place on the screen.
-  main.afterCommit([this] { page.placePanel(); });
+  // The open info panel and the hint under a short list stand at the
+  // grid's place on the screen.
+  main.afterCommit([this] { page.placeOverGrid(); });
   placing = false;
 }
 

@@ -138,6 +138,38 @@ TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
   EXPECT_EQ(loader.exercise()->code, "mine");
 }
 
+// The layout moves and sizes the grid on its own (a zoom change does, with
+// the page's size unchanged): the hint under the short list follows the
+// grid's new height, goes when the rows fill most of it and comes back.
+TEST(ExercisesPage, TheHintUnderAShortListFollowsTheGridTheLayoutPlaced) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  folders.add("data/myExercises", "Mine.sptx", "mine");
+  WiredPage wired(folders);
+  wired.widget.show();
+  TGridView* view = wired.page->view();
+  QLabel* hint = wired.page->infoLabel();
+  ASSERT_TRUE(hint->isVisible());
+  int rows = view->horizontalHeader()->height();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    if (!view->isRowHidden(row)) rows += view->rowHeight(row);
+
+  struct Case {
+    const char* what;
+    int gridHeight;
+    bool shown;
+  };
+  for (const Case& c : {Case{"a smaller grid", rows * 3, true}, Case{"rows fill most of it", rows + 20, false},
+                        Case{"a larger grid again", rows * 5, true}}) {
+    SCOPED_TRACE(c.what);
+    view->setGeometry(10, 200, 900, c.gridHeight);
+    wired.page->placeOverGrid();
+    ASSERT_EQ(hint->isVisible(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(hint->geometry(), QRect(20, 200 + rows + 5, 870, c.gridHeight - rows - 10));
+  }
+}
+
 TEST(ExercisesPage, TheTypeChoiceFiltersTheGridAndTakesBackAFilterThatLeavesNoRow) {
   LibraryFolders folders;
   folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",
