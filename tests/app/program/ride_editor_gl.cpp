@@ -615,17 +615,23 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
                                 QString("editor_simple_songs_video_1920x1080_%1").arg(percent)));
 }
 
+// A first start, then a new ERG workout from the Workouts page: the simple
+// editor shows it.
+void newErgWorkoutInTheSimpleEditor(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+}
+
 // A video picked in the media selector over the simple editor shows at
 // once: the page is laid out again with the leg's details beside the lists
 // and the fold handle over the video list, not only on the tab's next
 // opening.
 void videoPickShowsTheLists(TSpindoraF& window) {
   const TWindowView view{window};
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(newErgWorkoutInTheSimpleEditor(view));
   EXPECT_FALSE(view.find<QWidget>("rEditorFoldSimple")->isVisible()) << "no video yet";
   EXPECT_FALSE(view.find<QWidget>("btLegToNextEnd")->isVisible()) << "no list yet";
   ASSERT_NO_FATAL_FAILURE(pickFirstVideo(view));
@@ -722,11 +728,7 @@ void expectPlayFilesInTheMusicPanel(const TWindowView& view, const std::string& 
 void playFilesInTheProEditor(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(newErgWorkoutInTheSimpleEditor(view));
   ASSERT_NO_FATAL_FAILURE(clickModeButton(view));
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("eEditorAuthor")->isVisible(); }));
   auto* files = view.find<QTableView>("sgPlayFiles");
@@ -823,11 +825,7 @@ int editorLayouts() {
 void oneResizeWithTheEditorOpen(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
-  ASSERT_NO_FATAL_FAILURE(firstStart(view));
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
-  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSimple")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(newErgWorkoutInTheSimpleEditor(view));
   ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1600, 1000)));
   window_relayout::settle(*mainLayout, layoutClockJumps);
   // A second after the last re-layout: the resize is laid out at once.
