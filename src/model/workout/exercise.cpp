@@ -1,5 +1,6 @@
 #include "model/workout/exercise.h"
 
+#include "foundation/block_recycler.h"
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -36,6 +37,30 @@ void traverseSequence(const TSequence& sequence, Add add) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks of exactly the class's size are recycled; a derived class's
+// larger ones are not.
+template <class T>
+void* recycledNew(std::size_t size) {
+  return size == sizeof(T) ? TBlockRecycler<sizeof(T)>::take() : ::operator new(size);
+}
+
+template <class T>
+void recycledDelete(void* block, std::size_t size) {
+  if (size == sizeof(T)) TBlockRecycler<sizeof(T)>::give(block);
+  else ::operator delete(block);
+}
+
+}  // namespace
+
+void* TExercise::operator new(std::size_t size) { return recycledNew<TExercise>(size); }
+void TExercise::operator delete(void* block, std::size_t size) { recycledDelete<TExercise>(block, size); }
+void* TDeferredLegs::operator new(std::size_t size) { return recycledNew<TDeferredLegs>(size); }
+void TDeferredLegs::operator delete(void* block, std::size_t size) {
+  recycledDelete<TDeferredLegs>(block, size);
+}
 
 TSequence* TExercise::addSequence(std::unique_ptr<TSequence> sequence) {
   sequenceList.push_back(std::move(sequence));

@@ -39,6 +39,11 @@ struct TDeferredLegs {
   bool targetDistance = false;
   QStringList routes;       // the routes of the sequences, in order
   std::shared_ptr<const TWorkoutReadSettings> settings;
+
+  // One for each workout of the library, made anew with it: recycled as
+  // the workouts are (TExercise::operator new).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 };
 
 // What a read of deferred legs takes from the file.
@@ -80,6 +85,13 @@ public:
   // contains… and has… questions, isEmpty, isRatioExercise) answer from it;
   // everything else that walks the legs needs readDeferredLegs first.
   std::unique_ptr<TDeferredLegs> deferredLegs;
+
+  // The library makes a workout for each of its files and drops them all
+  // when it is read again: their memory is kept for the next read instead
+  // of being handed back to the kernel and faulted in afresh
+  // (TBlockRecycler). A derived class takes the plain allocation.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   bool legsDeferred() const { return deferredLegs != nullptr; }
   // Reads the deferred sequences from the file as it is now (nothing when

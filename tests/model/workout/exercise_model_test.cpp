@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 struct TRideOrderCase {
@@ -214,6 +216,51 @@ TEST(ExerciseModelTest, NewWorkoutDefaults) {
   EXPECT_EQ(leg.levelResistance, -99);
   EXPECT_EQ(leg.bpmMin, 0);
   EXPECT_EQ(leg.targetMeter, -1);
+}
+
+namespace {
+
+// A workout class of its own with more members, as tests and callers derive.
+class TLargerExercise : public TExercise {
+public:
+  char extra[512] = {};
+};
+
+}  // namespace
+
+// The library drops its workouts and makes them anew on each read: a new
+// workout (and its deferred legs' record) takes the memory of one dropped
+// before, made fresh as a new one; a derived class's larger block is never
+// handed to a workout, nor a workout's to it.
+TEST(ExerciseModelTest, ADroppedWorkoutsMemoryGoesToTheNextOne) {
+  auto dropped = std::make_unique<TExercise>();
+  dropped->name = "old";
+  dropped->versionNr = 3;
+  dropped->deferredLegs = std::make_unique<TDeferredLegs>();
+  dropped->deferredLegs->sequences = 7;
+  const void* const block = dropped.get();
+  const void* const legsBlock = dropped->deferredLegs.get();
+  dropped.reset();
+  // Other memory of the same sizes, made meanwhile, takes none of it.
+  auto sameSize = std::make_unique<std::array<char, sizeof(TExercise)>>();
+  auto sameLegsSize = std::make_unique<std::array<char, sizeof(TDeferredLegs)>>();
+
+  auto larger = std::make_unique<TLargerExercise>();
+  EXPECT_NE(static_cast<const void*>(larger.get()), block);
+  larger->extra[511] = 1;
+  const void* const largerBlock = larger.get();
+  larger.reset();
+
+  auto next = std::make_unique<TExercise>();
+  next->deferredLegs = std::make_unique<TDeferredLegs>();
+  EXPECT_EQ(static_cast<const void*>(next.get()), block);
+  EXPECT_EQ(static_cast<const void*>(next->deferredLegs.get()), legsBlock);
+  EXPECT_NE(static_cast<const void*>(next.get()), largerBlock);
+  EXPECT_TRUE(next->name.isEmpty());
+  EXPECT_EQ(next->versionNr, 6);
+  EXPECT_EQ(next->deferredLegs->sequences, 0);
+  EXPECT_NE(static_cast<const void*>(sameSize.get()), block);
+  EXPECT_NE(static_cast<const void*>(sameLegsSize.get()), legsBlock);
 }
 
 TEST(ExerciseModelTest, LevelAndTypeTexts) {
