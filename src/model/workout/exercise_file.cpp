@@ -30,6 +30,7 @@
 #include <exception>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -347,13 +348,15 @@ namespace {
 // What a workout file's reader needs besides the XML.
 struct TReadContext {
   QString filename;  // the workout file
-  QString folder;    // its folder, with the trailing delimiter
   QString language;
   QString appPath;
   QString programData;
   QString externalDevice1;
   QString externalDevice2;
 
+  // The workout file's folder, with the trailing delimiter: only names that
+  // lead out of the file ask, so it is not made for every file read.
+  QString folder() const { return TFileUtils::getPath(filename); }
   QString search(const QString& stored) const {
     return TFileUtils::searchFilename(stored, appPath, programData, externalDevice1,
                                       externalDevice2);
@@ -362,7 +365,7 @@ struct TReadContext {
   QStringList roots() const { return {appPath, programData, externalDevice1, externalDevice2}; }
   // The folders a name the program wrote may lead into: its own folders and
   // the workout file's folder (files beside a workout are stored by name).
-  QStringList readRoots() const { return roots() << folder; }
+  QStringList readRoots() const { return roots() << folder(); }
   // The folders of what the program downloaded, the only ones it deletes
   // routes in.
   QStringList downloads() const {
@@ -442,7 +445,7 @@ QString resolveFile(const QString& stored, const TReadContext& context) {
     return false;
   };
   if (usable(stored)) return stored;
-  const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
+  const QString beside = context.folder() + TFileUtils::adjustFilenameToOS(stored);
   if (usable(beside)) return beside;
   const QString found = context.search(stored);
   if (usable(found)) return found;
@@ -607,7 +610,7 @@ bool isLargeEnough(const QString& route, const TReadContext& context) {
 // file, in the data folders, or named like the workout file. Empty when none
 // is found.
 QString findRoute(const QString& stored, const TReadContext& context) {
-  const QString beside = context.folder + TFileUtils::adjustFilenameToOS(stored);
+  const QString beside = context.folder() + TFileUtils::adjustFilenameToOS(stored);
   if (usableFile(stored, beside, context) && isLargeEnough(beside, context)) return beside;
   const QString searched = context.search(stored);
   if (usableFile(stored, searched, context) && isLargeEnough(searched, context)) return searched;
@@ -673,7 +676,7 @@ bool readSequenceInto(TSequence* sequence, const TNode& sequenceNode,
   const QString stored = plainText(node, QStringLiteral("gpxData"));
   QString route = stored;
   if (!route.isEmpty() && !fileExists(route) && TFileUtils::getPath(route).isEmpty())
-    route = TFileUtils::adjustDir(context.folder) + route;
+    route = TFileUtils::adjustDir(context.folder()) + route;
   sequence->gpxFilename = route;
   sequence->gpxOffset = node.findIntProperty(QStringLiteral("gpxOffset"), 0);
   sequence->gpxDisplayAllPoints = node.findBooleanProperty(QStringLiteral("gpxDisplayAllPoints"), false);
@@ -683,7 +686,7 @@ bool readSequenceInto(TSequence* sequence, const TNode& sequenceNode,
     const QString found = findRoute(stored, context);
     if (found.isEmpty()) {
       mlog::info(QStringLiteral("Searched ") + TFileUtils::adjustFilenameToOS(stored) +
-                 QStringLiteral(" in ") + context.folder + QStringLiteral(" and ") +
+                 QStringLiteral(" in ") + context.folder() + QStringLiteral(" and ") +
                  context.filename);
       return false;
     }
@@ -798,29 +801,54 @@ void repairOwnWorkoutFile(const QString& filename, QStringList& lines) {
   if (changed) TFileUtils::writeFile2(filename, lines);
 }
 
+// The file name as the system takes it. A plain ASCII name (nearly every
+// one) is the same bytes in UTF-8 and is put into the thread's own buffer,
+// reused from file to file; any other goes the way QFile names files.
+const char* systemName(const QString& filename, QByteArray& other) {
+  thread_local std::string ascii;
+  const auto plain = [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; };
+  if (!std::all_of(filename.begin(), filename.end(), plain)) {
+    other = QFile::encodeName(filename);
+    return other.constData();
+  }
+  ascii.resize(std::size_t(filename.size()));
+  std::transform(filename.begin(), filename.end(), ascii.begin(),
+                 [](QChar c) { return char(c.unicode()); });
+  return ascii.c_str();
+}
+
 // The whole file in one buffer: one open, one size query and reads until
-// the end (it may have grown since the size was taken). nullopt when it
-// cannot be opened or read.
+// the end (it may have grown since the size was taken; a read that gives
+// just the size taken, short of what was asked, has met the end). nullopt
+// when it cannot be opened or read. The buffer is the thread's own, reused
+// from file to file: the answer shares it, and the next read takes it
+// again once that answer is gone (a new one while it is still held).
 std::optional<QByteArray> fileBytes(const QString& filename) {
-  const QByteArray path = QFile::encodeName(filename);
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  // A buffer grown by an unusually large file is not kept.
+  constexpr qsizetype kKeptCapacity = qsizetype(1) << 20;
+  thread_local QByteArray reused;
+  if (reused.capacity() > kKeptCapacity) reused = QByteArray();
+  QByteArray otherName;
+  const int fd = ::open(systemName(filename, otherName), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<QByteArray> bytes;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    QByteArray buffer(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    QByteArray& buffer = reused;
+    buffer.resize(qsizetype(info.st_size) + 1);
     qsizetype filled = 0;
     for (;;) {
       if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-      const ssize_t got = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+      const qsizetype asked = buffer.size() - filled;
+      const ssize_t got = ::read(fd, buffer.data() + filled, size_t(asked));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) break;
-      if (got == 0) {
+      filled += got;
+      if (got == 0 || (got < asked && filled == qsizetype(info.st_size))) {
         buffer.truncate(filled);
-        bytes = std::move(buffer);
+        bytes = buffer;
         break;
       }
-      filled += got;
     }
   }
   ::close(fd);
@@ -925,9 +953,8 @@ bool TExerciseList::read(const QString& filename, const QString& language, const
                          const QString& programData, const QString& externalDevice1,
                          const QString& externalDevice2, const QString& sportType,
                          TLegReading legs) {
-  const TReadContext context{filename,   TFileUtils::getPath(filename), language,
-                             appPath,    programData,                   externalDevice1,
-                             externalDevice2};
+  const TReadContext context{filename,        language,       appPath, programData,
+                             externalDevice1, externalDevice2};
   // The text parsed in place lives as long as the nodes made of it.
   std::optional<QByteArray> bytes = plainWorkoutBytes(filename);
   // Reads the workout at index in the file from its element.

@@ -9,6 +9,7 @@
 #include "foundation/xml_utils.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -324,6 +326,59 @@ TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
 
 // Opening reads the file as it is then: legs, name and all, for the
 // workout at its place in the file.
+// A library read file after file on one thread, larger and smaller files
+// in turn, files whose size is a power of two (a buffer grown to the size
+// and one byte more), a name beyond ASCII and a file that is gone: each
+// file gives the rows it gives read alone on a thread of its own, with
+// nothing of the file read before it.
+TEST_F(DeferredLegsTest, EachFileOfALibraryReadsAsItDoesAlone) {
+  const auto workout = [](const QString& name, int description, const QString& duration) {
+    return "<name>" + name + "</name><description>" + QString(description, u'd') +
+           "</description><sequence><leg><duration>" + duration + "</duration></leg></sequence>";
+  };
+  // Padded with blanks after the root to exactly size bytes.
+  const auto ofSize = [&](const QString& name, int size) {
+    QByteArray bytes = workoutsFile({workout(name, 10, "1:00")});
+    return bytes + QByteArray(size - bytes.size(), ' ');
+  };
+  const std::vector<std::pair<QString, QByteArray>> files{
+      {"large.sptx", workoutsFile({workout("Large", 300000, "5:00"), workout("Large 2", 10, "6:00")})},
+      {"small.sptx", workoutsFile({workout("Small", 0, "1:00")})},
+      {"pow2.sptx", ofSize("Four K", 4096)},
+      {"Straße über.sptx", workoutsFile({workout("Umlaut", 40, "2:00")})},
+      {"middle.sptx", workoutsFile({workout("Middle", 3000, "3:00")})},
+      {"pow2b.sptx", ofSize("Eight K", 8192)},
+  };
+  QStringList order;
+  for (const auto& [name, bytes] : files) {
+    putFile(folder + name, bytes);
+    order << name;
+  }
+  order << "gone.sptx" << "small.sptx" << "large.sptx" << "small.sptx";
+
+  const auto rowsOf = [this](const QString& name) {
+    TExerciseList list;
+    const bool answer = read(list, folder + name, TLegReading::deferred);
+    QStringList rows{answer ? "read" : "not read"};
+    for (int i = 0; i < list.count(); ++i) rows << shownOf(*list[i]);
+    return rows;
+  };
+  const QHash<QString, QString> firstWorkout{
+      {"large.sptx", "Large"}, {"small.sptx", "Small"}, {"pow2.sptx", "Four K"},
+      {"Straße über.sptx", "Umlaut"}, {"middle.sptx", "Middle"}, {"pow2b.sptx", "Eight K"}};
+  for (const QString& name : order) {
+    QStringList alone;
+    std::thread([&] { alone = rowsOf(name); }).join();
+    const QStringList rows = rowsOf(name);
+    EXPECT_EQ(rows, alone) << name.toStdString();
+    if (name == "gone.sptx") continue;
+    ASSERT_GE(rows.size(), 2) << name.toStdString();
+    EXPECT_EQ(rows[0], "read");
+    EXPECT_TRUE(rows[1].startsWith(firstWorkout[name] + " | 0 | ")) << rows[1].left(80).toStdString();
+  }
+  EXPECT_EQ(rowsOf("large.sptx").size(), 3);
+}
+
 TEST_F(DeferredLegsTest, OpeningReadsTheFileAsItIsNow) {
   const QString file = folder + "two.sptx";
   const QString first = "<name>First</name><sequence><leg><duration>1:00</duration></leg></sequence>";
