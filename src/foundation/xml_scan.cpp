@@ -354,3 +354,13 @@ bool TXMLScan::TNode::findBooleanProperty(QStringView name, bool defaultValue) c
                                                             return (c & ~0x20) == upper;
                                                           }));
 }
+
+bool TXMLScan::TNode::findAsciiText(QStringView name, std::string_view& text) const {
+  const TElement* child = find(name);
+  if (!child || child->firstChild >= 0) return false;
+  text = scan_->textOf(*child);
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80;
+  });
+}

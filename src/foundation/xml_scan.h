@@ -58,6 +58,12 @@ public:
     QString findStringProperty(QStringView name, const QString& defaultValue) const;
     int findIntProperty(QStringView name, int defaultValue) const;
     bool findBooleanProperty(QStringView name, bool defaultValue) const;
+    // The text findStringProperty gives, as bytes where it lies, when it is
+    // ASCII (no NUL): what a reader that takes the plain forms of a value
+    // reads without making a QString. False for an absent child, one that
+    // holds elements and a text beyond ASCII: findStringProperty answers
+    // those. text is valid until the next call.
+    bool findAsciiText(QStringView name, std::string_view& text) const;
 
   private:
     const TElement& element() const { return scan_->elements_[std::size_t(at_)]; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -47,6 +48,12 @@ QStringList answersOf(const TXMLScan::TNode& node) {
     answers << answer([&] { return node.findStringProperty(name, "(none)"); })
             << answer([&] { return QString::number(node.findIntProperty(name, -7)); })
             << answer([&] { return QString::number(node.findBooleanProperty(name, true)); });
+    // A text given where its bytes lie is the one the string getter gives.
+    std::string_view ascii;
+    if (node.findAsciiText(name, ascii)) {
+      const QString given = QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+      EXPECT_EQ(given, node.findStringProperty(name, "(none)")) << name.toStdString();
+    }
     QList<TXMLScan::TNode> children;
     node.forEachChild(name, [&](const TXMLScan::TNode& child) {
       children << child;

@@ -566,6 +566,69 @@ int readDuration(const QString& text) {
   return static_cast<int>(seconds);
 }
 
+// A whole number of at most nine plain digits, as storedNumber reads it;
+// nullopt for anything else.
+std::optional<int> plainDigits(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A duration in the plain form the writer puts down (minutes, minutes and
+// seconds, or hours, minutes and seconds, digits only) read where its bytes
+// lie, as readDuration reads it; nullopt for any other form and for a
+// duration readDuration refuses, which it then reads or refuses itself.
+std::optional<int> plainDuration(std::string_view text) {
+  static const int kUnits[3][3] = {{60}, {60, 1}, {3600, 60, 1}};
+  const auto parts = std::size_t(std::count(text.begin(), text.end(), ':')) + 1;
+  if (parts > 3) return std::nullopt;
+  qint64 seconds = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const std::size_t colon = std::min(text.find(':'), text.size());
+    const std::optional<int> value = plainDigits(text.substr(0, colon));
+    if (!value) return std::nullopt;
+    seconds += static_cast<qint64>(*value) * kUnits[parts - 1][i];
+    if (seconds > TLeg::kMaxDuration) return std::nullopt;
+    text.remove_prefix(std::min(colon + 1, text.size()));
+  }
+  return static_cast<int>(seconds);
+}
+
+// A leg's duration and heart rate. The scan reads their plain forms where
+// the bytes lie (every leg of the library has them); anything else, and
+// every parsed document, takes the general readers.
+template <class TProperties>
+int legDuration(const TProperties& node) {
+  return readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+}
+
+int legDuration(const TXMLScan::TNode& node) {
+  std::string_view text;
+  if (node.findAsciiText(u"duration", text))
+    if (const std::optional<int> seconds = plainDuration(text)) return *seconds;
+  return readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+}
+
+template <class TProperties>
+void readLegBpm(TLeg& leg, const TProperties& node) {
+  readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
+}
+
+void readLegBpm(TLeg& leg, const TXMLScan::TNode& node) {
+  std::string_view text;
+  if (node.findAsciiText(u"bpm", text)) {
+    if (const std::optional<int> bpm = plainDigits(text)) {
+      leg.bpmMin = leg.bpmMax = *bpm;
+      return;
+    }
+  }
+  readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
+}
+
 // What a read takes of the texts of sequences and legs. A text never fails
 // to read (a malformed one reads as absent), so the scan leaves them out.
 enum class TTexts { read, skip };
@@ -583,10 +646,10 @@ void readLeg(TLeg& leg, const TProperties& node, const QString& language, TTexts
   if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
   leg.levelResistanceAlt2 = node.findIntProperty(QStringLiteral("levelResistanceAlt2"), -99);
   if (texts == TTexts::read) leg.displayChange = plainText(node, QStringLiteral("displayChange"));
-  leg.duration = readDuration(node.findStringProperty(QStringLiteral("duration"), QStringLiteral("5:00")));
+  leg.duration = legDuration(node);
   leg.targetMeter = node.findIntProperty(QStringLiteral("targetMeter"), -1);
   leg.rpm = node.findIntProperty(QStringLiteral("rpm"), 80);
-  readBpm(leg, node.findStringProperty(QStringLiteral("bpm"), QStringLiteral("80")));
+  readLegBpm(leg, node);
   leg.bpmDefault = node.findBooleanProperty(QStringLiteral("bpmDefault"), false);
   if (texts == TTexts::skip) return;
   leg.position = leg.positionTrans.readXML(node, QStringLiteral("position"), language);

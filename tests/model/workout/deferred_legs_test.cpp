@@ -200,6 +200,22 @@ TEST_F(DeferredLegsTest, ShowsAndReportsWhatTheFullReadDoes) {
   cases.push_back({"an element inside a leg's comment",
                    workoutsFile({"<name>x</name><sequence>" + leg.arg("1:00", "80", "<comment>a<b/>c</comment>") + "</sequence>"}), {}});
   cases.push_back({"rounds that do not convert", workoutsFile({"<name>x</name><sequence><loops>two</loops><leg/></sequence>"}), {}});
+  // Durations and heart rates in the plain forms the writer puts down and
+  // just beside them: what reads, what is refused and the message.
+  cases.push_back({"plain durations and heart rates",
+                   workoutsFile({"<name>Plain</name><sequence>" + leg.arg("7", "0", "<bpm>120</bpm>") +
+                                 leg.arg("0:07", "0", "<bpm>000000120</bpm>") + leg.arg("1:02:03", "0", "<bpm>0</bpm>") +
+                                 leg.arg("000000009:59", "0", "<bpm>70-80</bpm>") + leg.arg("24:00:00", "0", "") +
+                                 leg.arg("1440", "0", "<bpm></bpm>") + leg.arg("00:00", "0", "<bpm>-1</bpm>") +
+                                 "</sequence>"}),
+                   {}});
+  for (const char* duration : {"24:00:01", "1441", "1:2:3:4", "1:", ":30", "1::2", "1234567890", "", "1:60x"})
+    cases.push_back({std::string("the duration '") + duration + "'",
+                     workoutsFile({"<name>x</name><sequence>" + leg.arg(duration, "0", "") + "</sequence>"}), {}});
+  for (const char* bpm : {"1234567890", "1-2-3", "+5", " 5"})
+    cases.push_back({std::string("the heart rate '") + bpm + "'",
+                     workoutsFile({"<name>x</name><sequence>" + leg.arg("1:00", "0", QString("<bpm>%1</bpm>").arg(bpm)) +
+                                   "</sequence>"}), {}});
   cases.push_back({"a broken second workout", workoutsFile({"<name>fine</name><sequence><leg/></sequence>",
                                                            "<name>x</name><sequence>" + leg.arg("-1:00", "0", "") + "</sequence>"}), {}});
   // Comments, CDATA sections and instructions split a text or stand beside
