@@ -4,6 +4,7 @@
 // its grid shows and leaves the legs in the files until a workout is opened
 // (TLegReading::deferred), as the reads here do unless they say otherwise.
 
+#include "foundation/block_recycler.h"
 #include "model/workout/exercise_list.h"
 
 #include <QElapsedTimer>
@@ -133,26 +134,55 @@ double threadCpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The thread's CPU time spent in the kernel (system calls, page faults).
+double threadSystemSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+long threadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 struct TPass {
-  double wall = 0;  // seconds until the last worker was done
-  double cpu = 0;   // seconds of CPU over all workers
+  double wall = 0;    // seconds until the last worker was done
+  double cpu = 0;     // seconds of CPU over all workers
+  double system = 0;  // of which in the kernel
+  long faults = 0;    // page faults over all workers
+
+  TPass& operator+=(const TPass& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    system += other.system;
+    faults += other.faults;
+    return *this;
+  }
 };
 
 // The files shared among workers as above, each worker running one pass.
 TPass runWorkers(int workers, const std::function<void(int worker)>& pass) {
   QElapsedTimer clock;
   clock.start();
-  std::vector<double> cpu(size_t(workers), 0);
+  std::vector<TPass> spent(static_cast<size_t>(workers));
   std::vector<std::thread> threads;
   for (int worker = 0; worker < workers; ++worker)
     threads.emplace_back([&, worker] {
       const double start = threadCpuSeconds();
+      const double system = threadSystemSeconds();
+      const long faults = threadPageFaults();
       pass(worker);
-      cpu[size_t(worker)] = threadCpuSeconds() - start;
+      TPass& own = spent[size_t(worker)];
+      own.cpu = threadCpuSeconds() - start;
+      own.system = threadSystemSeconds() - system;
+      own.faults = threadPageFaults() - faults;
     });
   for (std::thread& thread : threads) thread.join();
-  TPass result{double(clock.nsecsElapsed()) / 1e9, 0};
-  for (double seconds : cpu) result.cpu += seconds;
+  TPass result;
+  for (const TPass& own : spent) result += own;
+  result.wall = double(clock.nsecsElapsed()) / 1e9;
   return result;
 }
 
@@ -187,15 +217,22 @@ void BM_ReadLibraryVsPugixml(benchmark::State& state) {
         benchmark::DoNotOptimize(document.load_file(paths[size_t(i)].c_str()).status);
       }
     });
-    library.wall += read.wall;
-    library.cpu += read.cpu;
-    pugixml.wall += parsed.wall;
-    pugixml.cpu += parsed.cpu;
+    library += read;
+    pugixml += parsed;
     state.SetIterationTime(read.wall);
   }
   state.SetItemsProcessed(state.iterations() * kLibraryFiles);
   state.counters["vs_pugixml"] = library.cpu > 0 ? pugixml.cpu / library.cpu : 0;
   state.counters["wall_vs_pugixml"] = library.wall > 0 ? pugixml.wall / library.wall : 0;
+  // Where the CPU time of a file goes, in microseconds: in the program
+  // (user) and in the kernel (system calls, page faults), for either pass.
+  const double files = double(state.iterations()) * kLibraryFiles;
+  const auto perFile = [files](double seconds) { return files > 0 ? seconds * 1e6 / files : 0; };
+  state.counters["us_user"] = perFile(library.cpu - library.system);
+  state.counters["us_sys"] = perFile(library.system);
+  state.counters["pugi_us_user"] = perFile(pugixml.cpu - pugixml.system);
+  state.counters["pugi_us_sys"] = perFile(pugixml.system);
+  state.counters["faults_per_file"] = files > 0 ? double(library.faults) / files : 0;
 }
 BENCHMARK(BM_ReadLibraryVsPugixml)
     ->Args({1, 0})
@@ -205,19 +242,14 @@ BENCHMARK(BM_ReadLibraryVsPugixml)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-long threadPageFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_minflt + usage.ru_majflt;
-}
-
 // What reading costs the heap per workout: the bytes the list keeps
-// (in use after the read), the allocations made while reading, kept or
-// not, and the page faults taken (each a fresh page of memory the kernel
-// hands over). The kept bytes are what a library of a thousand workouts
-// costs a rider in memory, and what the reader has to grow the heap by: the
-// C library gives freed memory at the top of the heap back, so every read
-// after the first faults its pages in again.
+// (in use after the read, recycled blocks taken included), the
+// allocations made while reading, kept or not, and the page faults taken
+// (each a fresh page of memory the kernel hands over). The kept bytes are
+// what a library of a thousand workouts costs a rider in memory, and what
+// the reader has to grow the heap by: the C library gives freed memory at
+// the top of the heap back, so every read after the first faults in again
+// the pages of what is not recycled.
 void BM_LibraryMemory(benchmark::State& state) {
   const QString& folder = libraryFolder();
   std::vector<QString> names;
@@ -226,8 +258,15 @@ void BM_LibraryMemory(benchmark::State& state) {
   double made = 0;
   double faults = 0;
   double reads = 0;
+  // Workouts and their deferred legs' records take blocks freed before
+  // (TBlockRecycler), which the C library counts in use all along.
+  const auto recycledBytes = [] {
+    return double(TBlockRecycler<sizeof(TExercise)>::keptBlocks() * sizeof(TExercise) +
+                  TBlockRecycler<sizeof(TDeferredLegs)>::keptBlocks() * sizeof(TDeferredLegs));
+  };
   for (auto _ : state) {
     const size_t before = mallinfo2().uordblks;
+    const double recycledBefore = recycledBytes();
     const long long allocatedBefore = allocations;
     const long faultsBefore = threadPageFaults();
     TExerciseList list;
@@ -235,7 +274,7 @@ void BM_LibraryMemory(benchmark::State& state) {
       list.read(name, "EN", folder, folder, {}, {}, "Road", TLegReading::deferred);
     made += double(allocations - allocatedBefore);
     faults += double(threadPageFaults() - faultsBefore);
-    bytes += double(mallinfo2().uordblks - before);
+    bytes += double(mallinfo2().uordblks - before) + recycledBefore - recycledBytes();
     reads += list.count();
   }
   state.counters["bytes_per_workout"] = reads > 0 ? bytes / reads : 0;
