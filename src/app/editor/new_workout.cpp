@@ -136,23 +136,37 @@ TEditorSelectorLayout TNewWorkout::selectorLayout(bool bike, float W, float H) {
   }
   l.panel = {(W - pw) / 2, (H - ph) / 2, pw, ph};
   l.question = {m, m, pw - 2 * m, memo};
-  float y = m + memo + g;
+  const float exitH = 40, exitW = 220, margin = bike ? m : 15;
+  l.cancel = {pw - 15 - exitW, ph - exitH - margin, exitW, exitH};
+  l.toChange = {l.cancel.x - 15 - exitW, l.cancel.y, exitW, exitH};
+  const float top = m + memo + g;
   const float buttonW = std::min(300.0f, pw * 0.3f);
   if (bike) {
-    l.toggleWatt = {pw - 15 - buttonW, y, buttonW, choiceH};
-    l.toggleRatio = {l.toggleWatt.x - 15 - buttonW, y, buttonW, choiceH};
-    y += choiceH + g;
+    l.toggleWatt = {pw - 15 - buttonW, top, buttonW, choiceH};
+    l.toggleRatio = {l.toggleWatt.x - 15 - buttonW, top, buttonW, choiceH};
   }
   const int count = bike ? 4 : 2;
+  float y = bike ? top + choiceH + g : top;
+  float gap = bike ? g : 20;
+  // On a low tab the rows would reach into the exit buttons (the bike's
+  // four from about 400 high): they first take the toggle row's room (the
+  // toggle is never shown), then rows and gaps shrink alike, the last row
+  // a gap above the exits.
+  if (y + float(count) * (choiceH + gap) - gap > l.cancel.y) {
+    y = top;
+    const float room = l.cancel.y - y, need = float(count) * (choiceH + gap);
+    if (need > room) {
+      const float scale = std::max(0.0f, room) / need;
+      choiceH *= scale;
+      gap *= scale;
+    }
+  }
   for (int i = 0; i < count; ++i) {
     l.choice[i] = {m, y, buttonW, choiceH};
     const float labelX = m + buttonW + 15;
     l.info[i] = {labelX, y, pw - 5 - labelX, choiceH};
-    y += choiceH + (bike ? g : 20);
+    y += choiceH + gap;
   }
-  const float exitH = 40, exitW = 220, margin = bike ? m : 15;
-  l.cancel = {pw - 15 - exitW, ph - exitH - margin, exitW, exitH};
-  l.toChange = {l.cancel.x - 15 - exitW, l.cancel.y, exitW, exitH};
   l.radius = choiceH / 2;
   return l;
 }

@@ -48,6 +48,8 @@ constexpr int kZoneWidth = 300;
 constexpr int kGap = 5;
 constexpr int kHeaderHeight = 36;   // the action and choice buttons
 constexpr int kActionSide = 34;     // a picture button of the action panel
+constexpr int kActionLeft = 5;      // the action panel's first button
+constexpr int kButtonsLeft = 10;    // the header's first button without the action panel
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kLapWidth = 80;
@@ -422,14 +424,15 @@ void TTrainingPage::placeHeader() {
   const int top = pageTop();
   const int side = scaled(kActionSide);
   const int buttonHeight = scaled(kActionSide - 4);
-  int x = 0;
+  int x = kActionLeft;
   for (QToolButton* button : actionButtons()) {
     button->setGeometry(x, top + 1, side, side);
     button->setVisible(panels_.actionShown);
     x += side + 4;
   }
   // Open stays: a stored training can be opened whatever the ride's state.
-  if (!panels_.actionShown) x = 0;
+  // Without the action panel it leads the row, off the window's edge.
+  if (!panels_.actionShown) x = kButtonsLeft;
   const int openWidth = fittedWidth(btTrainingsOpen, kOpenWidth);
   const int optionsWidth = fittedWidth(cbTrainingsDisplayInfoY, kOptionsWidth);
   const int lapWidth = fittedWidth(btTrainingLap, kLapWidth);

@@ -302,10 +302,14 @@ void TEditorPageLayout::placeColumn() {
   if (has(kEdFiles)) filesY = s.y(kEdFiles);
   const float filesHeight = s.height(kEdPage) - filesY - 3;
   // The professional editor's column is as wide as the player makes the
-  // list; the simple editor keeps its design column for the sequence panel.
+  // list; the simple editor starts from its design column for the sequence
+  // panel.
   float filesDesign = TEditorPageDesign::playFilesWidth;
-  if (files && !ports.playFilesWidth) filesDesign = s.width(kEdFiles);
-  else if (files && pro()) filesDesign = ports.playFilesWidth();
+  if (files && !ports.playFilesWidth) {
+    // The width the list came with, not the one a narrow page gave it.
+    if (!naturalWidths.count(kEdFiles)) naturalWidths[kEdFiles] = s.width(kEdFiles);
+    filesDesign = naturalWidths[kEdFiles];
+  } else if (files && pro()) filesDesign = ports.playFilesWidth();
   const float filesWidth = columnWidth(filesDesign);
   if (files) putHeight(kEdFiles, filesHeight);
   mlog::info("myResizeEditor " + QString::number(double(filesHeight)));
@@ -1111,10 +1115,10 @@ void TEditorPageLayout::setSimpleFonts(float w8) {
 // ---- the professional rows on a narrow page ------------------------------------------------
 
 // The left column gives up width on a page narrower than 1,200, down to a
-// floor, wherever the leg's details and the first list share the page with
-// it; the simple editor with empty lists keeps its design.
+// floor: the legs grid shares the rest of the page with the leg's details
+// and the lists, or, in the simple editor with empty lists, with the simple
+// panel, which keeps at least a list's width.
 float TEditorPageLayout::columnWidth(float designWidth) const {
-  if (!legDetailsShown()) return designWidth;
   const float quarter = std::floor(store.width(kEdPage) / 4);
   return std::min(designWidth, std::max(TEditorPageDesign::narrowColumnWidth, quarter));
 }

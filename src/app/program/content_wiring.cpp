@@ -19,6 +19,7 @@ TStartPageImage::TStartPageImage(QWidget* parent, std::function<void(const QStri
 void TStartPageImage::show(const TStartPage& page) {
   picture = page.bitmap;
   link = page.link;
+  own = page.defaultPage;
   setCursor(link.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
   update();
 }
@@ -27,10 +28,26 @@ void TStartPageImage::paintEvent(QPaintEvent*) {
   if (picture.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  // Keep the picture's proportions, centred in the place the layout gives.
+  painter.drawImage(drawnRect(), picture);
+}
+
+// Keep the picture's proportions, centred in the place the layout gives.
+QRect TStartPageImage::drawnRect() const {
   const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-  painter.drawImage(target, picture);
+  return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
+QRect TStartPageImage::lettering() const {
+  if (picture.isNull()) return {};
+  const QRect drawn = drawnRect();
+  // A downloaded picture may carry words anywhere on it.
+  if (!own) return drawn;
+  // Our pictures (StartPageDefault, StartPageDefault2) letter their name
+  // across the middle: within the middle 60 % of the width and 40 % of the
+  // height, whatever the proportions they are drawn in.
+  return QRectF(drawn.x() + 0.2 * drawn.width(), drawn.y() + 0.3 * drawn.height(),
+                0.6 * drawn.width(), 0.4 * drawn.height())
+      .toAlignedRect();
 }
 
 void TStartPageImage::mouseReleaseEvent(QMouseEvent* event) {
@@ -79,14 +96,59 @@ void TContentWiring::placeStartPage() {
                (page.link.isEmpty() ? QString() : " with link " + page.link));
     image->show(page);
   }
-  // The page's background above its bottom row; the page's controls lie
-  // on top of it.
-  const TLogicalRect wizard = p.store.rect("pWizard");
-  const float bottomRow = 80;
-  const float height = std::max(0.0f, wizard.height - bottomRow);
-  p.store.setRect("iStartPage", {0, 0, wizard.width, height});
-  p.store.setVisible("iStartPage", startPages != nullptr && height > 20);
+  fitStartPicture();
+}
+
+void TContentWiring::fitStartPicture() {
+  if (!image) return;
+  TLogicalRect place;
+  if (!p.store.contains("iWizardPic")) {
+    // Before the page's own layout: the page's background above its bottom
+    // row; the page's controls lie on top of it.
+    const TLogicalRect wizard = p.store.rect("pWizard");
+    const float bottomRow = 80;
+    place = {0, 0, wizard.width, std::max(0.0f, wizard.height - bottomRow)};
+  } else if (image->ownPicture()) {
+    // Our picture letters its name across its middle: it stands where no
+    // control of the page lies on it.
+    place = freeHeader(
+        p.store, [this](const QString& control) { return p.adapter.widget(control) != nullptr; },
+        image->aspect());
+  } else {
+    place = p.store.rect("iWizardPic");
+  }
+  p.store.setRect("iStartPage", place);
+  p.store.setVisible("iStartPage", startPages != nullptr && place.height > 20 && place.width > 20);
   image->lower();
+}
+
+// The header's part the page's controls leave free: from the top down to
+// the highest control below it (the greeting, as the page is laid out),
+// left of the code box where that reaches into it, and no lower than the
+// header picture's place. Centred on the page, as the greeting under it,
+// where that leaves a picture of the aspect (width / height) its full
+// height.
+TLogicalRect TContentWiring::freeHeader(const TGeometryStore& store,
+                                        const std::function<bool(const QString&)>& built,
+                                        float aspect) {
+  constexpr float gap = 4;
+  const TLogicalRect header = store.rect("iWizardPic");
+  float bottom = header.y + header.height;
+  for (const QString& name : store.names()) {
+    if (name == "iStartPage" || name == "iWizardPic" || name == "rWizardCode") continue;
+    if (store.parent(name) != "pWizard" || !store.visible(name) || !built(name)) continue;
+    const TLogicalRect r = store.rect(name);
+    if (r.width > 0 && r.height > 0) bottom = std::min(bottom, r.y - gap);
+  }
+  const float W = store.width("pWizard");
+  float right = W;
+  if (store.contains("rWizardCode") && store.visible("rWizardCode") && built("rWizardCode") &&
+      store.y("rWizardCode") < bottom)
+    right = std::min(right, store.x("rWizardCode") - gap);
+  const float height = std::max(0.0f, bottom);
+  const float centredLeft = W - right;
+  const float left = centredLeft > 0 && right - centredLeft >= aspect * height ? centredLeft : 0;
+  return {left, 0, std::max(0.0f, right - left), height};
 }
 
 void TContentWiring::usePhoneStartPicture() {

@@ -7,6 +7,7 @@
 #include "online/cloud/content/download_list.h"
 #include "online/cloud/content/program_version.h"
 #include "online/cloud/content/start_page_list.h"
+#include "ui/logical_geometry.h"
 
 #include <QWidget>
 
@@ -15,7 +16,6 @@
 
 class TDisplayExerciseList;
 class TGeometryAdapter;
-class TGeometryStore;
 class TShellContext;
 
 // The start page's picture; a click opens its link, when it has one.
@@ -23,14 +23,26 @@ class TStartPageImage : public QWidget {
 public:
   TStartPageImage(QWidget* parent, std::function<void(const QString& url)> openLink);
   void show(const TStartPage& page);
+  // The picture is one of the program's own, not a downloaded one.
+  bool ownPicture() const { return own; }
+  // Width by height of the picture shown (0 without one).
+  float aspect() const {
+    return picture.isNull() ? 0.0f : float(picture.width()) / float(picture.height());
+  }
+  // Where the picture's words show, in the widget: the middle band of our
+  // own pictures, the whole of a downloaded one.
+  QRect lettering() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  QRect drawnRect() const;
+
   QImage picture;
   QString link;
+  bool own = false;
   std::function<void(const QString& url)> openLink;
 };
 
@@ -51,6 +63,12 @@ public:
   // The start page's routine: the picture behind the page's controls. The
   // rotation is read once, when the language is known.
   void placeStartPage();
+  // After the page's layout: a downloaded picture takes the header
+  // picture's place; our own stands in the header's part the page's
+  // controls leave free (freeHeader), so that none stands on its letters.
+  void fitStartPicture();
+  static TLogicalRect freeHeader(const TGeometryStore& store,
+                                 const std::function<bool(const QString&)>& built, float aspect);
   // A new start-page archive arrived: the rotation is read again.
   void startPagesArrived();
   // Phone mode: the standard start page alone shows its phone picture.

@@ -84,7 +84,7 @@ TStartPageWiring::~TStartPageWiring() {
 void TStartPageWiring::wireLayout() {
   TStartPageLayoutPorts ports;
   TAppContext& c = p.context;
-  // The header picture is drawn by iStartPage from iWizardPic's rectangle;
+  // The header picture is drawn by iStartPage (TContentWiring places it);
   // the store names controls of other pages that were never built.
   ports.built = [this](const QString& control) {
     return control == "iWizardPic" || p.layout.adapter().widget(control) != nullptr;
@@ -148,9 +148,7 @@ void TStartPageWiring::wireLayout() {
                                     // may swap it.
                                     p.content.placeStartPage();
                                     layout_->myResizeWizard(false);
-                                    TGeometryStore& store = p.layout.store();
-                                    if (store.contains("iStartPage") && store.contains("iWizardPic"))
-                                      store.setRect("iStartPage", store.rect("iWizardPic"));
+                                    p.content.fitStartPicture();
                                   }});
   // The page's header picture goes by the name the layout knows.
   p.layout.store().setParent("iWizardPic", "pWizard");

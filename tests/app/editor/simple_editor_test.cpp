@@ -403,6 +403,33 @@ TEST(NewWorkoutTest, EmptyWorkoutAndSelectorLayout) {
   EXPECT_FLOAT_EQ(other.choice[1].y - other.choice[0].y, 80);
 }
 
+// A low tab (1024 x 600 at zoom 150 leaves 400): the choice rows
+// and their texts stay inside the panel and above the exit buttons, apart
+// from each other; a tab with room keeps the rows where they stood.
+TEST(NewWorkoutTest, SelectorRowsStayAboveTheExitsOnALowTab) {
+  struct TCase {
+    bool bike;
+    float width, height;
+  };
+  for (const TCase& c : {TCase{true, 683, 400}, TCase{true, 683, 300}, TCase{true, 1024, 520},
+                         TCase{false, 683, 360}, TCase{false, 683, 330}}) {
+    SCOPED_TRACE(QString("%1 %2x%3").arg(c.bike).arg(c.width).arg(c.height).toStdString());
+    const TEditorSelectorLayout l = TNewWorkout::selectorLayout(c.bike, c.width, c.height);
+    const int count = c.bike ? 4 : 2;
+    EXPECT_GE(l.choice[0].y, l.question.y + l.question.height);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_GE(l.choice[i].height, 25) << i;
+      EXPECT_LE(l.info[i].y + l.info[i].height, l.cancel.y) << i << ": on the exit buttons";
+      if (i > 0) EXPECT_GE(l.choice[i].y, l.choice[i - 1].y + l.choice[i - 1].height) << i;
+    }
+    EXPECT_FLOAT_EQ(l.radius, l.choice[0].height / 2);
+  }
+  // Room enough: the rows stand below the toggle row as designed.
+  const TEditorSelectorLayout roomy = TNewWorkout::selectorLayout(true, 1024, 520);
+  EXPECT_FLOAT_EQ(roomy.choice[0].y, 10 + 70 + 15 + 50 + 15);
+  EXPECT_FLOAT_EQ(roomy.choice[3].height, 50);
+}
+
 TEST(EditorModesTest, ModeSwitchAndVisibility) {
   EXPECT_EQ(TEditorModes::nextMode(-1, false), TEditorModes::simple) << "the first opening is simple";
   EXPECT_EQ(TEditorModes::nextMode(0, true), TEditorModes::pro);

@@ -135,6 +135,25 @@ TEST_F(TrainingTab, TheHeadersLapClosesTheRidersLaps) {
   EXPECT_EQ(options->geometry().right() + 1, tab.width() - 5);
 }
 
+// The header's row keeps off the window's left edge: the action panel's
+// first button stands 5 in, and without the panel Open leads the row 10
+// in.
+TEST_F(TrainingTab, TheHeaderRowKeepsOffTheWindowsEdge) {
+  const auto* open = tab.findChild<QPushButton*>("btTrainingsOpen");
+  const auto* first = tab.findChild<QWidget*>("btTrainingsDelete");
+  const auto* last = tab.findChild<QWidget*>("btTrainingsShare");
+  ASSERT_TRUE(open && first && last);
+  TTrainingHeaderPanels panels = page.headerPanels();
+  panels.actionShown = false;
+  page.setHeaderPanels(panels);
+  EXPECT_EQ(open->x(), 10);
+
+  panels.actionShown = true;
+  page.setHeaderPanels(panels);
+  EXPECT_EQ(first->x(), 5);
+  EXPECT_GT(open->x(), last->geometry().right());
+}
+
 // The window's font grows with the zoom while the tab keeps its size: the
 // header's captions still show whole ("Open Training", "Display options",
 // "Lap") and the buttons stay apart.

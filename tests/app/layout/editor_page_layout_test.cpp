@@ -208,6 +208,28 @@ TEST(EditorPageLayout, SimpleEditorWithEmptyPlaylistsWidensTheLegsGrid) {
   EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), 1800);
 }
 
+// A narrow page in the simple editor with empty playlists: the left column
+// gives up width down to its floor, as it does beside the leg's details, so
+// that the legs grid between it and the simple panel stays usable.
+TEST(EditorPageLayout, NarrowSimplePageWithEmptyPlaylistsNarrowsTheColumnForTheLegsGrid) {
+  struct TCase {
+    float width, height, column;
+  };
+  // 1024 x 600 at 150 %, at 100 %, and a page wide enough for the design.
+  for (const TCase& c : {TCase{683, 400, 200}, TCase{1024, 600, 256}, TCase{1800, 700, 300}}) {
+    SCOPED_TRACE(c.width);
+    TEditorRig rig;
+    rig.width = rig.xwidth = c.width;
+    rig.height = c.height;
+    rig.layout.myResizeEditor();
+    ASSERT_FALSE(rig.details);
+    EXPECT_FLOAT_EQ(rig.store.width("pEditorMusic"), c.column);
+    EXPECT_FLOAT_EQ(rig.store.width("pEditorSequence"), c.column);
+    EXPECT_FLOAT_EQ(rig.store.x("sgExercise"), c.column + 5);
+    EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("pEditorSimple"));
+  }
+}
+
 // The panel's width is the page's alone: after a narrow page or a filled
 // playlist made it narrow, a page with room for it gives it back the width
 // the editor made it with, and lays it out as a fresh page of that size.

@@ -1,13 +1,16 @@
 // The start page through the real program's window on an empty data root:
-// the create-first-rider picture before any rider, the greeting of both
-// riders once two are made on the Rider tab, and unticking a rider's box
-// on the start page switches him off on the Rider tab too. A favourite
+// the create-first-rider picture before any rider (no control on the
+// letters of the start picture), the greeting of both riders once two are
+// made on the Rider tab, and unticking a rider's box on the start page
+// switches him off on the Rider tab too. A favourite
 // marked on the workouts page just before the window closes is in the
 // riders' file afterwards. The texts on the picture keep a halo against
 // their words in both looks, and the remote button's words follow the zoom.
 
 #include "ride_layout_checks.h"
 #include "ride_window_rig.h"
+
+#include "app/program/content_wiring.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +92,22 @@ void expectHalosAgainstTheirWords(const TWindowView& view, bool lightWords) {
       EXPECT_LT(shade, 60) << name << "'s halo behind light words";
     else
       EXPECT_GT(shade, 200) << name << "'s halo behind dark words";
+  }
+}
+
+// No control of the page stands on the letters of the start picture: the
+// greeting, the code box, the create-rider picture, the buttons.
+void expectPictureLettersFree(const TWindowView& view) {
+  auto* picture = dynamic_cast<TStartPageImage*>(view.find<QWidget>("iStartPage"));
+  auto* page = view.find<QWidget>("pWizard");
+  ASSERT_TRUE(picture && page);
+  ASSERT_TRUE(picture->isVisible()) << "the start picture is hidden";
+  const QRect letters = picture->lettering().translated(picture->pos());
+  EXPECT_GE(letters.height(), 20);
+  for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isVisible() || child == picture) continue;
+    EXPECT_FALSE(child->geometry().intersects(letters))
+        << child->objectName().toStdString() << " stands on the start picture's letters";
   }
 }
 
@@ -198,6 +217,7 @@ void startPage(TSpindoraF& window) {
     }
     expectReadableTexts(view);
     expectHalosAgainstTheirWords(view, true);
+    expectPictureLettersFree(view);
     screenshot(window, QString("size_%1x%2").arg(size.width()).arg(size.height()));
   }
 
@@ -217,6 +237,7 @@ void startPage(TSpindoraF& window) {
     EXPECT_EQ(remote->font().pixelSize(), freeTraining->font().pixelSize());
     EXPECT_LE(QFontMetrics(remote->font()).height(), remote->height()) << "the remote button's words are cut";
     expectReadableTexts(view);
+    expectPictureLettersFree(view);
     screenshot(window, QString("zoom_%1_1024x600").arg(percent));
   }
   // A live switch of the style turns the halos with the words: the light
