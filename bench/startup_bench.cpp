@@ -20,6 +20,9 @@
 // STARTUP_BENCH_RUNS (default 10) sets the starts of each,
 // STARTUP_BENCH_EACH_RUNS (default 3) those per preloaded library; STARTUP_BENCH_PROGRAM
 // another program file (build/release/bin/spindora, what ./run.sh starts).
+// STARTUP_BENCH_OTHER names a second build of the program (the commit before
+// a change, say), started in turn with the others in a data root of its own,
+// so both are measured side by side under the same load.
 
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
@@ -309,16 +312,28 @@ TCase startInTurn(const QStringList& programs, const QStringList& homes, int run
 }
 
 void runCase(const char* title, bool full, const QString& program, const QString& reference,
-             const QString& linked, int runs) {
-  QTemporaryDir programHome, referenceHome;
+             const QString& linked, const QString& other, int runs) {
+  QTemporaryDir programHome, referenceHome, otherHome;
   makeDataRoot(programHome.path(), full);
+  QStringList programs{program, reference, linked};
+  QStringList homes{programHome.path(), referenceHome.path(), referenceHome.path()};
+  if (!other.isEmpty()) {
+    makeDataRoot(otherHome.path(), full);
+    programs << other;
+    homes << otherHome.path();
+  }
   std::printf("\n== %s ==\n", title);
-  std::printf("first paint:   program (library built)           empty window  empty window with the program's libraries\n");
-  const TCase c = startInTurn({program, reference, linked},
-                              {programHome.path(), referenceHome.path(), referenceHome.path()}, runs);
+  std::printf("first paint:   program (library built)           empty window  empty window with the program's libraries%s\n",
+              other.isEmpty() ? "" : "  other program");
+  const TCase c = startInTurn(programs, homes, runs);
   const double p = median(c.paintMs[0]), r = median(c.paintMs[1]), l = median(c.paintMs[2]);
   std::printf("median: program %.1f ms, empty window %.1f ms, ratio %.2f; library built %.1f ms\n",
               p, r, r > 0 ? p / r : 0.0, median(c.libraryMs));
+  if (!other.isEmpty()) {
+    const double o = median(c.paintMs[3]);
+    std::printf("other program: %.1f ms, ratio %.2f; shared libraries at its first paint %lld\n", o,
+                r > 0 ? o / r : 0.0, static_cast<long long>(c.last[3].libraries.size()));
+  }
   std::printf("empty window with the program's libraries linked: %.1f ms, %.0f %% of the "
               "program's lead over the empty window\n",
               l, p > r ? 100 * (l - r) / (p - r) : 0.0);
@@ -361,9 +376,11 @@ int main(int argc, char* argv[]) {
   if (program.isEmpty()) program = QStringLiteral(SPINDORA_PROGRAM);
   const QString reference = QStringLiteral(STARTUP_REFERENCE);
   const QString linked = QStringLiteral(STARTUP_LINKED_REFERENCE);
+  const QString other = qEnvironmentVariable("STARTUP_BENCH_OTHER");
   const int runs = envInt("STARTUP_BENCH_RUNS", 10);
   std::printf("program: %s\nreference: %s\n", qPrintable(program), qPrintable(reference));
-  runCase("ordinary data root", false, program, reference, linked, runs);
-  runCase("1,000 workouts and 1,000 trainings", true, program, reference, linked, runs);
+  if (!other.isEmpty()) std::printf("other program: %s\n", qPrintable(other));
+  runCase("ordinary data root", false, program, reference, linked, other, runs);
+  runCase("1,000 workouts and 1,000 trainings", true, program, reference, linked, other, runs);
   return 0;
 }

@@ -2,7 +2,9 @@
 // Durations of media files without playing them: the whole-second playing
 // time of MP3 and WAV files from their frames (TagLib), and a container
 // probe through libavformat that reads headers only and decodes nothing.
-// Both are safe on any thread.
+// Both are the media engine's (TagLib, like FFmpeg, comes with the media
+// module: without it a file counts as unmeasured and the probe fails with
+// the module's reason). Both are safe on any thread.
 
 #include <QString>
 

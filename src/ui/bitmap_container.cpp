@@ -1,15 +1,27 @@
 #include "ui/bitmap_container.h"
 
+#include "foundation/mlog.h"
+
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
+
+#include <atomic>
 
 namespace {
 
 const QString kFolder = QStringLiteral(":/pictures/");
 
 QString fileOf(const QString& name) { return kFolder + name + QStringLiteral(".svg"); }
+
+// A picture that cannot be drawn (Qt's SVG image plugin missing) is said
+// once; the images then show nothing, as for an unknown name.
+void reportUndrawable(const QString& name, const QString& why) {
+  static std::atomic_bool said{false};
+  if (said.exchange(true)) return;
+  mlog::error("Pictures: " + name + " cannot be drawn, Qt's SVG image plugin is missing or broken (" +
+              why + ")");
+}
 
 }  // namespace
 
@@ -28,12 +40,17 @@ bool TBitmapContainer::contains(const QString& name) {
 
 QPixmap TBitmapContainer::getBitmap(const QString& name, QSize size, qreal devicePixelRatio) {
   if (!contains(name) || size.isEmpty()) return {};
-  QSvgRenderer renderer(fileOf(name));
-  if (!renderer.isValid()) return {};
-  QPixmap pixmap(size * devicePixelRatio);
+  // Drawn by Qt's SVG image plugin, which loads Qt Svg with the first
+  // picture instead of at the program's start: the drawing stretched to the
+  // size on a transparent ground, as QSvgRenderer draws it.
+  QImageReader reader(fileOf(name), "svg");
+  reader.setScaledSize(size * devicePixelRatio);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    reportUndrawable(name, reader.errorString());
+    return {};
+  }
+  QPixmap pixmap = QPixmap::fromImage(std::move(image));
   pixmap.setDevicePixelRatio(devicePixelRatio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
   return pixmap;
 }

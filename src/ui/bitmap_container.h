@@ -4,7 +4,9 @@
 // none normal, "H" under the mouse, "F" pressed, "D" disabled, "G" grey,
 // "_H" the start-page buttons' mouse state, "_Dark" the dark-style variant.
 // The pictures are the project's own drawings (SVG), scaled to the size
-// asked for, so they stay sharp at every zoom.
+// asked for, so they stay sharp at every zoom. Qt's SVG image plugin draws
+// them: the program does not link Qt Svg, the plugin loads it with the first
+// picture.
 
 #include <QPixmap>
 #include <QString>

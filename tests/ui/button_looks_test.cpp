@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 
 #include <set>
 #include <utility>
@@ -85,6 +87,36 @@ TEST(BitmapContainer, TheLibraryGridPicturesArePictogramsOfTheirOwn) {
       const QImage image = TBitmapContainer::getBitmap(name, QSize(40, 40)).toImage();
       for (const QImage& other : drawn) EXPECT_NE(image, other) << name.toStdString();
       drawn.push_back(image);
+    }
+  }
+}
+
+// The pictures are drawn by Qt's SVG image plugin, so the program need not
+// link Qt Svg: each looks as Qt Svg's renderer draws it onto a transparent
+// pixmap, stretched to the size, at a pixel ratio above 1 and a size whose
+// sides differ too.
+TEST(BitmapContainer, PicturesAreDrawnAsTheSvgRendererDrawsThem) {
+  struct TCase {
+    QSize size;
+    qreal ratio;
+  };
+  for (const TCase& c : {TCase{QSize(40, 40), 1.0}, TCase{QSize(33, 17), 2.0}}) {
+    for (const QString& name : TBitmapContainer::names()) {
+      QPixmap expected(c.size * c.ratio);
+      expected.setDevicePixelRatio(c.ratio);
+      expected.fill(Qt::transparent);
+      {
+        QSvgRenderer renderer(":/pictures/" + name + ".svg");
+        ASSERT_TRUE(renderer.isValid()) << name.toStdString();
+        QPainter painter(&expected);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(c.size)));
+      }
+      const QPixmap drawn = TBitmapContainer::getBitmap(name, c.size, c.ratio);
+      ASSERT_FALSE(drawn.isNull()) << name.toStdString();
+      EXPECT_EQ(drawn.devicePixelRatio(), c.ratio);
+      EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                expected.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+          << name.toStdString() << " at " << c.size.width() << "x" << c.size.height();
     }
   }
 }

@@ -15,6 +15,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <taglib/fileref.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
 #include <mutex>
 
 namespace {
@@ -49,6 +54,24 @@ public:
   }
 
   QStringList audioDeviceNames() override { return TAudioOutput::GetAudioDeviceNames(); }
+
+  int mpegSeconds(const QString& file) override {
+    const QByteArray path = QFile::encodeName(file);
+    TagLib::FileRef ref(path.constData(), true, TagLib::AudioProperties::Accurate);
+    if (ref.isNull() || !ref.audioProperties()) return 0;
+    return ref.audioProperties()->lengthInSeconds();
+  }
+
+  std::optional<QString> bpmFrame(const QString& file) override {
+    const QByteArray path = QFile::encodeName(file);
+    TagLib::MPEG::File mpeg(path.constData(), false);
+    if (!mpeg.isValid()) throw std::runtime_error("not an MPEG file");
+    TagLib::ID3v2::Tag* tag = mpeg.ID3v2Tag(false);
+    if (!tag) return std::nullopt;
+    const TagLib::ID3v2::FrameList& frames = tag->frameListMap()["TBPM"];
+    if (frames.isEmpty()) return std::nullopt;
+    return QString::fromStdString(frames.front()->toString().to8Bit(true));
+  }
 
   double probeSeconds(const QString& file) override {
     AVFormatContext* context = nullptr;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IAVFrameRenderer;
 class TAVPlayer;
@@ -38,6 +39,13 @@ public:
   // when it states none); nothing is decoded. Raises std::runtime_error
   // "Failed to open the file: ..." when the file cannot be read. Any thread.
   virtual double probeSeconds(const QString& file) = 0;
+  // The whole-second playing time of an MP3 or WAV file from its frames (0
+  // when unknown: the caller probes the container next). Any thread.
+  virtual int mpegSeconds(const QString& file) = 0;
+  // The ID3v2 "TBPM" frame of an MP3 file, nullopt when there is none.
+  // Raises std::runtime_error when the file is no MPEG file (or cannot be
+  // read without the engine). Any thread.
+  virtual std::optional<QString> bpmFrame(const QString& file) = 0;
   // The SDL view's drawing (nullptr when the engine has none).
   virtual std::unique_ptr<IAVFrameRenderer> createFrameRenderer() = 0;
 };

@@ -143,6 +143,10 @@ public:
   double probeSeconds(const QString&) override {
     throw std::runtime_error("Failed to open the file: " + mediaEngineError().toStdString());
   }
+  int mpegSeconds(const QString&) override { return 0; }
+  std::optional<QString> bpmFrame(const QString&) override {
+    throw std::runtime_error(mediaEngineError().toStdString());
+  }
   std::unique_ptr<IAVFrameRenderer> createFrameRenderer() override { return nullptr; }
 };
 

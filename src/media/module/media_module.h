@@ -21,6 +21,6 @@ public:
 
 // The module's one exported function: the module when it was built against
 // these interfaces (version), else nullptr.
-constexpr int kMediaModuleVersion = 1;
+constexpr int kMediaModuleVersion = 2;
 constexpr const char* kMediaModuleEntry = "spindoraMediaModule";
 using TMediaModuleEntry = IMediaModule* (*)(int version);

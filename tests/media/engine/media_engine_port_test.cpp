@@ -1,6 +1,6 @@
 // Without its module the media engine plays nothing and says why: players
 // fail their openings the way an unreadable file fails them, measuring
-// raises, no devices and no SDL drawing are offered, and the reason is the
+// raises (an MP3 counts as unmeasured), no devices and no SDL drawing are offered, and the reason is the
 // loader's. The engine the source gives is used once it loads.
 #include "media/engine/av_error.h"
 #include "media/engine/av_player.h"
@@ -43,6 +43,18 @@ TEST_F(MediaEnginePortTest, AMissingModuleGivesAnEngineThatFailsWithTheReason) {
   try {
     engine.probeSeconds(testmedia::missing());
     ADD_FAILURE() << "measured without an engine";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(QString(failure.what()).indexOf("/nowhere"), -1) << failure.what();
+  }
+  // An MP3 that the engine's TagLib measures counts as unmeasured (the
+  // caller probes next, which fails as above); its BPM frame is not read.
+  const QString song = testmedia::clip(
+      "song3s.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=3", "-c:a", "libmp3lame",
+                     "-metadata", "TBPM=128"});
+  EXPECT_EQ(engine.mpegSeconds(song), 0);
+  try {
+    engine.bpmFrame(song);
+    ADD_FAILURE() << "read a tag without an engine";
   } catch (const std::runtime_error& failure) {
     EXPECT_NE(QString(failure.what()).indexOf("/nowhere"), -1) << failure.what();
   }

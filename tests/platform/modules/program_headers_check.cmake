@@ -1,4 +1,4 @@
-# The program's sources include no header of FFmpeg, SDL or the web engine,
+# The program's sources include no header of FFmpeg, SDL, TagLib or the web engine,
 # and none of the media engine's inside: those belong to the modules
 # (spindora-media.so, spindora-web.so), so the program compiles without the
 # libraries' headers and never reaches into the engine past its interfaces.
@@ -10,7 +10,7 @@ set(module_sides
     # The engine compiled into the media module (all of media/engine but
     # the interfaces and the port the program links).
     "^media/engine/(ff_|sdl_|audio_output\\.|av_(clock|decoder|log_router|packet_queue|picture)\\.|frame_queue\\.)")
-set(library_headers "^#include [<\"](lib(av|sw)[a-z]*/|SDL|QWebEngine|QtWebEngine|QWebChannel|QtWebChannel)")
+set(library_headers "^#include [<\"](lib(av|sw)[a-z]*/|SDL|taglib/|QWebEngine|QtWebEngine|QWebChannel|QtWebChannel)")
 set(engine_inside "^#include \"media/engine/(ff_|sdl_|audio_output|av_(clock|decoder|log_router|packet_queue|picture)|frame_queue)")
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
