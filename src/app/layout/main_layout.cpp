@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <unordered_map>
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
@@ -68,6 +69,7 @@ private:
 TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel& questions,
                          std::function<qint64()> clock)
     : window(window),
+      shellFlags(shell),
       scaleWindow(&window),
       windowScale(scaleWindow, screens),
       resizeChain(windowScale, shell, view, std::move(clock)),
@@ -503,7 +505,7 @@ void TMainLayout::commit() {
 void TMainLayout::commitPass() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
-  TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  followRootFont();
   // A page that shows other tabs commits its change: the equal headers
   // share the tab control among the tabs shown now, not those of the last
   // re-layout (21 narrow headers cut their captions).
@@ -516,6 +518,37 @@ void TMainLayout::commitPass() {
   TGroupGridLayout::applyColumnWidths(geometry, widgets);
   TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
   if (rideWidgets) rideWidgets->afterApply();
+}
+
+void TMainLayout::followRootFont() {
+  const int pixels = TIntegerUtils::roundEven(kRootFontSize * windowScale.zoom());
+  const int before = window.font().pixelSize();
+  // At the start the window's font reaches the controls as Qt hands it on
+  // while they are made: that is the window a start at this zoom shows.
+  if (!shellFlags.finishedFormActivated || before == pixels) {
+    TGeometryAdapter::applyPixelSize(&window, pixels);
+    return;
+  }
+  // Under a style sheet Qt hands a parent's new font to no child: a zoom
+  // changed later left the controls made before it at the old size. Each
+  // control that had its parent's size before the change takes the
+  // parent's new one, parents first; a size of its own (set by the layout,
+  // by its owner or by its style sheet) stays, as it does at a start.
+  const QList<QWidget*> controls = window.findChildren<QWidget*>();
+  std::unordered_map<const QWidget*, int> sizeBefore{{&window, before}};
+  for (const QWidget* control : controls) sizeBefore[control] = control->font().pixelSize();
+  TGeometryAdapter::applyPixelSize(&window, pixels);
+  static const char* const kFollowsParent = "fontFollowsParent";
+  for (QWidget* control : controls) {
+    const QWidget* parent = control->parentWidget();
+    if (!parent || control->isWindow() || control->styleSheet().contains(QStringLiteral("font"))) continue;
+    const auto parentBefore = sizeBefore.find(parent);
+    if (parentBefore == sizeBefore.end() || sizeBefore[control] != parentBefore->second) continue;
+    // A font the program set is its own, unless this step set it.
+    if (control->testAttribute(Qt::WA_SetFont) && !control->property(kFollowsParent).toBool()) continue;
+    if (TGeometryAdapter::applyPixelSize(control, parent->font().pixelSize()))
+      control->setProperty(kFollowsParent, true);
+  }
 }
 
 void TMainLayout::afterCommit(std::function<void()> step) {
