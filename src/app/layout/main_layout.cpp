@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <unordered_map>
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
@@ -520,6 +519,39 @@ void TMainLayout::commitPass() {
   if (rideWidgets) rideWidgets->afterApply();
 }
 
+namespace {
+
+// The font a control took from its parent through this step, as the step
+// gave it: the program setting another one makes the font the control's own.
+const char* const kParentFont = "fontTakenFromParent";
+
+// Whether the control's size is the program's, its style sheet's or its
+// owner's rather than its parent's. Only what marks a control tells it: a
+// size that merely equals the parent's (the application font at a zoom that
+// gives the root that size too) says nothing.
+bool hasOwnFontSize(const QWidget* control) {
+  if (!control->styleSheet().isEmpty()) return true;
+  if (!control->testAttribute(Qt::WA_SetFont)) return false;
+  const QVariant taken = control->property(kParentFont);
+  return !taken.isValid() || taken.value<QFont>() != control->font();
+}
+
+bool sameSize(const QFont& a, const QFont& b) {
+  return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
+}
+
+// The control takes its parent's size, and keeps its other traits.
+void takeParentSize(QWidget* control, const QFont& parentFont) {
+  if (sameSize(control->font(), parentFont)) return;
+  QFont font = control->font();
+  if (parentFont.pixelSize() > 0) font.setPixelSize(parentFont.pixelSize());
+  else font.setPointSizeF(parentFont.pointSizeF());
+  control->setFont(font);
+  control->setProperty(kParentFont, control->font());
+}
+
+}  // namespace
+
 void TMainLayout::followRootFont() {
   const int pixels = TIntegerUtils::roundEven(kRootFontSize * windowScale.zoom());
   const int before = window.font().pixelSize();
@@ -531,23 +563,16 @@ void TMainLayout::followRootFont() {
   }
   // Under a style sheet Qt hands a parent's new font to no child: a zoom
   // changed later left the controls made before it at the old size. Each
-  // control that had its parent's size before the change takes the
-  // parent's new one, parents first; a size of its own (set by the layout,
-  // by its owner or by its style sheet) stays, as it does at a start.
-  const QList<QWidget*> controls = window.findChildren<QWidget*>();
-  std::unordered_map<const QWidget*, int> sizeBefore{{&window, before}};
-  for (const QWidget* control : controls) sizeBefore[control] = control->font().pixelSize();
+  // control without a size of its own takes its parent's, parents first
+  // (the list holds a parent before its children); a size of its own (set
+  // by the layout, by its owner, or a style sheet of its own, which gives
+  // the control the application's font at a start) stays, and the controls
+  // on it take that one.
   TGeometryAdapter::applyPixelSize(&window, pixels);
-  static const char* const kFollowsParent = "fontFollowsParent";
-  for (QWidget* control : controls) {
+  for (QWidget* control : window.findChildren<QWidget*>()) {
     const QWidget* parent = control->parentWidget();
-    if (!parent || control->isWindow() || control->styleSheet().contains(QStringLiteral("font"))) continue;
-    const auto parentBefore = sizeBefore.find(parent);
-    if (parentBefore == sizeBefore.end() || sizeBefore[control] != parentBefore->second) continue;
-    // A font the program set is its own, unless this step set it.
-    if (control->testAttribute(Qt::WA_SetFont) && !control->property(kFollowsParent).toBool()) continue;
-    if (TGeometryAdapter::applyPixelSize(control, parent->font().pixelSize()))
-      control->setProperty(kFollowsParent, true);
+    if (!parent || control->isWindow() || hasOwnFontSize(control)) continue;
+    takeParentSize(control, parent->font());
   }
 }
 

@@ -92,7 +92,19 @@ TEST_F(TMainLayoutTest, AZoomChangedLaterReachesTheControlsThatTakeTheirParentsF
   QFont big = own->font();
   big.setPixelSize(30);
   own->setFont(big);
-  for (const int zoom : {150, 100, 120}) {
+  // A control with a style sheet of its own shows the application's font
+  // at a start, and the captions on it that one.
+  auto* styled = new QWidget(page);
+  styled->setStyleSheet("background: #203040;");
+  auto* caption = new QLabel("Height (cm)", new QWidget(styled));
+  auto* plain = new QLabel("Weight (kg)", page);
+  for (QWidget* control : {(QWidget*)own, styled, caption->parentWidget(), (QWidget*)caption, (QWidget*)plain})
+    control->show();
+  QApplication::processEvents();
+  const int application = QApplication::font().pixelSize();
+  // 90 gives the root the application's size: that must not make the
+  // styled control's size its parent's from then on.
+  for (const int zoom : {150, 90, 150, 100, 120}) {
     SCOPED_TRACE(zoom);
     zoomTo(zoom);
     const int root = TIntegerUtils::roundEven(14 * zoom / 100.0);
@@ -100,7 +112,16 @@ TEST_F(TMainLayoutTest, AZoomChangedLaterReachesTheControlsThatTakeTheirParentsF
     EXPECT_EQ(window.tabControl()->font().pixelSize(), root);
     EXPECT_EQ(page->font().pixelSize(), root);
     EXPECT_EQ(own->font().pixelSize(), 30);
+    EXPECT_EQ(styled->font().pixelSize(), application);
+    EXPECT_EQ(caption->font().pixelSize(), application);
+    EXPECT_EQ(plain->font().pixelSize(), root);
   }
+  // The program sizing a control the step had sized makes the size its own.
+  QFont set = plain->font();
+  set.setPixelSize(25);
+  plain->setFont(set);
+  zoomTo(100);
+  EXPECT_EQ(plain->font().pixelSize(), 25);
   qApp->setStyleSheet({});
   QApplication::setFont(appFont);
 }
