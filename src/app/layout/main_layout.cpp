@@ -68,6 +68,7 @@ private:
 TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel& questions,
                          std::function<qint64()> clock)
     : window(window),
+      shellFlags(shell),
       scaleWindow(&window),
       windowScale(scaleWindow, screens),
       resizeChain(windowScale, shell, view, std::move(clock)),
@@ -503,7 +504,7 @@ void TMainLayout::commit() {
 void TMainLayout::commitPass() {
   const double zoomFactor = windowScale.zoom();
   // Every control without a size of its own, the question panel included.
-  TGeometryAdapter::applyPixelSize(&window, TIntegerUtils::roundEven(kRootFontSize * zoomFactor));
+  followRootFont();
   // A page that shows other tabs commits its change: the equal headers
   // share the tab control among the tabs shown now, not those of the last
   // re-layout (21 narrow headers cut their captions).
@@ -516,6 +517,63 @@ void TMainLayout::commitPass() {
   TGroupGridLayout::applyColumnWidths(geometry, widgets);
   TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
   if (rideWidgets) rideWidgets->afterApply();
+}
+
+namespace {
+
+// The font a control took from its parent through this step, as the step
+// gave it: the program setting another one makes the font the control's own.
+const char* const kParentFont = "fontTakenFromParent";
+
+// Whether the control's size is the program's, its style sheet's or its
+// owner's rather than its parent's. Only what marks a control tells it: a
+// size that merely equals the parent's (the application font at a zoom that
+// gives the root that size too) says nothing.
+bool hasOwnFontSize(const QWidget* control) {
+  if (!control->styleSheet().isEmpty()) return true;
+  if (!control->testAttribute(Qt::WA_SetFont)) return false;
+  const QVariant taken = control->property(kParentFont);
+  return !taken.isValid() || taken.value<QFont>() != control->font();
+}
+
+bool sameSize(const QFont& a, const QFont& b) {
+  return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
+}
+
+// The control takes its parent's size, and keeps its other traits.
+void takeParentSize(QWidget* control, const QFont& parentFont) {
+  if (sameSize(control->font(), parentFont)) return;
+  QFont font = control->font();
+  if (parentFont.pixelSize() > 0) font.setPixelSize(parentFont.pixelSize());
+  else font.setPointSizeF(parentFont.pointSizeF());
+  control->setFont(font);
+  control->setProperty(kParentFont, control->font());
+}
+
+}  // namespace
+
+void TMainLayout::followRootFont() {
+  const int pixels = TIntegerUtils::roundEven(kRootFontSize * windowScale.zoom());
+  const int before = window.font().pixelSize();
+  // At the start the window's font reaches the controls as Qt hands it on
+  // while they are made: that is the window a start at this zoom shows.
+  if (!shellFlags.finishedFormActivated || before == pixels) {
+    TGeometryAdapter::applyPixelSize(&window, pixels);
+    return;
+  }
+  // Under a style sheet Qt hands a parent's new font to no child: a zoom
+  // changed later left the controls made before it at the old size. Each
+  // control without a size of its own takes its parent's, parents first
+  // (the list holds a parent before its children); a size of its own (set
+  // by the layout, by its owner, or a style sheet of its own, which gives
+  // the control the application's font at a start) stays, and the controls
+  // on it take that one.
+  TGeometryAdapter::applyPixelSize(&window, pixels);
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    const QWidget* parent = control->parentWidget();
+    if (!parent || control->isWindow() || hasOwnFontSize(control)) continue;
+    takeParentSize(control, parent->font());
+  }
 }
 
 void TMainLayout::afterCommit(std::function<void()> step) {

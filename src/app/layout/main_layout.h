@@ -127,6 +127,7 @@ public:
 
 private:
   void commitPass();
+  void followRootFont();
   void createMenuStandIn();
   void placeFullPages();
   void bindQuestionPanel();
@@ -147,6 +148,8 @@ private:
   void rideFrame(int step);
   void rideFonts();
   TSpindoraF& window;
+  // Whether the start is through (its first activation done).
+  const TShellFlags& shellFlags;
   TGeometryStore geometry;
   TGeometryAdapter widgets{geometry};
   TQtScreenService screens;

@@ -4,7 +4,9 @@
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
+#include "foundation/integer_utils.h"
 #include "test_paths.h"
+#include "ui/default_font.h"
 #include "ui/grid_look.h"
 #include "ui/grid_view.h"
 #include "ui/tab_control.h"
@@ -70,6 +72,58 @@ TEST_F(TMainLayoutTest, ZoomScalesControlsAndFonts) {
   EXPECT_EQ(window.tabControl()->geometry(), expected("TabControl"));
   EXPECT_EQ(window.tabControl()->x(), 92);  // 61 logical pixels at 150 %
   EXPECT_EQ(window.font().pixelSize(), 21);
+}
+
+// Under the style sheet Qt hands no font on to a child. A zoom the rider
+// changes reaches the controls that take their parent's size (the tab
+// control, its pages), as a start at that zoom gives them, and back; a size
+// of its own stays its own.
+TEST_F(TMainLayoutTest, AZoomChangedLaterReachesTheControlsThatTakeTheirParentsFont) {
+  QFile file(sourceDir() + "/styles/Dark.style");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  // The program's font and style, as its start sets them.
+  const QFont appFont = QApplication::font();
+  TDefaultFont::install();
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  zoomTo(100);
+  QWidget* page = window.page("tiPreferences");
+  ASSERT_NE(page, nullptr);
+  auto* own = new QLabel("Big", page);
+  QFont big = own->font();
+  big.setPixelSize(30);
+  own->setFont(big);
+  // A control with a style sheet of its own shows the application's font
+  // at a start, and the captions on it that one.
+  auto* styled = new QWidget(page);
+  styled->setStyleSheet("background: #203040;");
+  auto* caption = new QLabel("Height (cm)", new QWidget(styled));
+  auto* plain = new QLabel("Weight (kg)", page);
+  for (QWidget* control : {(QWidget*)own, styled, caption->parentWidget(), (QWidget*)caption, (QWidget*)plain})
+    control->show();
+  QApplication::processEvents();
+  const int application = QApplication::font().pixelSize();
+  // 90 gives the root the application's size: that must not make the
+  // styled control's size its parent's from then on.
+  for (const int zoom : {150, 90, 150, 100, 120}) {
+    SCOPED_TRACE(zoom);
+    zoomTo(zoom);
+    const int root = TIntegerUtils::roundEven(14 * zoom / 100.0);
+    EXPECT_EQ(window.rootLayout()->font().pixelSize(), root);
+    EXPECT_EQ(window.tabControl()->font().pixelSize(), root);
+    EXPECT_EQ(page->font().pixelSize(), root);
+    EXPECT_EQ(own->font().pixelSize(), 30);
+    EXPECT_EQ(styled->font().pixelSize(), application);
+    EXPECT_EQ(caption->font().pixelSize(), application);
+    EXPECT_EQ(plain->font().pixelSize(), root);
+  }
+  // The program sizing a control the step had sized makes the size its own.
+  QFont set = plain->font();
+  set.setPixelSize(25);
+  plain->setFont(set);
+  zoomTo(100);
+  EXPECT_EQ(plain->font().pixelSize(), 25);
+  qApp->setStyleSheet({});
+  QApplication::setFont(appFont);
 }
 
 TEST_F(TMainLayoutTest, AnUnchangedReLayoutSetsNothing) {
