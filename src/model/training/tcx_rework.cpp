@@ -85,6 +85,7 @@ constexpr qint64 kLargestShiftMs = 2000;
 QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSettings& fs,
                                      bool& filled) {
   QStringList out;
+  out.reserve(lines.size());  // every stored line stays, filled ones come on top
   filled = false;
   double a = -9999;
   qint64 c = 0;       // time of the last trackpoint, ms since the epoch
