@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -222,15 +223,12 @@ QStringList declaredUtf8(QStringList lines) {
 // The bytes of a variant as TFileUtils::bytesOfLines gives them for its
 // lines (byte-order mark, UTF-8, "\r\n" after each line), with the first
 // line that holds anything declaring UTF-8; filled lines are written
-// straight into them.
+// straight into them. They are gathered in pieces of a fixed size and put
+// together once: a buffer of megabytes grown as a gap is filled would be
+// moved to a larger one again and again.
 class TByteOut {
 public:
-  explicit TByteOut(const QStringList& stored) {
-    qsizetype size = 3;
-    for (const QString& line : stored) size += line.size() + 2;
-    bytes_.reserve(size + size / 2);  // filled gaps on top
-    bytes_ += "\xEF\xBB\xBF";
-  }
+  TByteOut() { startPiece(); piece_ += "\xEF\xBB\xBF"; }
   void line(const QString& text) {
     if (!declared_ && !text.trimmed().isEmpty()) {
       declared_ = true;
@@ -238,42 +236,69 @@ public:
     } else {
       append(text);
     }
-    bytes_ += "\r\n";
+    ascii("\r\n");
   }
   void literal(const char* text) {
     declared_ = true;
-    bytes_ += text;
-    bytes_ += "\r\n";
+    ascii(text);
+    ascii("\r\n");
   }
   void filledTime(qint64 ms) {
     declared_ = true;
     char text[24];
-    bytes_ += "              <Time>";
-    if (const int length = TDateTimeUtils::isoUtcChars(ms, true, text)) bytes_.append(text, length);
+    ascii("              <Time>");
+    if (const int length = TDateTimeUtils::isoUtcChars(ms, true, text)) ascii(QByteArrayView(text, length));
     else append(utcText(ms));
-    bytes_ += "</Time>\r\n";
+    ascii("</Time>\r\n");
   }
   void filledDistance(const QString& metres) {
     declared_ = true;
-    bytes_ += "              <DistanceMeters>";
+    ascii("              <DistanceMeters>");
     append(metres);
-    bytes_ += "</DistanceMeters>\r\n";
+    ascii("</DistanceMeters>\r\n");
   }
-  QByteArray take() { return std::move(bytes_); }
+  QByteArray take() {
+    if (pieces_.empty()) return std::move(piece_);
+    QByteArray bytes;
+    bytes.reserve(size_ + piece_.size());
+    for (const QByteArray& piece : pieces_) bytes += piece;
+    bytes += piece_;
+    return bytes;
+  }
 
 private:
+  static constexpr qsizetype kPiece = 64 * 1024;
+
+  void startPiece() { piece_.reserve(kPiece); }
+  // Room for more bytes in the current piece; a line longer than a piece
+  // has one of its own.
+  void makeRoom(qsizetype more) {
+    if (piece_.size() + more <= kPiece || piece_.isEmpty()) return;
+    size_ += piece_.size();
+    pieces_.push_back(std::move(piece_));
+    piece_ = QByteArray();
+    startPiece();
+  }
+  void ascii(QByteArrayView text) {
+    makeRoom(text.size());
+    piece_ += text;
+  }
   void append(const QString& text) {
     if (!QtPrivate::isAscii(QStringView(text))) {
-      bytes_ += text.toUtf8();
+      const QByteArray utf8 = text.toUtf8();
+      ascii(utf8);
       return;
     }
-    const qsizetype at = bytes_.size();
-    bytes_.resize(at + text.size());
-    char* out = bytes_.data() + at;
+    makeRoom(text.size());
+    const qsizetype at = piece_.size();
+    piece_.resize(at + text.size());
+    char* out = piece_.data() + at;
     for (const QChar c : text) *out++ = char(c.unicode());
   }
 
-  QByteArray bytes_;
+  std::vector<QByteArray> pieces_;
+  QByteArray piece_;
+  qsizetype size_ = 0;  // of the pieces before the current one
   bool declared_ = false;
 };
 
@@ -330,7 +355,7 @@ std::optional<QByteArray> TTcxExport::reworkedBytes(const QStringList& lines,
   if (destination == kTrainingPeaks) return TFileUtils::bytesOfLines(*reworkedLines(lines, settings, destination));
   qsizetype dropped = 0;
   const QStringList stored = withXmlCharactersOnly(lines, dropped);
-  TByteOut out(stored);
+  TByteOut out;
   bool filled = false;
   fillTimeGapsInto(stored, settings, filled, out);
   if (!filled) return std::nullopt;

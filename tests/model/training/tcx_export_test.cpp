@@ -382,7 +382,8 @@ TEST(TcxRework, ReworksOfARealRecordingKeepTheirBytes) {
 // ASCII (a surrogate half on its own too), characters XML cannot hold, a
 // time a little early that moves a lap's start, a resting lap, a gap filled
 // with distances and the closing lines of its trackpoint, the last seconds
-// of the four-digit years; and no variant where nothing is filled.
+// of the four-digit years, gaps of minutes and a line of a hundred kilobytes
+// (a file of many pieces); and no variant where nothing is filled.
 TEST(TcxRework, VariantBytesAreTheBytesOfItsLines) {
   const QStringList head = {"", "  ", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
                             QString::fromUtf8("<TrainingCenterDatabase><Notes>Žiri ✓ 😀 ") + QChar(0xD83D) +
@@ -402,6 +403,8 @@ TEST(TcxRework, VariantBytesAreTheBytesOfItsLines) {
       QStringList{QString("<?xml version='1.0' encoding='UTF-7'?>") + QChar(0) + QChar(0xFFFF)} + point +
           at("2024-05-01T16:14:08Z", "") + tail,
       head + at("9999-12-31T23:59:55Z", "5") + at("9999-12-31T23:59:59.999Z", "9") + tail,
+      head + QStringList{"<Notes>" + QString(70000, QChar(0xE9)) + "</Notes>"} + point +
+          at("2024-05-01T16:13:08Z", "900") + point + at("2024-05-01T16:14:08Z", "990") + tail,
       head + point + at("2024-05-01T16:04:09Z", "120") + tail,
   };
   for (const QStringList& lines : cases) {
@@ -413,7 +416,8 @@ TEST(TcxRework, VariantBytesAreTheBytesOfItsLines) {
       if (out) EXPECT_EQ(*bytes, TFileUtils::bytesOfLines(*out)) << destination;
     }
   }
-  EXPECT_FALSE(TTcxExport::reworkedBytes(cases[4], formatSettings(), 1));
+  EXPECT_FALSE(TTcxExport::reworkedBytes(cases[5], formatSettings(), 1));
+  EXPECT_GT(TTcxExport::reworkedBytes(cases[4], formatSettings(), 1)->size(), 180000);
   const std::optional<QByteArray> filled = TTcxExport::reworkedBytes(cases[0], formatSettings(), 1);
   ASSERT_TRUE(filled);
   EXPECT_TRUE(filled->contains("encoding=\"UTF-8\""));
