@@ -58,15 +58,20 @@ bool holdsAPause(const TGPXRawList& raw) {
   return false;
 }
 
+// The track written from the route is read again, and the track written
+// from that read must be the same bytes. The second track is the writer's
+// bytes in memory: writing them to a file and reading them back would
+// check the file functions again, not the route.
 void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   const QString first = writeTrack(sequence, run.dataRoot() + "routes/first/written.gpx");
   if (first.isEmpty()) return;
   TSequence again;
   if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
-  const QString second = writeTrack(again, run.dataRoot() + "routes/again/written.gpx");
-  if (second.isEmpty()) fuzzFinding("a track read from a written track cannot be written");
-  if (holdsAPause(*sequence.gpxRawList) || fuzzFileBytes(first) == fuzzFileBytes(second)) return;
-  fuzzExpectEqual(TFileUtils::readFileUTF8(first), TFileUtils::readFileUTF8(second),
+  const QByteArray second = again.gpxRawList->trackBytes(first);
+  if (holdsAPause(*sequence.gpxRawList)) return;
+  const QByteArray written = fuzzFileBytes(first);
+  if (written == second) return;
+  fuzzExpectEqual(TFileUtils::linesOfBytes(written), TFileUtils::linesOfBytes(second),
                   "a written track reads back different");
 }
 

@@ -83,14 +83,14 @@ void checkFilledSize(const QByteArray& input, const QByteArray& written) {
 }
 
 void rework(const QStringList& lines, const QByteArray& input, bool inputWellFormed, int destination) {
-  std::optional<QStringList> out;
+  std::optional<QByteArray> out;
   try {
-    out = TTcxExport::reworkedLines(lines, TAppFormats::myFormatSettings(), destination);
+    out = TTcxExport::reworkedBytes(lines, TAppFormats::myFormatSettings(), destination);
   } catch (const std::exception&) {
     return;  // the caller keeps the file it had
   }
   if (!out) return;
-  const QByteArray written = TFileUtils::bytesOfLines(*out);
+  const QByteArray& written = *out;
   checkFilledSize(input, written);
   if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
@@ -100,7 +100,7 @@ void rework(const QStringList& lines, const QByteArray& input, bool inputWellFor
 }  // namespace
 
 // In memory: the lines are what TTraining::reworkTcxFile reads from a file
-// of the input's bytes, and the bytes what it writes for a rework's lines.
+// of the input's bytes, and the bytes what it writes for a rework.
 // No file is read or written, so no sandbox is needed.
 SPINDORA_FUZZ_HARNESS(tcx) {
   const bool inputWellFormed = wellFormed(input);

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -106,25 +107,29 @@ bool TDateTimeUtils::hasFourDigitYear(qint64 msSinceEpoch) {
 }
 
 QString TDateTimeUtils::isoUtcText(qint64 msSinceEpoch, bool withMs) {
-  if (!hasFourDigitYear(msSinceEpoch))
-    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc())
-        .toString(withMs ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
-                         : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+  char text[24];
+  if (const int length = isoUtcChars(msSinceEpoch, withMs, text)) return QString::fromLatin1(text, length);
+  return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc())
+      .toString(withMs ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ") : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+int TDateTimeUtils::isoUtcChars(qint64 msSinceEpoch, bool withMs, char* out) {
+  if (!hasFourDigitYear(msSinceEpoch)) return 0;
   const qint64 days =
       (msSinceEpoch >= 0 ? msSinceEpoch : msSinceEpoch - (kDayMs - 1)) / kDayMs;
   const auto msOfDay = unsigned(msSinceEpoch - days * kDayMs);
   const TCivilDate date = civilFromDays(days);
-  char text[] = "0000-00-00T00:00:00.000Z";
-  putDigits(text, date.year, 4);
-  putDigits(text + 5, date.month, 2);
-  putDigits(text + 8, date.day, 2);
-  putDigits(text + 11, msOfDay / 3600000, 2);
-  putDigits(text + 14, msOfDay / 60000 % 60, 2);
-  putDigits(text + 17, msOfDay / 1000 % 60, 2);
+  std::memcpy(out, "0000-00-00T00:00:00.000Z", 24);
+  putDigits(out, date.year, 4);
+  putDigits(out + 5, date.month, 2);
+  putDigits(out + 8, date.day, 2);
+  putDigits(out + 11, msOfDay / 3600000, 2);
+  putDigits(out + 14, msOfDay / 60000 % 60, 2);
+  putDigits(out + 17, msOfDay / 1000 % 60, 2);
   if (!withMs) {
-    text[19] = 'Z';
-    return QString::fromLatin1(text, 20);
+    out[19] = 'Z';
+    return 20;
   }
-  putDigits(text + 20, msOfDay % 1000, 3);
-  return QString::fromLatin1(text, 24);
+  putDigits(out + 20, msOfDay % 1000, 3);
+  return 24;
 }

@@ -30,6 +30,10 @@ public:
   // built from the digits for the years 1000 to 9999 (route and training
   // files write one per point) and by QDateTime for any other year.
   static QString isoUtcText(qint64 msSinceEpoch, bool withMs = true);
+  // The same text as characters into out (room for 24) for the years 1000
+  // to 9999: its length (24, or 20 without milliseconds); 0 for any other
+  // year, which only isoUtcText writes.
+  static int isoUtcChars(qint64 msSinceEpoch, bool withMs, char* out);
   // Whether the instant lies in the years 1000 to 9999.
   static bool hasFourDigitYear(qint64 msSinceEpoch);
 };

@@ -636,10 +636,12 @@ void appendUtf8(QByteArray& bytes, QStringEncoder& ascii, const QString& line) {
 }
 
 QByteArray fileBytesOf(const QStringList& lines) {
-  // Sized once for plain text: a file of megabytes grown line by line is
-  // moved to a larger buffer again and again.
+  // Sized once: a file of megabytes grown line by line is moved to a larger
+  // buffer again and again. A character outside ASCII takes up to three
+  // bytes (a surrogate pair four, for its two).
   qsizetype size = 3;
-  for (const QString& line : lines) size += line.size() + 2;
+  for (const QString& line : lines)
+    size += (QtPrivate::isAscii(QStringView(line)) ? line.size() : 3 * line.size()) + 2;
   QByteArray bytes;
   bytes.reserve(size);
   bytes += "\xEF\xBB\xBF";

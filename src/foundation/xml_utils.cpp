@@ -19,6 +19,30 @@ namespace {
 
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
+// An attribute's name as the C string pugixml looks it up by: a short ASCII
+// name (every name a reader asks for) is copied in place, without a
+// converted copy on the heap for each lookup of each point.
+class TAttrName {
+public:
+  explicit TAttrName(const QString& name) {
+    if (name.size() < qsizetype(sizeof inPlace_) && QtPrivate::isAscii(QStringView(name))) {
+      char* out = inPlace_;
+      for (const QChar c : name) *out++ = char(c.unicode());
+      *out = '\0';
+      data_ = inPlace_;
+    } else {
+      heap_ = name.toUtf8();
+      data_ = heap_.constData();
+    }
+  }
+  const char* data() const { return data_; }
+
+private:
+  char inPlace_[32];
+  QByteArray heap_;
+  const char* data_;
+};
+
 bool sameNameIgnoringCase(const char* name, const QString& wanted) {
   // Element names are ASCII words: compared in place, without making a
   // string of each child's name. Any other name takes the full comparison.
@@ -211,22 +235,22 @@ bool TMyXMLNode::findBooleanProperty(const QString& name, bool defaultValue) con
 }
 
 bool TMyXMLNode::hasAttribute(const QString& attrName) const {
-  return static_cast<bool>(node().attribute(utf8(attrName).constData()));
+  return static_cast<bool>(node().attribute(TAttrName(attrName).data()));
 }
 
 QString TMyXMLNode::findStringAttr(const QString& attrName, const QString& defaultVal) const {
-  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(TAttrName(attrName).data());
   return attr ? textOf(attr.value()) : defaultVal;
 }
 
 int TMyXMLNode::findIntAttr(const QString& attrName, int defaultVal) const {
-  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(TAttrName(attrName).data());
   return attr ? TStringUtils::strToInt(QString::fromUtf8(attr.value())) : defaultVal;
 }
 
 double TMyXMLNode::findDoubleAttr(const QString& attrName, double defaultVal,
                                   const TFormatSettings& settings) const {
-  const pugi::xml_attribute attr = node().attribute(utf8(attrName).constData());
+  const pugi::xml_attribute attr = node().attribute(TAttrName(attrName).data());
   return attr ? TStringUtils::strToFloat(QString::fromUtf8(attr.value()), settings) : defaultVal;
 }
 

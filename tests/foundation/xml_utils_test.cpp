@@ -70,6 +70,30 @@ TEST_F(XmlUtilsTest, ChildLookUpIgnoresCaseWhilePropertiesAndAttributesDoNot) {
   EXPECT_EQ(TXMLUtils::getTextForNode(*root, "NAME"), "");
 }
 
+// Attributes are found by their exact names, short or long, ASCII or not;
+// a name cut short by a NUL character finds what its first part names, as
+// the C string the parser looks it up by.
+TEST(XmlAttributeTest, NamesOfEveryKindAreLookedUpExactly) {
+  const QString longName(40, QLatin1Char('n'));
+  TXMLUtils xml;
+  xml.LoadFromBytes(QString("<r lat=\"46.5\" %1=\"long\" h\u00f6he=\"7\" \u00e9l\u00e9vation31234567890123456789012=\"8\"/>")
+                        .arg(longName)
+                        .toUtf8());
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const struct {
+    QString name;
+    QString value;
+  } cases[] = {{"lat", "46.5"},       {"LAT", ""},       {longName, "long"},
+               {longName + "n", ""}, {"h\u00f6he", "7"}, {"h\u00d6he", ""},
+               {"\u00e9l\u00e9vation31234567890123456789012", "8"},
+               {QString("lat") + QChar(0) + "x", "46.5"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(root.hasAttribute(c.name), !c.value.isEmpty());
+    EXPECT_EQ(root.findStringAttr(c.name, ""), c.value);
+  }
+}
+
 // The index answers as the node's own look-ups: exact names, ASCII or not,
 // the first match, the default only for an absent child.
 TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {

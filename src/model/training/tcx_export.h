@@ -5,6 +5,7 @@
 
 #include "foundation/format_settings.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,10 @@ public:
   // no gap, so there is no variant to write.
   static std::optional<QStringList> reworkedLines(const QStringList& lines,
                                                   const TFormatSettings& settings, int destination);
+  // The bytes of that variant's file (TFileUtils::bytesOfLines of its
+  // lines); a filled gap is written without a text per second.
+  static std::optional<QByteArray> reworkedBytes(const QStringList& lines,
+                                                 const TFormatSettings& settings, int destination);
 };
 
 class TTraining;

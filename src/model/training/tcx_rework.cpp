@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -82,9 +83,13 @@ constexpr qint64 kLongestFilledGapMs = 10 * 60 * 1000;
 constexpr qint64 kLargestShiftMs = 2000;
 }  // namespace
 
-QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSettings& fs,
-                                     bool& filled) {
-  QStringList out;
+namespace {
+
+// The gap filling, into out: a list of lines (TLineOut) or the bytes of the
+// file (TByteOut), which a filled gap of ten minutes needs no text per
+// second for.
+template <class TOut>
+void fillTimeGapsInto(const QStringList& lines, const TFormatSettings& fs, bool& filled, TOut& out) {
   filled = false;
   double a = -9999;
   qint64 c = 0;       // time of the last trackpoint, ms since the epoch
@@ -105,7 +110,7 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
       const qint64 ms = parseUtc(start);
       if (ms >= 0) line.replace(start, utcText(ms + shift));
     }
-    out << line;
+    out.line(line);
     if (!line.contains("<Trackpoint>")) continue;
 
     qint64 time = 0;
@@ -145,23 +150,22 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
           while (time - c > 1999) {
             c += qint64(step);
             // Each filled line is built in one piece.
-            out << QLatin1String("              <Time>") % utcText(c) % QLatin1String("</Time>");
+            out.filledTime(c);
             if (active && a > -1) {
               a += increment;
-              out << QLatin1String("              <DistanceMeters>") %
-                         TStringUtils::formatShortDouble(a, fs) % QLatin1String("</DistanceMeters>");
+              out.filledDistance(TStringUtils::formatShortDouble(a, fs));
             }
             if (templ.isEmpty())
-              out << "            </Trackpoint>";
+              out.literal("            </Trackpoint>");
             else
-              out << templ;
-            out << "            <Trackpoint>";
+              for (const QString& closing : templ) out.line(closing);
+            out.literal("            <Trackpoint>");
           }
           filled = true;
         }
         templ.clear();
       }
-      out << inner;
+      out.line(inner);
       if (inner.contains("</Trackpoint>")) {
         if (time > 0) c = time;
         break;
@@ -169,7 +173,29 @@ QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSett
     }
     templ = next;
   }
-  return out;
+}
+
+// The filled lines as the list of lines holds them.
+struct TLineOut {
+  QStringList lines;
+  void line(const QString& text) { lines << text; }
+  void literal(const char* text) { lines << QString::fromLatin1(text); }
+  void filledTime(qint64 ms) {
+    lines << QLatin1String("              <Time>") % utcText(ms) % QLatin1String("</Time>");
+  }
+  void filledDistance(const QString& metres) {
+    lines << QLatin1String("              <DistanceMeters>") % metres % QLatin1String("</DistanceMeters>");
+  }
+};
+
+}  // namespace
+
+QStringList TTcxExport::fillTimeGaps(const QStringList& lines, const TFormatSettings& fs,
+                                     bool& filled) {
+  TLineOut out;
+  out.lines.reserve(lines.size());  // every stored line stays, filled ones come on top
+  fillTimeGapsInto(lines, fs, filled, out);
+  return std::move(out.lines);
 }
 
 namespace {
@@ -177,17 +203,104 @@ namespace {
 // A variant is written in UTF-8 with a byte-order mark: a declaration of
 // another encoding would contradict the mark, and XML readers refuse such
 // a file. The declaration is the first line that holds anything.
-QStringList declaredUtf8(QStringList lines) {
+QString withUtf8Declared(const QString& line) {
   static const QRegularExpression encoding(R"(^(\s*<\?xml[^>]*?encoding\s*=\s*)(["'])([^"']*)\2)");
+  const QRegularExpressionMatch match = encoding.match(line);
+  if (!match.hasMatch() || match.captured(3).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    return line;
+  return QString(line).replace(match.capturedStart(3), match.capturedLength(3), QStringLiteral("UTF-8"));
+}
+
+QStringList declaredUtf8(QStringList lines) {
   for (QString& line : lines) {
     if (line.trimmed().isEmpty()) continue;
-    const QRegularExpressionMatch match = encoding.match(line);
-    if (match.hasMatch() && match.captured(3).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-      line.replace(match.capturedStart(3), match.capturedLength(3), QStringLiteral("UTF-8"));
+    line = withUtf8Declared(line);
     break;
   }
   return lines;
 }
+
+// The bytes of a variant as TFileUtils::bytesOfLines gives them for its
+// lines (byte-order mark, UTF-8, "\r\n" after each line), with the first
+// line that holds anything declaring UTF-8; filled lines are written
+// straight into them. They are gathered in pieces of a fixed size and put
+// together once: a buffer of megabytes grown as a gap is filled would be
+// moved to a larger one again and again.
+class TByteOut {
+public:
+  TByteOut() { startPiece(); piece_ += "\xEF\xBB\xBF"; }
+  void line(const QString& text) {
+    if (!declared_ && !text.trimmed().isEmpty()) {
+      declared_ = true;
+      append(withUtf8Declared(text));
+    } else {
+      append(text);
+    }
+    ascii("\r\n");
+  }
+  void literal(const char* text) {
+    declared_ = true;
+    ascii(text);
+    ascii("\r\n");
+  }
+  void filledTime(qint64 ms) {
+    declared_ = true;
+    char text[24];
+    ascii("              <Time>");
+    if (const int length = TDateTimeUtils::isoUtcChars(ms, true, text)) ascii(QByteArrayView(text, length));
+    else append(utcText(ms));
+    ascii("</Time>\r\n");
+  }
+  void filledDistance(const QString& metres) {
+    declared_ = true;
+    ascii("              <DistanceMeters>");
+    append(metres);
+    ascii("</DistanceMeters>\r\n");
+  }
+  QByteArray take() {
+    if (pieces_.empty()) return std::move(piece_);
+    QByteArray bytes;
+    bytes.reserve(size_ + piece_.size());
+    for (const QByteArray& piece : pieces_) bytes += piece;
+    bytes += piece_;
+    return bytes;
+  }
+
+private:
+  static constexpr qsizetype kPiece = 64 * 1024;
+
+  void startPiece() { piece_.reserve(kPiece); }
+  // Room for more bytes in the current piece; a line longer than a piece
+  // has one of its own.
+  void makeRoom(qsizetype more) {
+    if (piece_.size() + more <= kPiece || piece_.isEmpty()) return;
+    size_ += piece_.size();
+    pieces_.push_back(std::move(piece_));
+    piece_ = QByteArray();
+    startPiece();
+  }
+  void ascii(QByteArrayView text) {
+    makeRoom(text.size());
+    piece_ += text;
+  }
+  void append(const QString& text) {
+    if (!QtPrivate::isAscii(QStringView(text))) {
+      const QByteArray utf8 = text.toUtf8();
+      ascii(utf8);
+      return;
+    }
+    makeRoom(text.size());
+    const qsizetype at = piece_.size();
+    piece_.resize(at + text.size());
+    char* out = piece_.data() + at;
+    for (const QChar c : text) *out++ = char(c.unicode());
+  }
+
+  std::vector<QByteArray> pieces_;
+  QByteArray piece_;
+  qsizetype size_ = 0;  // of the pieces before the current one
+  bool declared_ = false;
+};
 
 // XML holds no control character but tab, line feed and carriage return,
 // nor U+FFFE and U+FFFF. A damaged stored file (a run of NULs where a crash
@@ -209,6 +322,12 @@ QStringList withXmlCharactersOnly(QStringList lines, qsizetype& dropped) {
   return lines;
 }
 
+void logDropped(qsizetype dropped) {
+  if (dropped > 0)
+    mlog::info(QStringLiteral("Characters XML cannot hold left out of the TCX variant: ") +
+               QString::number(dropped));
+}
+
 }  // namespace
 
 // The stored lines lose those characters before they are worked on: what a
@@ -227,21 +346,32 @@ std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
     out = fillTimeGaps(stored, settings, filled);
     if (!filled) return std::nullopt;
   }
-  if (dropped > 0)
-    mlog::info(QStringLiteral("Characters XML cannot hold left out of the TCX variant: ") +
-               QString::number(dropped));
+  logDropped(dropped);
   return declaredUtf8(std::move(out));
+}
+
+std::optional<QByteArray> TTcxExport::reworkedBytes(const QStringList& lines,
+                                                    const TFormatSettings& settings, int destination) {
+  if (destination == kTrainingPeaks) return TFileUtils::bytesOfLines(*reworkedLines(lines, settings, destination));
+  qsizetype dropped = 0;
+  const QStringList stored = withXmlCharactersOnly(lines, dropped);
+  TByteOut out;
+  bool filled = false;
+  fillTimeGapsInto(stored, settings, filled, out);
+  if (!filled) return std::nullopt;
+  logDropped(dropped);
+  return out.take();
 }
 
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,
                                  const TFormatSettings& settings, int destination) {
   mlog::info("Start reworkTCXFile");
   QString result = newfilename.isEmpty() ? filename : newfilename;
-  const std::optional<QStringList> out =
-      TTcxExport::reworkedLines(TFileUtils::readFileUTF8(filename), settings, destination);
+  const std::optional<QByteArray> out =
+      TTcxExport::reworkedBytes(TFileUtils::readFileUTF8(filename), settings, destination);
   if (destination == TTcxExport::kTrainingPeaks) {
     if (newfilename.isEmpty()) result = replaceFirst(filename, ".tcx", "_tp.tcx");
-    TFileUtils::writeFile2(result, *out);
+    TFileUtils::writeBytes(result, *out);
     mlog::info("Finished reworkTCXFile (4)");
     return result;
   }
@@ -249,7 +379,7 @@ QString TTraining::reworkTcxFile(const QString& filename, const QString& newfile
     result = newfilename.isEmpty() ? replaceFirst(filename, ".tcx", "_td.tcx") : newfilename;
     mlog::info("Ready to write " + result);
     try {
-      TFileUtils::writeFile2(result, *out);
+      TFileUtils::writeBytes(result, *out);
     } catch (const std::exception& e) {
       mlog::info(QStringLiteral("Can´t write file:") + e.what());
       result.clear();

@@ -8,6 +8,7 @@
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -109,6 +110,8 @@ public:
   std::unique_ptr<TGPXList> getGPXList(int diff, int sequenceDur) const;
   // Writes the points as a GPX 1.1 track; raises EFileError.
   void writeFile(const QString& filename) const;
+  // The bytes writeFile writes to filename (the track is named after it).
+  QByteArray trackBytes(const QString& filename) const;
 };
 
 // A waypoint: placed by its coordinates (meters -1) or at a route distance.

@@ -152,6 +152,16 @@ int stepDurText(const TMyXMLNode& node) {
              : -1;
 }
 
+// A level's children may all be points: room for them is made before they
+// are read, so that the point texts of a long track are not moved to a
+// larger list again and again (growing at least twofold).
+template <class TLevel>
+void descend(std::vector<TLevel>& stack, const TMyXMLNode& child, std::vector<TPointText>& points) {
+  stack.push_back({child.findNodes(QString())});
+  const std::size_t room = points.size() + stack.back().children->size();
+  if (room > points.capacity()) points.reserve(std::max(room, 2 * points.capacity()));
+}
+
 // Collects points, waypoints and step durations in document order, however
 // the file is laid out in lines. The walk keeps its own stack: a file nested
 // thousands of levels deep must not exhaust the thread's.
@@ -175,7 +185,7 @@ void collect(const TMyXMLNode& root, TFileContent& content) {
     else if (name == QLatin1String("wpt")) readWaypoint(child, content);
     else if (name == QLatin1String("gpxminstepdur")) content.minStepDur = stepDurText(child);
     else if (name == QLatin1String("gpxmaxstepdur")) content.maxStepDur = stepDurText(child);
-    else stack.push_back({child.findNodes(QString())});
+    else descend(stack, child, content.points);
   }
 }
 
@@ -635,7 +645,9 @@ std::optional<QByteArray> gpxBytes(const QString& file) {
 
 void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& read,
                     TMySpeedCalculator* speed, const QString& sportType) {
-  if (bytes.trimmed().isEmpty() || bytes.trimmed() == QByteArray("\xEF\xBB\xBF")) return;
+  // Looked at in place: a track of megabytes is not copied to be trimmed.
+  const QByteArrayView trimmed = QByteArrayView(bytes).trimmed();
+  if (trimmed.isEmpty() || trimmed == QByteArrayView("\xEF\xBB\xBF")) return;
   TXMLUtils xml;
   xml.LoadFromBytes(bytes, file);
   TFileContent content;

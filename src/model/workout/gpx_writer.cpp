@@ -14,37 +14,32 @@ namespace {
 QString indent(int level) { return QString(level * 2, QLatin1Char(' ')); }
 
 // value with 15 significant digits as QString::number(value, 'g', 15) gives
-// it, when that has no exponent; false when only Qt's formatting gives the
-// same text. std::to_chars rounds the same exact binary value, and skips
-// the locale machinery and its allocations (a track writes two numbers per
-// point). Both round correctly, except that a value exactly halfway
-// between two 15-digit texts goes to the even one here and away from zero
-// in Qt: such a value has exactly 16 significant digits, the last a 5, and
-// is left to Qt. Qt also writes -0 as "0".
-bool fifteenDigits(double value, QString& text) {
-  if (!std::isfinite(value)) return false;
+// it, when that has no exponent, into out (room for 32): its length; 0 when
+// only Qt's formatting gives the same text. std::to_chars rounds the same
+// exact binary value, and skips the locale machinery and its allocations (a
+// track writes two numbers per point). Both round correctly, except that a
+// value exactly halfway between two 15-digit texts goes to the even one
+// here and away from zero in Qt: such a value has exactly 16 significant
+// digits, the last a 5, and is left to Qt. Qt also writes -0 as "0".
+int fifteenDigits(double value, char* out) {
+  if (!std::isfinite(value)) return 0;
   if (value == 0) {
-    text = QStringLiteral("0");
-    return true;
+    out[0] = '0';
+    return 1;
   }
   char shortest[32];
   const auto exact = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
   char* exponent = std::find(shortest, exact.ptr, 'e');
   const auto digits = std::count_if(shortest, exponent, [](char c) { return c >= '0' && c <= '9'; });
-  if (digits == 16 && exponent[-1] == '5') return false;
-  char rounded[32];
-  const auto end = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::general, 15);
-  if (std::find(rounded, end.ptr, 'e') != end.ptr) return false;
-  text = QString::fromLatin1(rounded, end.ptr - rounded);
-  return true;
+  if (digits == 16 && exponent[-1] == '5') return 0;
+  const auto end = std::to_chars(out, out + 32, value, std::chars_format::general, 15);
+  if (std::find(out, end.ptr, 'e') != end.ptr) return 0;
+  return int(end.ptr - out);
 }
 
-// Up to 15 significant digits with "." whatever the locale, never in
-// exponent form (the schema's decimal type has none).
-QString coordinate(double value) {
-  QString text;
-  if (fifteenDigits(value, text)) return text;
-  text = QString::number(value, 'g', 15);
+// What fifteenDigits leaves to Qt, written out without an exponent.
+QString coordinateByQt(double value) {
+  QString text = QString::number(value, 'g', 15);
   if (!text.contains(QLatin1Char('e'))) return text;
   text = QString::number(value, 'f', 15);
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
@@ -64,6 +59,20 @@ void appendText(QByteArray& bytes, const QString& text) {
   for (const QChar c : text) *out++ = char(c.unicode());
 }
 
+// Up to 15 significant digits with "." whatever the locale, never in
+// exponent form (the schema's decimal type has none).
+void appendCoordinate(QByteArray& bytes, double value) {
+  char text[32];
+  if (const int length = fifteenDigits(value, text)) bytes.append(text, length);
+  else appendText(bytes, coordinateByQt(value));
+}
+
+void appendTime(QByteArray& bytes, TDateTime time) {
+  char text[24];
+  if (const int length = isoUtcChars(time, true, text)) bytes.append(text, length);
+  else appendText(bytes, isoUtcText(time, true));
+}
+
 QString gpxStartTag() {
   return QStringLiteral(
       "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
@@ -81,6 +90,10 @@ QString gpxStartTag() {
 }  // namespace
 
 void TGPXRawList::writeFile(const QString& filename) const {
+  TFileUtils::writeBytes(filename, trackBytes(filename));
+}
+
+QByteArray TGPXRawList::trackBytes(const QString& filename) const {
   // The track is named after its file.
   QString base = TFileUtils::removePath(filename);
   if (base.contains(QLatin1Char('.'))) base = TFileUtils::removeSuffix(base);
@@ -102,9 +115,9 @@ void TGPXRawList::writeFile(const QString& filename) const {
   bytes.reserve(bytes.size() + 160 * qsizetype(size()) + 64);
   for (const auto& point : *this) {
     bytes += "      <trkpt lat=\"";
-    appendText(bytes, coordinate(point->lat));
+    appendCoordinate(bytes, point->lat);
     bytes += "\" lon=\"";
-    appendText(bytes, coordinate(point->lon));
+    appendCoordinate(bytes, point->lon);
     bytes += "\">\r\n";
     if (point->height > -9999 && !point->heightStr.isEmpty()) {
       bytes += "        <ele>";
@@ -113,11 +126,11 @@ void TGPXRawList::writeFile(const QString& filename) const {
     }
     if (point->time > 0) {
       bytes += "        <time>";
-      appendText(bytes, isoUtcText(point->time, true));
+      appendTime(bytes, point->time);
       bytes += "</time>\r\n";
     }
     bytes += "      </trkpt>\r\n";
   }
   bytes += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
-  TFileUtils::writeBytes(filename, bytes);
+  return bytes;
 }

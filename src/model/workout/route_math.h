@@ -80,22 +80,42 @@ inline QString logTimeText(TDateTime t) {
   return TDateTimeUtils::toQDateTime(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-// The UTC fields of t as ISO 8601 with "Z", with or without milliseconds.
-// Built from the fields directly, so no local time zone shifts them.
-inline QString isoUtcText(TDateTime t, bool withMs) {
+// Whole days since 1899-12-30 and milliseconds of that day of t, to the
+// millisecond.
+struct TDayAndMs {
+  qint64 days;
+  qint64 ms;
+};
+inline TDayAndMs dayAndMsOf(TDateTime t) {
   qint64 days = static_cast<qint64>(std::floor(t));
   qint64 ms = std::llround((t - static_cast<double>(days)) * TDateTimeUtils::kMsecsPerDay);
   if (ms >= static_cast<qint64>(TDateTimeUtils::kMsecsPerDay)) {
     ++days;
     ms -= static_cast<qint64>(TDateTimeUtils::kMsecsPerDay);
   }
-  // 1970-01-01 is day 25,569; a track writes a time per point.
+  return {days, ms};
+}
+
+// isoUtcText's text as characters into out (room for 24) for the years
+// 1000 to 9999, built from the digits (a track writes a time per point):
+// its length, 0 for any other year.
+inline int isoUtcChars(TDateTime t, bool withMs, char* out) {
+  const TDayAndMs at = dayAndMsOf(t);
+  if (std::llabs(at.days) >= 10000000) return 0;
+  // 1970-01-01 is day 25,569.
   constexpr qint64 kEpochDay = 25569;
-  const qint64 msSinceEpoch = (days - kEpochDay) * qint64(TDateTimeUtils::kMsecsPerDay) + ms;
-  if (std::llabs(days) < 10000000 && TDateTimeUtils::hasFourDigitYear(msSinceEpoch))
-    return TDateTimeUtils::isoUtcText(msSinceEpoch, withMs);
-  const QDate date = QDate(1899, 12, 30).addDays(days);
-  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+  return TDateTimeUtils::isoUtcChars((at.days - kEpochDay) * qint64(TDateTimeUtils::kMsecsPerDay) + at.ms,
+                                     withMs, out);
+}
+
+// The UTC fields of t as ISO 8601 with "Z", with or without milliseconds.
+// Built from the fields directly, so no local time zone shifts them.
+inline QString isoUtcText(TDateTime t, bool withMs) {
+  char text[24];
+  if (const int length = isoUtcChars(t, withMs, text)) return QString::fromLatin1(text, length);
+  const TDayAndMs at = dayAndMsOf(t);
+  const QDate date = QDate(1899, 12, 30).addDays(at.days);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(at.ms));
   return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
          time.toString(withMs ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")) +
          QLatin1Char('Z');

@@ -377,6 +377,53 @@ TEST(TcxRework, ReworksOfARealRecordingKeepTheirBytes) {
   }
 }
 
+// The bytes of a variant, built as the gap is filled, are the bytes of its
+// lines: blank lines before a declaration of another encoding, text beyond
+// ASCII (a surrogate half on its own too), characters XML cannot hold, a
+// time a little early that moves a lap's start, a resting lap, a gap filled
+// with distances and the closing lines of its trackpoint, the last seconds
+// of the four-digit years, gaps of minutes and a line of a hundred kilobytes
+// (a file of many pieces); and no variant where nothing is filled.
+TEST(TcxRework, VariantBytesAreTheBytesOfItsLines) {
+  const QStringList head = {"", "  ", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+                            QString::fromUtf8("<TrainingCenterDatabase><Notes>Žiri ✓ 😀 ") + QChar(0xD83D) +
+                                "</Notes><Activities><Activity><Lap><Track>"};
+  const QStringList point = {"<Trackpoint>", "<Time>2024-05-01T16:04:08.000Z</Time>",
+                             "<DistanceMeters>100</DistanceMeters>", "<Cadence>90</Cadence>", "</Trackpoint>"};
+  const auto at = [](const char* time, const char* metres) {
+    return QStringList{"<Trackpoint>", QString("<Time>%1</Time>").arg(time),
+                       QString("<DistanceMeters>%1</DistanceMeters>").arg(metres), "</Trackpoint>"};
+  };
+  const QStringList tail = {"</Track></Lap></Activity></Activities></TrainingCenterDatabase>"};
+  const QStringList cases[] = {
+      head + point + at("2024-05-01T16:04:13.400Z", "154") + tail,
+      head + point + at("2024-05-01T16:04:07.500Z", "101") +
+          QStringList{"</Track></Lap><Lap StartTime=\"2024-05-01T16:04:09Z\"><Intensity>Resting</Intensity><Track>"} +
+          at("2024-05-01T16:04:12Z", "1e3") + tail,
+      QStringList{QString("<?xml version='1.0' encoding='UTF-7'?>") + QChar(0) + QChar(0xFFFF)} + point +
+          at("2024-05-01T16:14:08Z", "") + tail,
+      head + at("9999-12-31T23:59:55Z", "5") + at("9999-12-31T23:59:59.999Z", "9") + tail,
+      head + QStringList{"<Notes>" + QString(70000, QChar(0xE9)) + "</Notes>"} + point +
+          at("2024-05-01T16:13:08Z", "900") + point + at("2024-05-01T16:14:08Z", "990") + tail,
+      head + point + at("2024-05-01T16:04:09Z", "120") + tail,
+  };
+  for (const QStringList& lines : cases) {
+    SCOPED_TRACE(lines.join('|').toStdString());
+    for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
+      const std::optional<QStringList> out = TTcxExport::reworkedLines(lines, formatSettings(), destination);
+      const std::optional<QByteArray> bytes = TTcxExport::reworkedBytes(lines, formatSettings(), destination);
+      ASSERT_EQ(bool(out), bool(bytes)) << destination;
+      if (out) EXPECT_EQ(*bytes, TFileUtils::bytesOfLines(*out)) << destination;
+    }
+  }
+  EXPECT_FALSE(TTcxExport::reworkedBytes(cases[5], formatSettings(), 1));
+  EXPECT_GT(TTcxExport::reworkedBytes(cases[4], formatSettings(), 1)->size(), 180000);
+  const std::optional<QByteArray> filled = TTcxExport::reworkedBytes(cases[0], formatSettings(), 1);
+  ASSERT_TRUE(filled);
+  EXPECT_TRUE(filled->contains("encoding=\"UTF-8\""));
+  EXPECT_TRUE(filled->contains("<Time>2024-05-01T16:04:12.320Z</Time>\r\n"));
+}
+
 TEST(TcxRework, DiagnosticsReadAWrittenFileAndSurviveABrokenOne) {
   QTemporaryDir dir;
   TMemoLogCapture log;

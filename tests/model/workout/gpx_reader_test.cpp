@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -444,7 +445,10 @@ TEST_F(GpxReaderTest, MissingAndMalformedFilesKeepTheRoute) {
 
 TEST_F(GpxReaderTest, FilesWithoutPointsGiveAnEmptyRoute) {
   TLogCapture log;
-  for (const QString& text : {QString(), gpxText({}), QString("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>")}) {
+  // Blanks alone, with or without a byte-order mark in front, are no document.
+  for (const QString& text : {QString(), QString(" \r\n\t "), QChar(0xFEFF) + QString("\n  "),
+                              QString(QChar(0xFEFF)), gpxText({}),
+                              QString("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>")}) {
     TSequence sequence;
     EXPECT_TRUE(read(sequence, folder.write("empty.gpx", text), nullptr, "Road", true));
     ASSERT_TRUE(sequence.gpxList);
@@ -613,6 +617,7 @@ TEST_F(GpxReaderTest, TracksWrittenFromRealRoutesKeepTheirBytes) {
     sequence.gpxRawList->writeFile(written);
     const QByteArray bytes = folder.read("written.gpx");
     EXPECT_GT(bytes.size(), 1000);
+    EXPECT_EQ(sequence.gpxRawList->trackBytes(written), bytes);
     EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), sha256);
   }
 }
@@ -639,6 +644,26 @@ TEST_F(GpxReaderTest, CoordinatesAreWrittenWithFifteenDigits) {
     raw.writeFile(folder.path("one.gpx"));
     EXPECT_TRUE(folder.read("one.gpx").contains(QByteArray("<trkpt ") + c.text + ">"))
         << folder.read("one.gpx").toStdString();
+  }
+}
+
+// Times as QDateTime writes them in UTC, from the first millisecond a point
+// can be timed at to beyond the four-digit years (whose texts are built from
+// their digits).
+TEST_F(GpxReaderTest, TimesAreWrittenAsQDateTimeWritesThem) {
+  const QDate epoch(1899, 12, 30);
+  for (const QDateTime& time :
+       {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0, 1), QTimeZone::utc()),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0, 0, 1), QTimeZone::utc()),
+        QDateTime(QDate(1900, 1, 1), QTime(12, 30, 15, 250), QTimeZone::utc())}) {
+    const QString text = time.toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
+    SCOPED_TRACE(text.toStdString());
+    TGPXRawList raw;
+    raw.push_back(std::make_unique<TGPXRawData>());
+    raw.back()->time = double(epoch.daysTo(time.date())) + time.time().msecsSinceStartOfDay() / 86400000.0;
+    EXPECT_TRUE(raw.trackBytes(folder.path("one.gpx")).contains("<time>" + text.toUtf8() + "</time>"));
   }
 }
 
