@@ -122,8 +122,9 @@ private:
   void buildCsvMenu();
   void buildFolds();
   void foldsChanged();
+  // In the row's order, left to right.
   std::array<QToolButton*, 5> actionButtons() const {
-    return {btTrainingsDelete, btTrainingsSave, btTrainingsToDownload, btTrainingsUpload, btTrainingsShare};
+    return {btTrainingsSave, btTrainingsDelete, btTrainingsUpload, btTrainingsToDownload, btTrainingsShare};
   }
   void place();
   void placeHeader();

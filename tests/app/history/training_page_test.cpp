@@ -137,10 +137,10 @@ TEST_F(TrainingTab, TheHeadersLapClosesTheRidersLaps) {
 
 // The header's row keeps off the window's left edge: the action panel's
 // first button stands 5 in, and without the panel Open leads the row 10
-// in.
+// in. The panel's buttons run Save, Delete, Upload, Export, Share.
 TEST_F(TrainingTab, TheHeaderRowKeepsOffTheWindowsEdge) {
   const auto* open = tab.findChild<QPushButton*>("btTrainingsOpen");
-  const auto* first = tab.findChild<QWidget*>("btTrainingsDelete");
+  const auto* first = tab.findChild<QWidget*>("btTrainingsSave");
   const auto* last = tab.findChild<QWidget*>("btTrainingsShare");
   ASSERT_TRUE(open && first && last);
   TTrainingHeaderPanels panels = page.headerPanels();
@@ -152,6 +152,14 @@ TEST_F(TrainingTab, TheHeaderRowKeepsOffTheWindowsEdge) {
   page.setHeaderPanels(panels);
   EXPECT_EQ(first->x(), 5);
   EXPECT_GT(open->x(), last->geometry().right());
+  int previousRight = -1;
+  for (const char* name : {"btTrainingsSave", "btTrainingsDelete", "btTrainingsUpload",
+                           "btTrainingsToDownload", "btTrainingsShare"}) {
+    const auto* button = tab.findChild<QWidget*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_GT(button->x(), previousRight) << name;
+    previousRight = button->geometry().right();
+  }
 }
 
 // The window's font grows with the zoom while the tab keeps its size: the
