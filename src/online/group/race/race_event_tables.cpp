@@ -34,20 +34,21 @@ TRaceEventTables::TRaceEventTables(TMyCloudHelper& helper, TRaceEventTablesPorts
     : helper_(helper), ports_(std::move(ports)) {
   if (!ports_.now) ports_.now = [] { return QDateTime::currentDateTime(); };
   TCloudDataStoreEvents& e = ds().events;
-  e.onConnected = [this](const TCloudResult& r) { onConnected(r); };
-  e.onRequestTestTokensResult = [this](const TCloudResult& r) { onTokensFailed(r); };
-  e.onGetMetaData = [this](const TCloudResult& r) { onMetaData(r); };
-  e.onQuery = [this](const TCloudResult& r) { onQuery(r); };
-  e.onUpdate = e.onUpdateAll = e.onDelete = e.onDeleteAll = [this](const TCloudResult& r) { onUpdate(r); };
+  e.onConnected = whileAlive([this](const TCloudResult& r) { onConnected(r); });
+  e.onRequestTestTokensResult = whileAlive([this](const TCloudResult& r) { onTokensFailed(r); });
+  e.onGetMetaData = whileAlive([this](const TCloudResult& r) { onMetaData(r); });
+  e.onQuery = whileAlive([this](const TCloudResult& r) { onQuery(r); });
+  e.onUpdate = e.onUpdateAll = e.onDelete = e.onDeleteAll =
+      whileAlive([this](const TCloudResult& r) { onUpdate(r); });
   e.onAccessDenied = [](const TCloudResult&) {};  // the component logs the refusal
 }
 
 void TRaceEventTables::send(TCSEventTable state, std::function<void()> request) {
   TCloudDataStore& store = ds();
-  store.startFlow([this, state, request = std::move(request)] {
+  store.startFlow(whileAlive([this, state, request = std::move(request)] {
     helper_.setCurEventTable(state);
     request();
-  });
+  }));
 }
 
 void TRaceEventTables::selectAndGetMetaData(TCSEventTable state, const QString& table) {
@@ -83,11 +84,11 @@ void TRaceEventTables::onTokensFailed(const TCloudResult& r) {
 }
 
 void TRaceEventTables::getCloudRaceEvents(const QString& passCode) {
-  helper_.callTable(ds(), int(TCSEventTable::QUERY_WITH_PASSWORD), kEventTable, [this, passCode] {
+  helper_.callTable(ds(), int(TCSEventTable::QUERY_WITH_PASSWORD), kEventTable, whileAlive([this, passCode] {
     // Sent as the rider typed it: the request body is JSON.
     helper_.csEventFilter = {{"password", passCode}};
     ds().query(helper_.csEventFilter);
-  });
+  }));
 }
 
 std::optional<QStringList> TRaceEventTables::processEventQueryResult(const TCloudResult& result) {
@@ -105,10 +106,10 @@ std::unique_ptr<TRaceEvent> TRaceEventTables::openCloudRaceEvent(const QString& 
   eventTmpRole_ = role;
   eventTmpFromRefresh_ = fromRefresh;
   eventTmpRefreshDate_ = ports_.now();
-  helper_.callTable(ds(), int(TCSEventTable::QUERY_EVENT), kEventTable, [this, eventIdText] {
+  helper_.callTable(ds(), int(TCSEventTable::QUERY_EVENT), kEventTable, whileAlive([this, eventIdText] {
     helper_.csEventFilter = {{"id", eventIdText}};
     ds().query(helper_.csEventFilter);
-  });
+  }));
   return std::make_unique<TRaceEvent>();
 }
 
@@ -120,7 +121,7 @@ void TRaceEventTables::prepareRequestCloudRaceEvent(qint64 eventID) {
 
 void TRaceEventTables::getNextRunID() {
   // May run on the lane poll's worker: everything happens inside the flow.
-  ds().startFlow([this] {
+  ds().startFlow(whileAlive([this] {
     const bool prepared = helper_.curEventTable() == TCSEventTable::QUERY_NEXT_RACE_PREPARED;
     helper_.csEventFilter = {{"id", QString::number(pollEventID_.load())}};
     if (prepared || ds().tableName() != kEventTable || ds().tableId() < 0) {
@@ -129,7 +130,7 @@ void TRaceEventTables::getNextRunID() {
     }
     helper_.setCurEventTable(TCSEventTable::QUERY_NEXT_RACE);
     ds().query(helper_.csEventFilter);
-  });
+  }));
 }
 
 void TRaceEventTables::preparePrepareRace() {
@@ -138,16 +139,16 @@ void TRaceEventTables::preparePrepareRace() {
 }
 
 void TRaceEventTables::publishRun(qint64 runID) {
-  helper_.callTable(ds(), int(TCSEventTable::PREPARE_RACE), kEventTable, [this, runID] {
+  helper_.callTable(ds(), int(TCSEventTable::PREPARE_RACE), kEventTable, whileAlive([this, runID] {
     helper_.dbUpdateCS(ds(), TCloudValues().add("nextRunID", QString::number(runID)),
                        dialog_ ? dialog_->eventID() : pollEventID_.load());
-  });
+  }));
 }
 
 void TRaceEventTables::resetNextRaceID(qint64 eventID) {
-  helper_.callTable(ds(), int(TCSEventTable::RESET_NEXT_RACE), kEventTable, [this, eventID] {
+  helper_.callTable(ds(), int(TCSEventTable::RESET_NEXT_RACE), kEventTable, whileAlive([this, eventID] {
     helper_.dbUpdateCS(ds(), TCloudValues().add("nextRunID", "0"), eventID);
-  });
+  }));
 }
 
 void TRaceEventTables::writeAthleteResults() {

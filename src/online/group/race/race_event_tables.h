@@ -98,6 +98,16 @@ public:
   void writeAthleteResults();
 
 private:
+  // A call into this object that does nothing once it is gone: the cloud
+  // component outlives it and may still deliver an answer or start a
+  // waiting flow at the program's end.
+  template <typename F>
+  auto whileAlive(F f) {
+    return [alive = std::weak_ptr<int>(alive_), f = std::move(f)](auto&&... args) {
+      if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
+    };
+  }
+
   TCloudDataStore& ds() { return helper_.csEventTables(); }
   void send(TCSEventTable state, std::function<void()> request);
   void selectAndGetMetaData(TCSEventTable state, const QString& table);
@@ -119,4 +129,5 @@ private:
   QDateTime eventTmpRefreshDate_;
   // The event row the lanes poll.
   std::atomic<qint64> pollEventID_{0};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

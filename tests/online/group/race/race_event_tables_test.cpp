@@ -221,6 +221,26 @@ TEST_F(RaceEventTablesTest, ConnectShowsTheDialogAgain) {
   EXPECT_TRUE(log.messages().contains("Connected to event database."));
 }
 
+// The cloud component outlives the tables at the program's end: an answer
+// on its way, or a flow waiting behind it, then reaches nobody.
+TEST_F(RaceEventTablesTest, AnswersArrivingAfterTheTablesAreGoneReachNobody) {
+  tables->getCloudRaceEvents("Tour 24!");
+  tables->openCloudRaceEvent(QString::number(eventID));
+  tables.reset();
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(dialog.answers, 0);
+
+  // Tables made again on the same component take its answers.
+  TRaceEventTablesPorts ports;
+  ports.showError = [this](const QString& t) { errors << t; };
+  tables = std::make_unique<TRaceEventTables>(*helper, ports);
+  tables->setDialog(&dialog);
+  tables->getCloudRaceEvents("Tour 24!");
+  ASSERT_TRUE(answered());
+  ASSERT_TRUE(dialog.lines.has_value());
+  EXPECT_EQ(dialog.lines->size(), 1);
+}
+
 TEST(RaceEventModel, CategoryNames) {
   TRaceCategoryList list;
   list.push_back(std::make_unique<TRaceCategory>(TRaceCategory{3, "Juniors"}));
