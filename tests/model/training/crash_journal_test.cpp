@@ -492,6 +492,33 @@ TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
   EXPECT_EQ(TCrashJournal::readLines(journal()).size(), 5);
 }
 
+// The recovery's lines by the file's bytes: its last line only with its
+// line end (the end's last byte, whatever the encoding), a byte-order mark
+// left out, nothing for an empty or a missing file.
+TEST_F(CrashJournalTest, JournalLinesByTheirBytes) {
+  const std::vector<std::pair<QByteArray, QStringList>> rows{
+      {"S|1\r\nL|M0", {"S|1"}},
+      {"S|1\r\nL|M0\r", {"S|1", "L|M0"}},
+      {"S|1\nL|M0\n", {"S|1", "L|M0"}},
+      {"S|1\r\n\r\n", {"S|1", ""}},
+      {"cut", {}},
+      {"", {}},
+      {"\xEF\xBB\xBFS|1\r\nL|\xC3\xA9", {"S|1"}},
+      {"\xEF\xBB\xBFS|1\r\nL|\xC3\xA9\r\n", {"S|1", QString::fromUtf8("L|\xC3\xA9")}},
+      {"S|\xE9\r\n", {QString::fromLatin1("S|\xE9")}},
+      {QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0", 12), {"a"}},
+  };
+  for (const auto& [bytes, lines] : rows) {
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    QFile file(journal());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(TCrashJournal::readLines(journal()), lines);
+  }
+  EXPECT_EQ(TCrashJournal::readLines(journal() + ".missing"), QStringList());
+}
+
 // A ride rebuilt from a journal the crash cut inside a record goes on
 // appending: what it appends must survive the next crash, whatever the cut
 // record holds.
