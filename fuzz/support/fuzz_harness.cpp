@@ -257,8 +257,8 @@ const QByteArray kVictimText =
 // Empties a root of what the last run left there, with the directory
 // calls themselves: no path is built and nothing is allocated per entry, and
 // a root the run left empty costs an open, two reads of its entries and a
-// close. (Through std::filesystem the emptying took about a twentieth of a
-// harness's time: a path, a status and an iterator per entry, each
+// close. (Through std::filesystem the emptying took up to a tenth of a
+// fuzz program's time: a path, a status and an iterator per entry, each
 // allocation checked by the sanitizer.) A symbolic link is removed, never
 // followed; a folder a reader made unwritable is made writable first.
 enum class TEmptied { folder, noFolder, failed };
