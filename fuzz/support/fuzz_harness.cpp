@@ -9,7 +9,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,6 +123,7 @@ struct TSandbox {
   QTemporaryDir root{sandboxTemplate()};
   std::string dataRoot;  // ".../outer/data/"
   std::string appPath;   // ".../outer/app/"
+  std::string dataRootFolder, appPathFolder;  // without the trailing "/"
   QStringList victims;   // small files outside both
   QString outside;       // ".../outer/": holds both and some victims
 };
@@ -136,6 +139,8 @@ TSandbox& sandbox() {
     const QString outer = made->root.path() + "/outer/";
     made->dataRoot = QDir::cleanPath(outer + "data").toStdString() + "/";
     made->appPath = QDir::cleanPath(outer + "app").toStdString() + "/";
+    made->dataRootFolder = made->dataRoot.substr(0, made->dataRoot.size() - 1);
+    made->appPathFolder = made->appPath.substr(0, made->appPath.size() - 1);
     // Where "..\.." and "..\..\.." from the data root's folders lead.
     made->victims = {made->root.path() + "/victim.txt", outer + "victim.txt",
                      made->root.path() + "/x", outer + "x", outer + "notes.html"};
@@ -249,16 +254,84 @@ namespace {
 const QByteArray kVictimText =
     "<!DOCTYPE html>\n<html><body>small file the program never wrote</body></html>\n";
 
-// Empties a root of what the last run left there. Cheaper than removing and
-// making the folder again; most runs leave one or two files.
-void emptyFolder(const std::string& folder) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    std::filesystem::create_directories(folder, error);
-    return;
+// Empties a root of what the last run left there, with the directory
+// calls themselves: no path is built and nothing is allocated per entry, and
+// a root the run left empty costs an open, two reads of its entries and a
+// close. (Through std::filesystem the emptying took up to a tenth of a
+// fuzz program's time: a path, a status and an iterator per entry, each
+// allocation checked by the sanitizer.) A symbolic link is removed, never
+// followed; a folder a reader made unwritable is made writable first.
+enum class TEmptied { folder, noFolder, failed };
+TEmptied emptyFolderAt(int parent, const char* name, bool mayChangeRights = true);
+
+bool isDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Removes one entry of the folder fd; false when it stays.
+bool removeEntry(int fd, const char* name, unsigned char type) {
+  if (type != DT_DIR && ::unlinkat(fd, name, 0) == 0) return true;
+  if (type != DT_DIR && errno != EISDIR) {
+    ::fchmod(fd, S_IRWXU);  // a folder without write rights keeps its entries
+    return ::unlinkat(fd, name, 0) == 0;
   }
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    std::filesystem::remove_all(entry.path(), error);
+  if (emptyFolderAt(fd, name) == TEmptied::failed) return false;
+  if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) return true;
+  ::fchmod(fd, S_IRWXU);
+  return ::unlinkat(fd, name, AT_REMOVEDIR) == 0;
+}
+
+// One pass over the entries of the folder fd, removing each. Sets
+// sawEntries when there was any; false when one stayed.
+bool removeEntries(int fd, bool& sawEntries) {
+  sawEntries = false;
+  alignas(8) char buffer[4096];
+  bool removed = true;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return removed;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (isDotOrDotDot(entry->d_name)) continue;
+      sawEntries = true;
+      removed = removeEntry(fd, entry->d_name, entry->d_type) && removed;
+    }
+  }
+}
+
+// Empties the folder name in parent; noFolder when there is none there (a
+// file or link where a folder was stays for the caller to remove).
+TEmptied emptyFolderAt(int parent, const char* name, bool mayChangeRights) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP || errno == ENOENT) return TEmptied::noFolder;
+    if (errno != EACCES || !mayChangeRights) return TEmptied::failed;
+    ::fchmodat(parent, name, S_IRWXU, 0);  // a folder a reader made unreadable
+    return emptyFolderAt(parent, name, false);
+  }
+  // Entries removed while the folder is read may move others past the
+  // read: passes go on until one finds the folder empty.
+  bool removed = true, sawEntries = true;
+  for (int pass = 0; pass < 8 && removed && sawEntries; ++pass)
+    removed = (pass == 0 || ::lseek(fd, 0, SEEK_SET) == 0) && removeEntries(fd, sawEntries);
+  ::close(fd);
+  return removed && !sawEntries ? TEmptied::folder : TEmptied::failed;
+}
+
+// Makes root (an absolute path) an empty folder; a finding when it cannot:
+// what stays would reach the next run.
+void emptyRoot(const std::string& root) {
+  const TEmptied emptied = emptyFolderAt(AT_FDCWD, root.c_str());
+  if (emptied == TEmptied::folder) return;
+  if (emptied == TEmptied::noFolder) {
+    ::unlink(root.c_str());  // a file or link in the root's place, if any
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (emptyFolderAt(AT_FDCWD, root.c_str()) == TEmptied::folder) return;
+  }
+  fuzzFinding("what a run left could not be removed: " + QString::fromStdString(root));
 }
 
 // What a victim looked like when it was written: any write changes its
@@ -315,8 +388,8 @@ void checkVictim(const QString& victim, const TVictimStamp& written) {
 
 TFuzzRun::TFuzzRun() {
   TSandbox& box = sandbox();
-  emptyFolder(box.dataRoot);
-  emptyFolder(box.appPath);
+  emptyRoot(box.dataRootFolder);
+  emptyRoot(box.appPathFolder);
   writeVictimsOnce(box);
   guardActive = true;
 }

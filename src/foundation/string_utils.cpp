@@ -168,13 +168,23 @@ EConvertError notInteger(const QString& text) {
   return EConvertError("'" + text + "' is not a valid integer value");
 }
 
-// Strict integer reading: blanks in front, optional sign, digits only.
-qint64 strictInteger(const QString& text, qint64 lowest, qint64 highest) {
-  static const QRegularExpression shape("^ *[+-]?[0-9]+$");
-  if (!shape.match(text).hasMatch()) throw notInteger(text);
+// Strict integer reading: blanks in front, optional sign, ASCII digits
+// only, and one line feed at the very end at most (the files' readers
+// always took that). Checked by hand: the journal and training readers call
+// this for every field, and a regular expression match dominated them.
+qint64 strictInteger(QStringView text, qint64 lowest, qint64 highest) {
+  qsizetype end = text.size();
+  if (end > 0 && text[end - 1] == u'\n') --end;
+  qsizetype from = 0;
+  while (from < end && text[from] == u' ') ++from;
+  qsizetype i = from;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) ++i;
+  const qsizetype digits = i;
+  while (i < end && text[i] >= u'0' && text[i] <= u'9') ++i;
+  if (i == digits || i != end) throw notInteger(text.toString());
   bool ok = false;
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (!ok || value < lowest || value > highest) throw notInteger(text);
+  const qint64 value = text.sliced(from, end - from).toLongLong(&ok);
+  if (!ok || value < lowest || value > highest) throw notInteger(text.toString());
   return value;
 }
 
@@ -717,12 +727,16 @@ QString TStringUtils::getFileSizeStringExt2(qint64 count, int commaCount) {
 
 // ---- Text to numbers -----------------------------------------------------------------
 
-int TStringUtils::strToInt(const QString& text) {
+int TStringUtils::strToInt(const QString& text) { return strToInt(QStringView(text)); }
+
+qint64 TStringUtils::strToInt64(const QString& text) { return strToInt64(QStringView(text)); }
+
+int TStringUtils::strToInt(QStringView text) {
   return static_cast<int>(strictInteger(text, std::numeric_limits<int>::min(),
                                         std::numeric_limits<int>::max()));
 }
 
-qint64 TStringUtils::strToInt64(const QString& text) {
+qint64 TStringUtils::strToInt64(QStringView text) {
   return strictInteger(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }
 

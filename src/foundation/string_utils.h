@@ -119,6 +119,9 @@ public:
   // Strict conversions: optional leading blanks, sign, digits; else EConvertError.
   static int strToInt(const QString& text);
   static qint64 strToInt64(const QString& text);
+  // The same for part of a text (a field of a record), without a copy.
+  static int strToInt(QStringView text);
+  static qint64 strToInt64(QStringView text);
   static double strToFloat(const QString& text, const TFormatSettings& settings);
   static int myStrToInt(const QString& value, int defaultValue);
   static int myStrToInt2(const QString& value);

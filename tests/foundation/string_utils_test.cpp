@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <iomanip>
 
 namespace {
@@ -260,6 +261,46 @@ TEST(StringUtilsNumberTest, FloatTextShapes) {
       EXPECT_THROW(S::strToFloat(row.text, my()), EConvertError);
     }
   }
+}
+
+// Integers are read strictly: blanks in front, a sign, ASCII digits, and
+// at most one line feed at the very end (as the files' readers always
+// took them); anything else, and a value out of range, is refused.
+TEST(StringUtilsNumberTest, IntegerTextShapes) {
+  struct Row {
+    const char16_t* text;
+    bool valid;
+    qint64 value;
+  };
+  const Row rows[] = {
+      {u"12", true, 12},         {u"  +5", true, 5},        {u"-0", true, 0},
+      {u"007", true, 7},         {u" -42", true, -42},      {u"12\n", true, 12},
+      {u"2147483647", true, 2147483647}, {u"-2147483648", true, -2147483648LL},
+      {u"", false, 0},           {u" ", false, 0},          {u"+", false, 0},
+      {u"-", false, 0},          {u"+-1", false, 0},        {u"1 2", false, 0},
+      {u"12 ", false, 0},        {u"\t12", false, 0},       {u"\n12", false, 0},
+      {u"12\n\n", false, 0},     {u"12\r\n", false, 0},     {u"12\r", false, 0},
+      {u" \n", false, 0},        {u"1e3", false, 0},        {u"0x10", false, 0},
+      {u"1.0", false, 0},        {u"\u0661\u0662", false, 0}, {u"\uFF11\uFF12", false, 0},
+      {u"2147483648", false, 0}, {u"-2147483649", false, 0}, {u"12\u00A0", false, 0},
+  };
+  for (const Row& row : rows) {
+    const QString text = QString::fromUtf16(row.text);
+    SCOPED_TRACE(text.toStdString());
+    if (row.valid) {
+      EXPECT_EQ(S::strToInt(text), row.value);
+      EXPECT_EQ(S::strToInt64(text), row.value);
+    } else {
+      EXPECT_THROW(S::strToInt(text), EConvertError);
+    }
+  }
+  EXPECT_EQ(S::strToInt64(" 9223372036854775807\n"), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(S::strToInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
+  for (const char* text : {"9223372036854775808", "-9223372036854775809", "99999999999999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(S::strToInt64(text), EConvertError);
+  }
+  EXPECT_EQ(S::strToInt64("2147483648"), 2147483648LL);
 }
 
 TEST(StringUtilsNumberTest, NumberChecks) {

@@ -51,10 +51,12 @@ QString TCrashJournal::dateTime(TDateTime value, const TFormatSettings& settings
 }
 
 namespace {
-QString numberText(const QStringList& fields, int index, bool tagged) {
+// The text of a field without its tag letter; a view, as fields are read
+// by the thousand when a ride is rebuilt.
+QStringView numberText(const QStringList& fields, int index, bool tagged) {
   if (index < 0 || index >= fields.size())
     throw EConvertError("missing field " + QString::number(index));
-  return tagged ? fields[index].mid(1) : fields[index];
+  return tagged ? QStringView(fields[index]).mid(1) : QStringView(fields[index]);
 }
 }  // namespace
 
@@ -68,21 +70,35 @@ qint64 TCrashJournal::int64At(const QStringList& fields, int index, bool tagged)
 
 double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
   bool ok = false;
-  const QString text = numberText(fields, index, tagged);
+  const QStringView text = numberText(fields, index, tagged);
   const double value = text.toDouble(&ok);
-  if (!ok) throw EConvertError("'" + text + "' is not a valid number");
+  if (!ok) throw EConvertError("'" + text.toString() + "' is not a valid number");
   return value;
 }
 
+namespace {
+// A last line without its line end was cut by the crash.
+void dropCutLastLine(QStringList& lines, char lastByte) {
+  if (lines.isEmpty() || lastByte == '\n' || lastByte == '\r') return;
+  mlog::info("Skip cut last crash-file line: " + lines.last());
+  lines.removeLast();
+}
+}  // namespace
+
 QStringList TCrashJournal::readLines(const QString& filename) {
-  QStringList lines = TFileUtils::readFileUTF8(filename);
+  // The lines and the last byte from one read of the file. A name the file
+  // helpers would change (a backslash) is read by them and checked after.
   QFile file(filename);
+  if (!filename.contains(u'\\') && file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    QStringList lines = TFileUtils::linesOfBytes(bytes);
+    if (!bytes.isEmpty()) dropCutLastLine(lines, bytes.back());
+    return lines;
+  }
+  QStringList lines = TFileUtils::readFileUTF8(filename);
   if (lines.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) return lines;
   char last = 0;
-  if (file.seek(file.size() - 1) && file.getChar(&last) && last != '\n' && last != '\r') {
-    mlog::info("Skip cut last crash-file line: " + lines.last());
-    lines.removeLast();
-  }
+  if (file.seek(file.size() - 1) && file.getChar(&last)) dropCutLastLine(lines, last);
   return lines;
 }
 

@@ -14,8 +14,6 @@
 #include "model/workout/workout_math.h"
 #include "foundation/string_utils.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -24,38 +22,53 @@ namespace {
 
 using TJ = TCrashJournal;
 
+// The letter of a record: its first field when that is one ASCII character
+// (0 otherwise: no record of any layout).
+char letterOf(const QString& first) {
+  return first.size() == 1 && first[0].unicode() < 128 ? char(first[0].unicode()) : 0;
+}
+
 // The fewest fields a record of each letter has in any layout.
-int minimumFields(const QString& letter) {
-  static const QHash<QString, int> kMinimum{{"L", 2}, {"Q", 2}, {"R", 3},  {"T", 9},
-                                            {"G", 13}, {"H", 17}, {"I", 14}, {"D", 1},
-                                            {"P", 11}, {"V", 12}};
-  return kMinimum.value(letter, 0);
+int minimumFields(char letter) {
+  switch (letter) {
+    case 'L': case 'Q': return 2;
+    case 'R': return 3;
+    case 'T': return 9;
+    case 'G': return 13;
+    case 'H': return 17;
+    case 'I': return 14;
+    case 'D': return 1;
+    case 'P': return 11;
+    case 'V': return 12;
+    default: return 0;
+  }
 }
 
 // The tags of the fields of each record layout, by letter and field count
-// ("." for an untagged field). A line cut by the crash can have the field
-// count of an older layout; its tags then stand in the wrong places, and
-// the line is refused instead of being read with shifted fields.
-QString layoutTags(const QString& letter, int fields) {
-  static const QHash<QString, QString> kTags{
-      {"T/11", ".WWRBCMEDD."}, {"T/10", ".WWRBCMED."}, {"T/9", ".WWRBMED."},
-      {"P/12", ".WRBLCHSDME."}, {"P/11", ".WRBLCSDME."},
-      {"V/13", ".WRBLCHSCDME."}, {"V/12", ".WRBLCSCDME."},
-      {"G/14", ".....WRBLCHS.D"}, {"G/13", ".....WRBLCS.D"}, {"L/2", ".M"}};
-  // The letter and the count apart: a line "T1" of one field is no "T" of 11.
-  return kTags.value(letter + '/' + QString::number(fields));
+// ("." for an untagged field; null for none). A line cut by the crash can
+// have the field count of an older layout; its tags then stand in the wrong
+// places, and the line is refused instead of being read with shifted fields.
+const char* layoutTags(char letter, qsizetype fields) {
+  switch (letter) {
+    case 'T': return fields == 11 ? ".WWRBCMEDD." : fields == 10 ? ".WWRBCMED." : fields == 9 ? ".WWRBMED." : nullptr;
+    case 'P': return fields == 12 ? ".WRBLCHSDME." : fields == 11 ? ".WRBLCSDME." : nullptr;
+    case 'V': return fields == 13 ? ".WRBLCHSCDME." : fields == 12 ? ".WRBLCSCDME." : nullptr;
+    case 'G': return fields == 14 ? ".....WRBLCHS.D" : fields == 13 ? ".....WRBLCS.D" : nullptr;
+    case 'L': return fields == 2 ? ".M" : nullptr;
+    default: return nullptr;
+  }
 }
 
-void checkTags(const QStringList& f) {
-  const QString tags = layoutTags(f[0], int(f.size()));
-  if (tags.isEmpty()) {
-    if (f[0] == "T" || f[0] == "P" || f[0] == "V" || f[0] == "G")
+void checkTags(char letter, const QStringList& f) {
+  const char* tags = layoutTags(letter, f.size());
+  if (tags == nullptr) {
+    if (letter == 'T' || letter == 'P' || letter == 'V' || letter == 'G')
       throw EConvertError("no layout of " + QString::number(f.size()) + " fields");
     return;
   }
-  for (int i = 1; i < tags.size(); ++i)
-    if (tags[i] != '.' && !f[i].startsWith(tags[i]))
-      throw EConvertError("field " + QString::number(i) + " is not tagged " + tags[i]);
+  for (int i = 1; tags[i] != 0; ++i)
+    if (tags[i] != '.' && !f[i].startsWith(QLatin1Char(tags[i])))
+      throw EConvertError("field " + QString::number(i) + " is not tagged " + QLatin1Char(tags[i]));
 }
 
 // A clock set back by hours since the ride is no reason to lose it.
@@ -89,38 +102,39 @@ public:
 
   QString workoutLine, doneLine;
 
-  void read(const QStringList& f) {
-    const QString& letter = f[0];
-    if (letter == "L") {
-      if (t_.currentLap != nullptr) averageLap(*t_.currentLap);
-      const qint64 ms = rideTime(f, 1);
-      t_.lapList.push_back(std::make_unique<TLap>(qint32(ms), ms));
-      t_.currentLap = t_.lapList.back().get();
-      lapLast_ = ms;
-    } else if (letter == "Q") {
-      t_.distanceInSeq = TJ::realAt(f, 1, false);
-    } else if (letter == "R") {
-      const qint32 first = TJ::intAt(f, 2, false);
-      startTimes_ << f[1];
-      firstTimes_ << first;
-    } else if (letter == "T") {
-      readTarget(f);
-    } else if (letter == "G") {
-      readPoint(f);
-    } else if (letter == "H") {
-      lastGpxInfo_ = f.join('|');
-    } else if (letter == "I") {
-      // The last position that reads wins; a damaged one leaves the one before.
-      TWorkoutInfo position;
-      if (f[1] != "-1" && f[2] != "-1" && position.parseWorkoutInfoLine(f.join('|'), fs_))
-        workoutLine = f.join('|');
-    } else if (letter == "D") {
+  void read(char letter, const QStringList& f) {
+    switch (letter) {
+      case 'L': {
+        if (t_.currentLap != nullptr) averageLap(*t_.currentLap);
+        const qint64 ms = rideTime(f, 1);
+        t_.lapList.push_back(std::make_unique<TLap>(qint32(ms), ms));
+        t_.currentLap = t_.lapList.back().get();
+        lapLast_ = ms;
+        break;
+      }
+      case 'Q': t_.distanceInSeq = TJ::realAt(f, 1, false); break;
+      case 'R': {
+        const qint32 first = TJ::intAt(f, 2, false);
+        startTimes_ << f[1];
+        firstTimes_ << first;
+        break;
+      }
+      case 'T': readTarget(f); break;
+      case 'G': readPoint(f); break;
+      case 'H': lastGpxInfo_ = f.join('|'); break;
+      case 'I': {
+        // The last position that reads wins; a damaged one leaves the one before.
+        TWorkoutInfo position;
+        if (f[1] != QLatin1String("-1") && f[2] != QLatin1String("-1") &&
+            position.parseWorkoutInfoLine(f.join('|'), fs_))
+          workoutLine = f.join('|');
+        break;
+      }
       // A "D" without values (the line cut right after its letter) means no done list.
-      doneLine = hasValues(f) ? f.join('|') : QString();
-    } else if (letter == "P") {
-      readSample(f, true);
-    } else if (letter == "V") {
-      readSample(f, false);
+      case 'D': doneLine = hasValues(f) ? f.join('|') : QString(); break;
+      case 'P': readSample(f, true); break;
+      case 'V': readSample(f, false); break;
+      default: break;
     }
   }
 
@@ -336,13 +350,14 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
       if (line.isEmpty()) continue;
       stage = 8;
       const QStringList f = line.split('|');
-      if (f.size() < minimumFields(f[0])) {
+      const char letter = letterOf(f[0]);
+      if (f.size() < minimumFields(letter)) {
         mlog::info("Skip short crash-file line " + QString::number(n + 1) + ": " + line);
         continue;
       }
       try {
-        checkTags(f);
-        reader.read(f);
+        checkTags(letter, f);
+        reader.read(letter, f);
       } catch (const EConvertError& e) {
         // One damaged line costs that line, not the ride.
         mlog::info("Skip unreadable crash-file line " + QString::number(n + 1) + " (" +

@@ -386,7 +386,23 @@ INSTANTIATE_TEST_SUITE_P(
                         6000, 700, 4},
         // A "D" without values means no done list: 0 up to the position.
         TDamagedJournal{"done_record_without_values", -1, {"D"}, 2, 6000, 700, 2},
-        TDamagedJournal{"done_record_with_an_empty_value", -1, {"D|"}, 2, 6000, 700, 2}),
+        TDamagedJournal{"done_record_with_an_empty_value", -1, {"D|"}, 2, 6000, 700, 2},
+        // Each layout by its tags: a target whose tags stand where its layout
+        // has them is read, one with two tags swapped is not; a pause of a
+        // field count no layout has, a lap start without its tag and a
+        // letter in lower case are passed over.
+        TDamagedJournal{"target_of_the_current_layout", -1,
+                        {"T|W200|W200|R90|B130|C-1|M6500|E0|D-1|D-1|Target"}, 3, 6000, 700, 4},
+        TDamagedJournal{"target_with_two_tags_swapped", -1,
+                        {"T|W200|R90|W200|B130|C-1|M6500|E0|D-1|D-1|Target"}, 2, 6000, 700, 4},
+        TDamagedJournal{"pause_of_no_layout", -1,
+                        {"P|W0|R0|B0|L0|C0|H0|S0|D0|M6500|E7000|PauseStart|x"}, 2, 6000, 700, 4},
+        TDamagedJournal{"lap_start_without_its_tag", -1,
+                        {"L|6500", "V|W210|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M6500|E9000|Time"},
+                        3, 9000, 700, 4},
+        TDamagedJournal{"letter_in_lower_case", -1,
+                        {"v|W210|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M6500|E9000|Time"}, 2, 6000,
+                        700, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CrashJournalTest, JournalCutRightAfterADoneRecordIsRebuilt) {
@@ -490,6 +506,33 @@ TEST_F(CrashJournalTest, LastLineWithoutItsLineEndIsLeftOut) {
   file.write("\r\n");
   file.close();
   EXPECT_EQ(TCrashJournal::readLines(journal()).size(), 5);
+}
+
+// The recovery's lines by the file's bytes: its last line only with its
+// line end (the end's last byte, whatever the encoding), a byte-order mark
+// left out, nothing for an empty or a missing file.
+TEST_F(CrashJournalTest, JournalLinesByTheirBytes) {
+  const std::vector<std::pair<QByteArray, QStringList>> rows{
+      {"S|1\r\nL|M0", {"S|1"}},
+      {"S|1\r\nL|M0\r", {"S|1", "L|M0"}},
+      {"S|1\nL|M0\n", {"S|1", "L|M0"}},
+      {"S|1\r\n\r\n", {"S|1", ""}},
+      {"cut", {}},
+      {"", {}},
+      {"\xEF\xBB\xBFS|1\r\nL|\xC3\xA9", {"S|1"}},
+      {"\xEF\xBB\xBFS|1\r\nL|\xC3\xA9\r\n", {"S|1", QString::fromUtf8("L|\xC3\xA9")}},
+      {"S|\xE9\r\n", {QString::fromLatin1("S|\xE9")}},
+      {QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0", 12), {"a"}},
+  };
+  for (const auto& [bytes, lines] : rows) {
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    QFile file(journal());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(TCrashJournal::readLines(journal()), lines);
+  }
+  EXPECT_EQ(TCrashJournal::readLines(journal() + ".missing"), QStringList());
 }
 
 // A ride rebuilt from a journal the crash cut inside a record goes on
