@@ -67,8 +67,15 @@ tsan_start=$SECONDS
 cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards \
   -DSPINDORA_TEST_MEDIA_FROM="$PWD/build/test/test-media" >/dev/null
 tsan_log=build/tsan-build.log
-setsid -w nice -n 19 cmake --build --preset tsan -- -j "$(nproc)" >"$tsan_log" 2>&1 &
+# A process group of its own (job control on for the start), stopped whole
+# when the run ends early; the same session, as the kernel weighs priorities
+# only within a session's group when it groups them by session
+# (sched_autogroup): in a session of its own the build would take its half
+# of the cores whatever its priority.
+set -m
+nice -n 19 cmake --build --preset tsan -- -j "$(nproc)" >"$tsan_log" 2>&1 &
 beside_pid=$!
+set +m
 
 begin tests
 # Two tests more than cores: the window tests spend much of their time
