@@ -158,8 +158,14 @@ void rideTwoUntilJournaled(TSpindoraF& window) {
   screenshot(window, "two_riding");
   // On until the next journal write of both riders (one step writes
   // both); their samples are noted at once, before the next samples close.
+  // The ride's clock is stepped a second at a time and stands between the
+  // steps, so nothing closes while both writes are waited for.
   const int appends = appendsNow();
-  ASSERT_TRUE(pedalUntil([&] { return appendsNow() >= appends + 2; }, 120)) << "no journal write";
+  while (appendsNow() == appends) {
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+    ASSERT_LT(goneSeconds(view), 600) << "no journal write";
+  }
+  ASSERT_TRUE(waitUntil([&] { return appendsNow() >= appends + 2; })) << "one rider's journal was not written";
   ASSERT_NO_FATAL_FAILURE(noteClosedAtAppend());
   std::cout << "READY " << rideClock.nowMs() << std::endl;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
