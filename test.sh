@@ -14,11 +14,8 @@ stage_start=$SECONDS
 clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 begin() { stage=$1; stage_start=$SECONDS; }
 end() { times+=("$stage $(clock $((SECONDS - stage_start)))"); stage=""; }
-# The tsan build that runs beside the tests (below), stopped with the run.
-beside_pid=""
 summary() {
   local rc=$? line
-  [ -n "$beside_pid" ] && kill -- -"$beside_pid" 2>/dev/null
   [ -n "$stage" ] && times+=("$stage $(clock $((SECONDS - stage_start))) (failed)")
   line=$(printf '%s, ' "${times[@]}")
   echo "test.sh times: ${line%, }; total $(clock $SECONDS)"
@@ -56,42 +53,17 @@ cmake --preset test -DSPINDORA_TEST_SHARDS=$shards >/dev/null
 cmake --build --preset test
 end
 
-# The tsan build compiles beside the tests at the lowest priority: it takes
-# the processor time the tests leave while they wait on real time (the
-# window tests' rides, a killed program's restart) and gives it back at
-# once when a test wants it. One job per core: a compile job and the tests
-# side by side stay within memory. Its output goes to a file, shown once it
-# ends. The media tests' clips are the test build's, made above: the same
-# recipes.
-tsan_start=$SECONDS
-cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards \
-  -DSPINDORA_TEST_MEDIA_FROM="$PWD/build/test/test-media" >/dev/null
-tsan_log=build/tsan-build.log
-# A process group of its own (job control on for the start), stopped whole
-# when the run ends early; the same session, as the kernel weighs priorities
-# only within a session's group when it groups them by session
-# (sched_autogroup): in a session of its own the build would take its half
-# of the cores whatever its priority.
-set -m
-nice -n 19 cmake --build --preset tsan -- -j "$(nproc)" >"$tsan_log" 2>&1 &
-beside_pid=$!
-set +m
-
 begin tests
 # Two tests more than cores: the window tests spend much of their time
 # asleep, waiting for the program's own timers (README, CI time).
 ctest --preset test -j "$(($(nproc) + 2))"
 end
 
-# The line says how long the tsan build took from its start beside the
-# tests and how much of it was left when they ended.
 begin "tsan build"
-tsan_rc=0
-wait "$beside_pid" || tsan_rc=$?
-beside_pid=""
-cat "$tsan_log"
-stage="tsan build $(clock $((SECONDS - tsan_start))) from the tests' start, of it after them"
-if ((tsan_rc != 0)); then exit "$tsan_rc"; fi
+# The media tests' clips are the test build's, made above: the same recipes.
+cmake --preset tsan -DSPINDORA_TEST_SHARDS=$shards \
+  -DSPINDORA_TEST_MEDIA_FROM="$PWD/build/test/test-media" >/dev/null
+cmake --build --preset tsan
 end
 
 begin "tsan tests"
