@@ -1,13 +1,18 @@
 #include "fit_check_support.h"
 #include "fit_export_support.h"
 #include "foundation/file_utils.h"
+#include "journal_ride_support.h"
 #include "model/training/training_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -512,5 +517,121 @@ TEST(TrainingFile, SavedRouteRideIsAcceptedByTheIndependentCheckers) {
     const QJsonObject session = check.list("sessionMesgs")[0].toObject();
     EXPECT_EQ(session["subSport"].toInt(), 58);
     EXPECT_EQ(session["totalDistance"].toInt(), 90 * 800);
+  }
+}
+
+namespace {
+
+// The bytes a save writes for training, and those of the training read back
+// from them and saved again.
+std::pair<QByteArray, QByteArray> savedAndResaved(TTraining& t, const QDir& dir) {
+  const QString name = dir.filePath("pinned.sptt"), again = dir.filePath("pinned_again.sptt");
+  t.save(name, formatSettings(), false, false, 1, 5, -1, "/app/", "/data/", "", "");
+  TTraining back(name);
+  EXPECT_EQ(back.read(formatSettings(), false, "/app/", "/data/", "", ""), "");
+  back.save(again, formatSettings(), false, false, 1, 5, -1, "/app/", "/data/", "", "");
+  QFile a(name), b(again);
+  EXPECT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  return {a.readAll(), b.readAll()};
+}
+
+QString sha256(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+// The exact bytes of saved trainings, and of the same trainings read back and
+// saved again: texts beyond ASCII and with lone surrogate halves, characters
+// XML must escape, durations beyond what reading holds, missing distances,
+// targets, pauses, zones, and a ride recorded second by second as well as the
+// same ride rebuilt from its journal.
+TEST(TrainingFile, SavedBytesArePinned) {
+  struct Case {
+    const char* name;
+    std::function<std::pair<QByteArray, QByteArray>(const QDir&)> bytes;
+    const char* saved;
+    const char* resaved;
+  };
+  const auto golden = [](auto change) {
+    return [change](const QDir& dir) {
+      auto t = goldenTraining();
+      change(*t);
+      return savedAndResaved(*t, dir);
+    };
+  };
+  const Case cases[] = {
+      {"golden", golden([](TTraining&) {}),
+       "31f088587c57404456ae7c79ed06f1c95c5cc898c4be6ee5e633dfe0e98ff3ac",
+       "235be21578ff71b962db31307e668bc7827ac9927d2416458f492c1553dc799f"},
+      {"texts", golden([](TTraining& t) {
+         t.riderID = "r<&>\"1'";
+         t.exercise = QString::fromUtf8("Höhen – Ü \xF0\x9F\x9A\xB4");
+         t.exerciseFilename = "/app/workouts/hill.spwk";
+         t.exerciseCode = QString("A") + QChar(0xD800) + "B";
+         t.sendResultTo = "me@example.org";
+         (*t.targetWattLevelCounterList)[0]->longName = QString::fromUtf8("Zoné <1>");
+         auto& samples = *t.lapList[0]->trainingValueList;
+         samples[0]->reason = QString::fromUtf8("Zeit ✓ & mehr");
+         samples[1]->reason = QString(QChar(0xDC00)) + "x" + QChar(0xD83D);
+       }),
+       "3700e0aadac6ba158cfdeebde5f396fdf7ff4c5be40f7cd93e24a26a6e0b2492",
+       "b3f579779e7d53e9a5568cef4b9e2091a7dc0c3e829cd6660a530cba69f1d905"},
+      {"edges", golden([](TTraining& t) {
+         t.distance = -3.25;
+         t.durationBrutto = 5000000000LL;
+         t.exerciseDoneList->addValue(1e-7);
+         t.exerciseDoneList->addValue(1e16);
+         TLap& lap = *t.lapList[0];
+         lap.distance = -1;
+         lap.distanceTarget = 4000;
+         lap.durationNetto = -3000000000LL;
+         auto& samples = *lap.trainingValueList;
+         samples[0]->isTarget = true;
+         samples[0]->wattEnd = 250;
+         samples[0]->durationPlanned = 300;
+         samples[0]->rpm = 90;
+         samples[0]->balance = 51;
+         samples[0]->core = 37;
+         samples[0]->smo2 = 60;
+         samples[0]->climb = 7;
+         samples[0]->distance = 0.1 + 0.2;
+         samples[2]->distance = -1;
+         TLap& second = appendLap(t, 70000, 80000, 75000);
+         addSample(second, 71000, 0, 180, 130, 85, 1234567.891);
+         addSample(second, 72000, 73000, 0, -1, -1, -1);
+       }),
+       "1b74c8b7032075ce7d11f9f74856cf75f69bc700dcf295a77fc9fd64f627e92b",
+       "8873ec5507a0b07de9178a6b751dabf3dbf4373c9ba230154773cf43b6863dc3"},
+      {"recorded ride",
+       [](const QDir& dir) {
+         TSimulatedRide live(dir.path());
+         TTraining& t = live.rideAndStop(240);
+         t.gpxValueListList.reset();  // the training file keeps no route points
+         return savedAndResaved(t, dir);
+       },
+       "e195a09174f0744e1912cd5752a0c3a12627ebb446d82104917ec4caee60a6f1",
+       "5e58ea9d2b480cf93a2b7b364e31ade5c4a4a35b5caff57628939cdb60e7bbf1"},
+      {"rebuilt ride",
+       [](const QDir& dir) {
+         QString journal;
+         {
+           TSimulatedRide live(dir.path());
+           for (int s = 0; s < 250; ++s) live.step();
+           journal = live.ride.training->crashFilename;
+         }
+         auto route = straightRoute(400);
+         TRecovered recovered(journal, route.get(), 300000);
+         return savedAndResaved(*recovered.ride.training, dir);
+       },
+       "8cb2879b231a8fca51f823f91d0c7e8f6ede0c7c2a2aa036db16ccf2f05d5711",
+       "8cb2879b231a8fca51f823f91d0c7e8f6ede0c7c2a2aa036db16ccf2f05d5711"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const auto [saved, resaved] = c.bytes(QDir(dir.path()));
+    EXPECT_EQ(sha256(saved), c.saved) << saved.toStdString();
+    EXPECT_EQ(sha256(resaved), c.resaved) << resaved.toStdString();
   }
 }
