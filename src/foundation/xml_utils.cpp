@@ -310,6 +310,12 @@ int TXMLPropertyIndex::findIntProperty(QStringView name, int defaultValue) const
   return plain ? *plain : TStringUtils::strToInt(valueText(child));
 }
 
+double TXMLPropertyIndex::findDoubleProperty(QStringView name, double defaultValue,
+                                             const TFormatSettings& settings) const {
+  const pugi::xml_node child = find(name);
+  return child ? TStringUtils::strToFloat(valueText(child), settings) : defaultValue;
+}
+
 bool TXMLPropertyIndex::findBooleanProperty(QStringView name, bool defaultValue) const {
   const pugi::xml_node child = find(name);
   if (!child) return defaultValue;

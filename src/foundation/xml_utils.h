@@ -111,6 +111,8 @@ public:
   QString findStringProperty(QStringView name, const QString& defaultValue) const;
   int findIntProperty(QStringView name, int defaultValue) const;
   bool findBooleanProperty(QStringView name, bool defaultValue) const;
+  double findDoubleProperty(QStringView name, double defaultValue,
+                            const TFormatSettings& settings) const;
   // The same for any text a QString is made of.
   QString findStringProperty(const QString& name, const QString& defaultValue) const {
     return findStringProperty(QStringView(name), defaultValue);

@@ -113,8 +113,12 @@ TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
     EXPECT_EQ(index.findBooleanProperty(name, true), root.findBooleanProperty(name, true))
         << name.toStdString();
   }
-  for (const QString& name : {QString::fromUtf8("Größe"), QString("Gr"), QString("missing")})
+  for (const QString& name : {QString::fromUtf8("Größe"), QString("Gr"), QString("missing")}) {
     EXPECT_EQ(index.findIntProperty(name, -5), root.findIntProperty(name, -5)) << name.toStdString();
+    EXPECT_EQ(index.findDoubleProperty(name, -5.5, TAppFormats::myFormatSettings()),
+              root.findDoubleProperty(name, -5.5, TAppFormats::myFormatSettings()))
+        << name.toStdString();
+  }
   EXPECT_EQ(index.findStringProperty("name", "def"), "a");
   EXPECT_EQ(index.findIntProperty(QString::fromUtf8("Größe"), 0), 7);
   // Case-insensitive child look-ups, ASCII or not.

@@ -24,6 +24,7 @@
 #include "model/training/training_figures.h"
 #include "model/training/training_time.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ class TGPXRawList;
 class TTrainingGPXValueListList;
 class TWorkoutInfo;
 class TMyXMLNode;
+class TXMLUtils;
 
 using TTrainingGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -292,10 +294,18 @@ public:
   QString read(const TFormatSettings& settings, bool headerOnly, const QString& appPath,
                const QString& appPathRef, const QString& externalDevice1,
                const QString& externalDevice2);
-  // The training file's lines as the save writes them.
-  QStringList trainingFileLines(const TFormatSettings& settings, const QString& appPath,
-                                const QString& programData, const QString& externalDevice1,
-                                const QString& externalDevice2);
+  // As read, for the bytes of a training file (errors name `filename`).
+  QString readBytes(const QByteArray& bytes, const TFormatSettings& settings, bool headerOnly,
+                    const QString& appPath, const QString& appPathRef,
+                    const QString& externalDevice1, const QString& externalDevice2);
+  // The training file's bytes for the training as it stands.
+  QByteArray trainingFileBytes(const TFormatSettings& settings, const QString& appPath,
+                               const QString& programData, const QString& externalDevice1,
+                               const QString& externalDevice2);
+  // The bytes save writes: the best values brought up to date first.
+  QByteArray savedBytes(const TFormatSettings& settings, const QString& appPath,
+                        const QString& programData, const QString& externalDevice1,
+                        const QString& externalDevice2);
   // Writes the FIT file named after filename; gpxEle: the altitude (m) to
   // start from. Raises on failure.
   bool writeFitFile(const QString& filename, bool isGarmin, bool ignoreRoute, int majorVersion,
@@ -322,6 +332,10 @@ public:
 
 private:
   TTraining() = default;  // the bare object of deepCopy
+  // The training of a parsed training file (read, readBytes).
+  QString readDocument(const TXMLUtils& xml, const TFormatSettings& settings, bool headerOnly,
+                       const QString& appPath, const QString& appPathRef,
+                       const QString& externalDevice1, const QString& externalDevice2);
   // Fills the training from its file's training element (read).
   void readContent(const TMyXMLNode& node, const TFormatSettings& settings, bool headerOnly,
                    const QString& appPath, const QString& appPathRef,

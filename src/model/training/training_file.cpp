@@ -14,22 +14,71 @@
 #include "model/training/training_time.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 QString esc(const QString& text) { return TStringUtils::replaceSpecialCharactersForXML(text); }
 
-QString line(int indent, const QString& name, const QString& value) {
-  return QString(indent, ' ') + '<' + name + '>' + value + "</" + name + '>';
-}
+// The file's bytes, line by line: the UTF-8 mark, then each line in UTF-8
+// followed by CR LF. A training of hours holds tens of thousands of samples,
+// each a dozen short lines of tags and digits: they go straight into one
+// buffer instead of a text per part, a text per line and a list of lines.
+class TFileText {
+public:
+  TFileText() { bytes_ += "\xEF\xBB\xBF"; }
 
-QString average(qint64 sum, qint64 count) {
-  return QString::number(std::llrint(double(sum) / double(count)));
-}
+  // A line of its own (ASCII).
+  void add(std::string_view line) {
+    bytes_.append(line.data(), qsizetype(line.size()));
+    bytes_ += "\r\n";
+  }
+  // "<name>value</name>" after indent blanks (name in ASCII).
+  void element(int indent, std::string_view name, const QString& value) {
+    open(indent, name);
+    if (QtPrivate::isAscii(QStringView(value))) {
+      const qsizetype at = bytes_.size();
+      bytes_.resize(at + value.size());
+      char* out = bytes_.data() + at;
+      for (const QChar c : value) *out++ = char(c.unicode());
+    } else {
+      // The tags are ASCII, so encoding the value alone gives the bytes of
+      // the whole line (a lone surrogate half becomes "?" either way).
+      bytes_ += value.toUtf8();
+    }
+    close(name);
+  }
+  void element(int indent, std::string_view name, qint64 value) {
+    open(indent, name);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes_.append(digits, end - digits);
+    close(name);
+  }
+  QByteArray take() { return std::move(bytes_); }
+
+private:
+  void open(int indent, std::string_view name) {
+    bytes_.append(qsizetype(indent), ' ');
+    bytes_ += '<';
+    bytes_.append(name.data(), qsizetype(name.size()));
+    bytes_ += '>';
+  }
+  void close(std::string_view name) {
+    bytes_ += "</";
+    bytes_.append(name.data(), qsizetype(name.size()));
+    bytes_ += ">\r\n";
+  }
+  QByteArray bytes_;
+};
+
+qint64 average(qint64 sum, qint64 count) { return std::llrint(double(sum) / double(count)); }
 
 // Sum / count pairs of a lap or a training, in file order.
 struct TAverage {
@@ -52,50 +101,50 @@ std::vector<TAverage> averagesOf(TTraining& t) {
           {"smo2", t.smo2, t.smo2Count},      {"climb", t.climb, t.climbCount}};
 }
 
-void addAverages(QStringList& lines, int indent, const std::vector<TAverage>& list) {
+void addAverages(TFileText& out, int indent, const std::vector<TAverage>& list) {
   for (const TAverage& a : list)
-    if (a.count > 0) lines << line(indent, a.name, average(a.sum, a.count));
+    if (a.count > 0) out.element(indent, a.name, average(a.sum, a.count));
 }
 
 // Reading holds a duration in an int: a longer one, which only a damaged
 // journal can add up to, is saved as the longest that reads, so that the
 // ride still opens.
-QString duration(const char* name, qint64 ms) {
+qint64 duration(const char* name, qint64 ms) {
   const qint64 held = std::clamp<qint64>(ms, std::numeric_limits<qint32>::min(),
                                          std::numeric_limits<qint32>::max());
   if (held != ms)
     mlog::info(QStringLiteral("Training.save: %1 %2 saved as %3").arg(name).arg(ms).arg(held));
-  return QString::number(held);
+  return held;
 }
 
-void addDistance(QStringList& lines, int indent, double distance) {
-  if (distance > 0) lines << line(indent, "dist", TTrainingFile::real3(distance));
-  if (distance < 0) lines << line(indent, "distErr", TTrainingFile::real3(distance));
+void addDistance(TFileText& out, int indent, double distance) {
+  if (distance > 0) out.element(indent, "dist", TTrainingFile::real3(distance));
+  if (distance < 0) out.element(indent, "distErr", TTrainingFile::real3(distance));
 }
 
-void addZones(QStringList& lines, const TLevelCounterList* list, const QString& kind) {
+void addZones(TFileText& out, const TLevelCounterList* list, const std::string& kind) {
   if (!list) return;
-  const QString entry = "target" + kind;
-  lines << "    <" + entry + "List>";
+  const std::string entry = "target" + kind;
+  out.add("    <" + entry + "List>");
   for (const auto& zone : *list) {
-    lines << "      <" + entry + ">";
-    lines << line(8, entry + "Name", esc(zone->longName));
-    lines << line(8, entry + "ShortName", esc(zone->shortName));
-    lines << line(8, entry + "MaxPercentage", QString::number(zone->maxPercentage));
-    lines << line(8, entry + "MaxValue", QString::number(zone->maxValue));
-    lines << line(8, entry + "Seconds", QString::number(zone->targetSeconds));
-    lines << "      </" + entry + ">";
+    out.add("      <" + entry + ">");
+    out.element(8, entry + "Name", esc(zone->longName));
+    out.element(8, entry + "ShortName", esc(zone->shortName));
+    out.element(8, entry + "MaxPercentage", zone->maxPercentage);
+    out.element(8, entry + "MaxValue", zone->maxValue);
+    out.element(8, entry + "Seconds", zone->targetSeconds);
+    out.add("      </" + entry + ">");
   }
-  lines << "    </" + entry + "List>";
+  out.add("    </" + entry + "List>");
 }
 
-void addSample(QStringList& lines, TTrainingValue& v, const TTrainingValue* previous) {
+void addSample(TFileText& out, TTrainingValue& v, const TTrainingValue* previous) {
   if (v.millisecondsEnd <= 0) v.millisecondsEnd = v.milliseconds;
-  lines << "      <trainingValue>";
-  lines << line(8, "milliseconds", QString::number(v.milliseconds));
-  lines << line(8, "millisecondsEnd", QString::number(v.millisecondsEnd));
-  const auto positive = [&](const char* name, qint32 value) {
-    if (value > 0) lines << line(8, name, QString::number(value));
+  out.add("      <trainingValue>");
+  out.element(8, "milliseconds", v.milliseconds);
+  out.element(8, "millisecondsEnd", v.millisecondsEnd);
+  const auto positive = [&](std::string_view name, qint32 value) {
+    if (value > 0) out.element(8, name, value);
   };
   positive("bpm", v.bpm);
   positive("watt", v.watt);
@@ -104,41 +153,41 @@ void addSample(QStringList& lines, TTrainingValue& v, const TTrainingValue* prev
   positive("rpm", v.rpm);
   positive("balance", v.balance);
   positive("core", v.core);
-  if (v.coreHsi >= 0) lines << line(8, "coreHSI", QString::number(v.coreHsi));
+  if (v.coreHsi >= 0) out.element(8, "coreHSI", v.coreHsi);
   positive("smo2", v.smo2);
   positive("climb", v.climb);
-  if (v.distance > 0) lines << line(8, "dist", TTrainingFile::real(v.distance));
+  if (v.distance > 0) out.element(8, "dist", TTrainingFile::real(v.distance));
   // A missing distance inside an active stretch is worth keeping for diagnosis.
   if (v.distance < 0 && !v.isTarget && !v.isPause && previous && !previous->isPause)
-    lines << line(8, "distErr", TTrainingFile::real(v.distance));
-  lines << line(8, "reason", esc(v.reason));
-  if (v.isPause) lines << "        <pause>true</pause>";
-  if (v.isTarget) lines << "        <target>true</target>";
-  lines << "      </trainingValue>";
+    out.element(8, "distErr", TTrainingFile::real(v.distance));
+  out.element(8, "reason", esc(v.reason));
+  if (v.isPause) out.add("        <pause>true</pause>");
+  if (v.isTarget) out.add("        <target>true</target>");
+  out.add("      </trainingValue>");
 }
 
 // startedUtc: the instant of the training's start; a lap's begin is shown as
 // the clock read then, also after a change of summer time.
-void addLap(QStringList& lines, TLap& lap, qint64 startedUtc, const TFormatSettings& fs) {
-  lines << "    <lap>";
-  lines << line(6, "lapBegin",
-                TStringUtils::myDatetimeToStr(
-                    TTrainingTime::localDateTime(startedUtc + lap.started), fs));
-  lines << line(6, "durationNetto", duration("durationNetto", lap.durationNetto));
-  lines << line(6, "durationBrutto", duration("durationBrutto", lap.durationBrutto));
-  lines << line(6, "speedDuration", duration("speedDuration", lap.speedDuration));
-  addAverages(lines, 6, averagesOf(lap));
-  addDistance(lines, 6, lap.distance);
-  if (lap.distanceTarget > 0) lines << line(6, "distTarget", QString::number(lap.distanceTarget));
+void addLap(TFileText& out, TLap& lap, qint64 startedUtc, const TFormatSettings& fs) {
+  out.add("    <lap>");
+  out.element(6, "lapBegin",
+              TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(startedUtc + lap.started),
+                                            fs));
+  out.element(6, "durationNetto", duration("durationNetto", lap.durationNetto));
+  out.element(6, "durationBrutto", duration("durationBrutto", lap.durationBrutto));
+  out.element(6, "speedDuration", duration("speedDuration", lap.speedDuration));
+  addAverages(out, 6, averagesOf(lap));
+  addDistance(out, 6, lap.distance);
+  if (lap.distanceTarget > 0) out.element(6, "distTarget", lap.distanceTarget);
   if (lap.trainingValueList) {
     const TTrainingValue* previous = nullptr;
     for (auto& value : *lap.trainingValueList) {
       if (!value) continue;
-      addSample(lines, *value, previous);
+      addSample(out, *value, previous);
       previous = value.get();
     }
   }
-  lines << "    </lap>";
+  out.add("    </lap>");
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -173,24 +222,26 @@ void readLap(const TMyXMLNode& node, TLap& lap, qint64 startedUtc, qint64 nearMs
   lap.distanceTarget = node.findIntProperty("distTarget", -1);
   lap.trainingValueList = std::make_unique<TTrainingValueList>(0);
   const auto samples = node.findNodes("trainingValue");
-  for (const auto& s : *samples) {
+  for (const auto& node : *samples) {
+    // A sample asks for sixteen properties: its children are walked once.
+    const TXMLPropertyIndex s(*node);
     auto v = std::make_unique<TTrainingValue>();
-    v->milliseconds = s->findIntProperty("milliseconds", -1);
-    v->millisecondsEnd = s->findIntProperty("millisecondsEnd", -1);
-    v->bpm = s->findIntProperty("bpm", -1);
-    v->watt = s->findIntProperty("watt", -1);
-    v->wattEnd = s->findIntProperty("wattEnd", -1);
-    v->durationPlanned = s->findIntProperty("durationPlanned", -1);
-    v->rpm = s->findIntProperty("rpm", -1);
-    v->balance = s->findIntProperty("balance", -1);
-    v->core = s->findIntProperty("core", -1);
-    v->coreHsi = s->findIntProperty("coreHSI", -1);
-    v->smo2 = s->findIntProperty("smo2", -1);
-    v->climb = s->findIntProperty("climb", -1);
-    v->distance = s->findDoubleProperty("dist", -1, fs);
-    v->reason = s->findStringProperty("reason", "");
-    v->isPause = s->findBooleanProperty("pause", false);
-    v->isTarget = s->findBooleanProperty("target", false);
+    v->milliseconds = s.findIntProperty(u"milliseconds", -1);
+    v->millisecondsEnd = s.findIntProperty(u"millisecondsEnd", -1);
+    v->bpm = s.findIntProperty(u"bpm", -1);
+    v->watt = s.findIntProperty(u"watt", -1);
+    v->wattEnd = s.findIntProperty(u"wattEnd", -1);
+    v->durationPlanned = s.findIntProperty(u"durationPlanned", -1);
+    v->rpm = s.findIntProperty(u"rpm", -1);
+    v->balance = s.findIntProperty(u"balance", -1);
+    v->core = s.findIntProperty(u"core", -1);
+    v->coreHsi = s.findIntProperty(u"coreHSI", -1);
+    v->smo2 = s.findIntProperty(u"smo2", -1);
+    v->climb = s.findIntProperty(u"climb", -1);
+    v->distance = s.findDoubleProperty(u"dist", -1, fs);
+    v->reason = s.findStringProperty(u"reason", QString());
+    v->isPause = s.findBooleanProperty(u"pause", false);
+    v->isTarget = s.findBooleanProperty(u"target", false);
     v->rawValue = false;
     v->toDisplay = true;
     lap.trainingValueList->push_back(std::move(v));
@@ -267,54 +318,69 @@ QString TTrainingFile::tcxFilename(const QString& filename) {
   return QString(filename).replace(at, 5, QStringLiteral(".tcx"));
 }
 
-QStringList TTraining::trainingFileLines(const TFormatSettings& fs, const QString& appPath,
-                                         const QString& programData,
-                                         const QString& externalDevice1,
-                                         const QString& externalDevice2) {
+QByteArray TTraining::trainingFileBytes(const TFormatSettings& fs, const QString& appPath,
+                                       const QString& programData,
+                                       const QString& externalDevice1,
+                                       const QString& externalDevice2) {
   TTrainingGuard guard(mutex_);
-  QStringList lines;
-  lines << R"(<?xml version="1.0" ?>)" << "<Spindora>" << "  <SpindoraTraining>";
-  lines << line(4, "riderID", esc(riderID)) << line(4, "bpmDeviceID", esc(bpmDeviceID))
-        << line(4, "wattDeviceID", esc(wattDeviceID)) << line(4, "rpmDeviceID", esc(rpmDeviceID))
-        << line(4, "trainerDeviceID", esc(trainerDeviceID))
-        << line(4, "sportType", esc(sportType)) << line(4, "exercise", esc(exercise))
-        << line(4, "exerciseFilename",
-                TStringUtils::getSaveFilename(exerciseFilename, appPath, programData,
-                                              externalDevice1, externalDevice2))
-        << line(4, "exerciseCode", esc(exerciseCode))
-        << line(4, "exerciseOriginalCode", esc(exerciseOriginalCode))
-        << line(4, "started", TStringUtils::myDatetimeToStr(started, fs))
-        << line(4, "ended", TStringUtils::myDatetimeToStr(ended, fs))
-        << line(4, "dynamicGPXIncluded", TStringUtils::BoolToStr(dynamicGPXIncluded));
-  if (!sendResultTo.isEmpty()) lines << line(4, "sendResultTo", esc(sendResultTo));
-  if (!leaderboard.isEmpty()) lines << line(4, "leaderboard", esc(leaderboard));
-  lines << line(4, "uploadedToPlatform", QString::number(uploadedToPlatform));
-  addDistance(lines, 4, distance);
+  TFileText out;
+  out.add(R"(<?xml version="1.0" ?>)");
+  out.add("<Spindora>");
+  out.add("  <SpindoraTraining>");
+  out.element(4, "riderID", esc(riderID));
+  out.element(4, "bpmDeviceID", esc(bpmDeviceID));
+  out.element(4, "wattDeviceID", esc(wattDeviceID));
+  out.element(4, "rpmDeviceID", esc(rpmDeviceID));
+  out.element(4, "trainerDeviceID", esc(trainerDeviceID));
+  out.element(4, "sportType", esc(sportType));
+  out.element(4, "exercise", esc(exercise));
+  out.element(4, "exerciseFilename",
+              TStringUtils::getSaveFilename(exerciseFilename, appPath, programData,
+                                            externalDevice1, externalDevice2));
+  out.element(4, "exerciseCode", esc(exerciseCode));
+  out.element(4, "exerciseOriginalCode", esc(exerciseOriginalCode));
+  out.element(4, "started", TStringUtils::myDatetimeToStr(started, fs));
+  out.element(4, "ended", TStringUtils::myDatetimeToStr(ended, fs));
+  out.element(4, "dynamicGPXIncluded", TStringUtils::BoolToStr(dynamicGPXIncluded));
+  if (!sendResultTo.isEmpty()) out.element(4, "sendResultTo", esc(sendResultTo));
+  if (!leaderboard.isEmpty()) out.element(4, "leaderboard", esc(leaderboard));
+  out.element(4, "uploadedToPlatform", uploadedToPlatform);
+  addDistance(out, 4, distance);
   const auto positive = [&](const char* name, qint64 value) {
-    if (value > 0) lines << line(4, name, QString::number(value));
+    if (value > 0) out.element(4, name, value);
   };
   positive("ftp", ftp);
   positive("maxBPM", maxBPM);
   positive("weight", weight);
   positive("height", height);
   for (const TBestPower& best : kBestPowers) positive(best.name, this->*best.field);
-  lines << line(4, "durationNetto", duration("durationNetto", durationNetto))
-        << line(4, "durationBrutto", duration("durationBrutto", durationBrutto))
-        << line(4, "speedDuration", duration("speedDuration", speedDuration));
-  addAverages(lines, 4, averagesOf(*this));
+  out.element(4, "durationNetto", duration("durationNetto", durationNetto));
+  out.element(4, "durationBrutto", duration("durationBrutto", durationBrutto));
+  out.element(4, "speedDuration", duration("speedDuration", speedDuration));
+  addAverages(out, 4, averagesOf(*this));
   if (exerciseDoneList && exerciseDoneList->count() > 0) {
-    lines << "    <exerciseDoneList>";
-    for (int i = 0; i < exerciseDoneList->count(); ++i)
-      lines << "      <exerciseDone>"
-            << line(8, "value", TTrainingFile::real(exerciseDoneList->getValue(i)))
-            << "      </exerciseDone>";
-    lines << "    </exerciseDoneList>";
+    out.add("    <exerciseDoneList>");
+    for (int i = 0; i < exerciseDoneList->count(); ++i) {
+      out.add("      <exerciseDone>");
+      out.element(8, "value", TTrainingFile::real(exerciseDoneList->getValue(i)));
+      out.add("      </exerciseDone>");
+    }
+    out.add("    </exerciseDoneList>");
   }
-  addZones(lines, targetBPMLevelCounterList.get(), "BPM");
-  addZones(lines, targetWattLevelCounterList.get(), "Watt");
-  for (auto& lap : lapList) addLap(lines, *lap, startedUtc(), fs);
-  lines << "  </SpindoraTraining>" << "</Spindora>";
-  return lines;
+  addZones(out, targetBPMLevelCounterList.get(), "BPM");
+  addZones(out, targetWattLevelCounterList.get(), "Watt");
+  for (auto& lap : lapList) addLap(out, *lap, startedUtc(), fs);
+  out.add("  </SpindoraTraining>");
+  out.add("</Spindora>");
+  return out.take();
+}
+
+QByteArray TTraining::savedBytes(const TFormatSettings& fs, const QString& appPath,
+                                 const QString& programData, const QString& externalDevice1,
+                                 const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  setMaxValues(true);
+  return trainingFileBytes(fs, appPath, programData, externalDevice1, externalDevice2);
 }
 
 bool TTraining::save(const QString& filename, const TFormatSettings& fs, bool withTCX,
@@ -322,12 +388,11 @@ bool TTraining::save(const QString& filename, const TFormatSettings& fs, bool wi
                      const QString& appPath, const QString& programData,
                      const QString& externalDevice1, const QString& externalDevice2) {
   TTrainingGuard guard(mutex_);
-  setMaxValues(true);
   mlog::info("Save training to " + filename);
   bool result = false;
   try {
-    TFileUtils::writeFile2(filename, trainingFileLines(fs, appPath, programData,
-                                                       externalDevice1, externalDevice2));
+    TFileUtils::writeBytes(filename, savedBytes(fs, appPath, programData, externalDevice1,
+                                                externalDevice2));
   } catch (const std::exception& e) {
     // The ride is not stored: the crash journal stays for a later recovery.
     mlog::info(QStringLiteral("Training.save-error: ") + e.what());
@@ -395,6 +460,25 @@ QString TTraining::read(const TFormatSettings& fs, bool headerOnly, const QStrin
   } catch (const EXMLError& e) {
     return e.message() + QStringLiteral(": Can´t read info for ") + filename;
   }
+  return readDocument(xml, fs, headerOnly, appPath, appPathRef, externalDevice1, externalDevice2);
+}
+
+QString TTraining::readBytes(const QByteArray& bytes, const TFormatSettings& fs, bool headerOnly,
+                             const QString& appPath, const QString& appPathRef,
+                             const QString& externalDevice1, const QString& externalDevice2) {
+  TTrainingGuard guard(mutex_);
+  TXMLUtils xml;
+  try {
+    xml.LoadFromBytes(bytes, filename);
+  } catch (const EXMLError& e) {
+    return e.message() + QStringLiteral(": Can´t read info for ") + filename;
+  }
+  return readDocument(xml, fs, headerOnly, appPath, appPathRef, externalDevice1, externalDevice2);
+}
+
+QString TTraining::readDocument(const TXMLUtils& xml, const TFormatSettings& fs, bool headerOnly,
+                                const QString& appPath, const QString& appPathRef,
+                                const QString& externalDevice1, const QString& externalDevice2) {
   if (!xml.DocumentElement()) return QStringLiteral(": Can´t read info for ") + filename;
   const auto trainings = xml.DocumentElement()->findNodes("SpindoraTraining");
   if (trainings->count() != 1) return {};

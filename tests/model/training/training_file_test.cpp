@@ -172,10 +172,11 @@ int xmllintOk(const QString& file) {
 
 }  // namespace
 
-TEST(TrainingFile, GoldenLines) {
+TEST(TrainingFile, GoldenBytes) {
   auto t = goldenTraining();
-  const QStringList lines = t->trainingFileLines(formatSettings(), "/app", "/data", "", "");
-  EXPECT_EQ(lines.join('\n').toStdString(), std::string(kGolden));
+  const QByteArray bytes = t->trainingFileBytes(formatSettings(), "/app", "/data", "", "");
+  const QByteArray golden = "\xEF\xBB\xBF" + QByteArray(kGolden).replace('\n', "\r\n") + "\r\n";
+  EXPECT_EQ(bytes.toStdString(), golden.toStdString());
   // The save gave the sample without an end one in the training itself.
   EXPECT_EQ((*t->lapList[0]->trainingValueList)[0]->millisecondsEnd, 5000);
 }
@@ -408,6 +409,8 @@ TEST(TrainingFile, BadFilesReadNothing) {
   const QString error = bad.read(formatSettings(), false, "", "", "", "");
   EXPECT_TRUE(error.endsWith(": Can´t read info for " + broken)) << error.toStdString();
   EXPECT_FALSE(bad.isStored);
+  TTraining badBytes(broken);
+  EXPECT_EQ(badBytes.readBytes("<Spindora><Spindora", formatSettings(), false, "", "", "", ""), error);
 
   TTraining badNumber(writeText(dir.path(), "num.sptt", header("    <ftp>fast</ftp>")));
   EXPECT_THROW(badNumber.read(formatSettings(), false, "", "", "", ""), std::exception);
@@ -523,7 +526,8 @@ TEST(TrainingFile, SavedRouteRideIsAcceptedByTheIndependentCheckers) {
 namespace {
 
 // The bytes a save writes for training, and those of the training read back
-// from them and saved again.
+// from them and saved again. The same done in memory (read from the bytes,
+// the bytes a save would write) must give the same bytes again.
 std::pair<QByteArray, QByteArray> savedAndResaved(TTraining& t, const QDir& dir) {
   const QString name = dir.filePath("pinned.sptt"), again = dir.filePath("pinned_again.sptt");
   t.save(name, formatSettings(), false, false, 1, 5, -1, "/app/", "/data/", "", "");
@@ -532,7 +536,11 @@ std::pair<QByteArray, QByteArray> savedAndResaved(TTraining& t, const QDir& dir)
   back.save(again, formatSettings(), false, false, 1, 5, -1, "/app/", "/data/", "", "");
   QFile a(name), b(again);
   EXPECT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-  return {a.readAll(), b.readAll()};
+  const QByteArray saved = a.readAll(), resaved = b.readAll();
+  TTraining inMemory(name);
+  EXPECT_EQ(inMemory.readBytes(saved, formatSettings(), false, "/app/", "/data/", "", ""), "");
+  EXPECT_TRUE(inMemory.savedBytes(formatSettings(), "/app/", "/data/", "", "") == resaved);
+  return {saved, resaved};
 }
 
 QString sha256(const QByteArray& bytes) {
