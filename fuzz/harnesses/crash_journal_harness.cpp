@@ -1,7 +1,8 @@
 // The crash journal: rebuild a training from it as the start does, carry
 // on riding into the same journal, rebuild again (a journal the program
-// appended to must rebuild), save the training, read it, save that and read
-// it, and save it once more (the same file as the one before).
+// appended to must rebuild), save the training with its exports and read it;
+// then save that, read it and save it once more in memory (the same bytes as
+// the save before).
 #include "journal_ride_support.h"
 #include "training_round_trip.h"
 
@@ -67,5 +68,5 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
   auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
-  saveAndReadBackTraining(*saved, run, "rider_1_again.sptt", false);
+  readBackInMemory(*saved, run, "rider_1_again.sptt");
 }

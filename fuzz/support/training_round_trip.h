@@ -27,9 +27,6 @@ inline void checkTcx(const QString& file) {
 }
 
 // Saves training as name below the data root (with the TCX and FIT exports
-// when withExports) and reads the file again; either failing is a finding
-// (the training was read or rebuilt).
-// Saves training as name below the data root (with the TCX and FIT exports
 // when withExports); failing is a finding. Returns the file.
 inline QString saveTraining(TTraining& training, const TFuzzRun& run, const QString& name,
                             bool withExports) {
@@ -74,17 +71,55 @@ inline QByteArray fileBytes(const QString& file) {
   return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
+// The bytes a save of training writes, made as the save makes them but kept
+// in memory: the round trips below need no file for them.
+inline QByteArray savedBytes(TTraining& training, const TFuzzRun& run) {
+  try {
+    return training.savedBytes(TAppFormats::myFormatSettings(), run.appPath(), run.dataRoot(),
+                               QString(), QString());
+  } catch (const std::exception& e) {
+    fuzzFinding("a training that was read cannot be saved: " + QString::fromUtf8(e.what()));
+  }
+}
+
+// The training that saved bytes (the file name in its errors) reads back as;
+// an error is a finding.
+inline std::unique_ptr<TTraining> readSavedBytes(const QByteArray& bytes, const QString& file,
+                                                 const TFuzzRun& run) {
+  auto back = std::make_unique<TTraining>(file);
+  QString error;
+  try {
+    error = back->readBytes(bytes, TAppFormats::myFormatSettings(), false, run.appPath(),
+                            run.appPath(), QString(), QString());
+  } catch (const std::exception& e) {
+    fuzzFinding("a saved training cannot be read again: " + QString::fromUtf8(e.what()));
+  }
+  if (!error.isEmpty()) fuzzFinding("a saved training cannot be read again: " + error);
+  return back;
+}
+
+// A training read back from what a save wrote must save the same bytes again
+// (compared as files: a value may hold a line break of its own).
+inline void expectSavedAgainAlike(const QByteArray& first, TTraining& back, const TFuzzRun& run) {
+  const QByteArray again = savedBytes(back, run);
+  if (first == again) return;
+  fuzzExpectEqual(withoutDistanceDiagnosis(TFileUtils::linesOfBytes(first)),
+                  withoutDistanceDiagnosis(TFileUtils::linesOfBytes(again)),
+                  "a saved training reads back different");
+}
+
 // saveAndRead, and the training read back, saved again, must give the same
-// file (compared as files: a value may hold a line break of its own). The
-// exports are written once at most: they are not read back. The second file
-// is not read: holding the bytes of the first, it reads as the first did.
+// file. The exports are written once at most: they are not read back.
 inline void saveAndReadBackTraining(TTraining& training, const TFuzzRun& run, const QString& name,
                                     bool withExports = true) {
   auto back = saveAndRead(training, run, name, withExports);
-  const QString first = run.dataRoot() + "Trainings/" + name;
-  const QString again = saveTraining(*back, run, "again_" + name, false);
-  if (fileBytes(first) == fileBytes(again)) return;
-  fuzzExpectEqual(withoutDistanceDiagnosis(TFileUtils::readFileUTF8(first)),
-                  withoutDistanceDiagnosis(TFileUtils::readFileUTF8(again)),
-                  "a saved training reads back different");
+  expectSavedAgainAlike(fileBytes(run.dataRoot() + "Trainings/" + name), *back, run);
+}
+
+// The same round trip for a training that was saved and read back before,
+// in memory: saved, read from those bytes and saved again.
+inline void readBackInMemory(TTraining& training, const TFuzzRun& run, const QString& name) {
+  const QByteArray first = savedBytes(training, run);
+  auto back = readSavedBytes(first, run.dataRoot() + "Trainings/" + name, run);
+  expectSavedAgainAlike(first, *back, run);
 }
