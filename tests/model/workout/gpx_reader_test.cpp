@@ -623,6 +623,35 @@ TEST_F(GpxReaderTest, TracksWrittenFromRealRoutesKeepTheirBytes) {
   }
 }
 
+// Route numbers are read as Qt reads them, to the last bit: the plain
+// decimals the reader takes itself (also those halfway between two doubles
+// and those of 40 digits) and whatever it leaves to Qt.
+TEST_F(GpxReaderTest, NumbersReadAsQtReadsThem) {
+  QStringList texts = {"46.0512", "-0", "0", "-3", "302.5", "14.000200000000001", "0.1",
+                       "9007199254740993", "-9007199254740993.000000000000000000001",
+                       "123456789012345678901234567890.12345678", "0.12345678901234567890123456789012345678",
+                       "179769313486231570000000000000000000000", "0.000000000000000000000000000000000001",
+                       "1e3", "+5", " 5", "5 ", "5.", ".5", "-.5", "1,5", "--1", "1.2.3", "abc", "", "-",
+                       "inf", "nan", "0x10", "\u0661\u0662", "1\u00a0", "0.123456789012345678901234567890123456789"};
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double value = (static_cast<double>(next()) / 9007199254740992.0 - 0.5) * std::pow(10.0, i % 12 - 4);
+    texts << QString::number(value, 'f', i % 18) << QString::number(value, 'g', 17);
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    bool qtOk = false;
+    const double byQt = text.toDouble(&qtOk);
+    double ours = 0;
+    ASSERT_EQ(routeNumberOf(text, ours), qtOk);
+    if (qtOk) ASSERT_EQ(std::bit_cast<quint64>(ours), std::bit_cast<quint64>(byQt));
+  }
+}
+
 // Every value a read gives a route's points and steps, to the last bit,
 // as text: what a faster reader must give unchanged. Times count from the
 // first point (a route without times is timed from now).
