@@ -82,10 +82,15 @@ char* putTime(char* out, TDateTime time) {
   return putText(out, text);
 }
 
-// The most a point's lines take besides its height's text: the tags, two
-// coordinates of at most 32 characters (a value beyond 1e15 written out by
-// Qt takes up to 310, so such a point gets more) and a time.
-constexpr qsizetype kLongestPointBytes = 120 + 2 * 330 + 40;
+// The most a point's lines can take: the tags, two coordinates (at most 32
+// characters, or up to 330 for a value Qt writes out in full), the height's
+// text in UTF-8 and a time.
+qsizetype longestPointBytes(const TGPXRawData& point) {
+  const auto coordinate = [](double value) -> qsizetype {
+    return std::isfinite(value) && std::fabs(value) < 1e15 ? 32 : 330;
+  };
+  return 96 + coordinate(point.lat) + coordinate(point.lon) + 3 * point.heightStr.size() + 40;
+}
 
 // One point's lines into out; their length.
 qsizetype writePoint(const TGPXRawData& point, char* out) {
@@ -146,15 +151,18 @@ QByteArray TGPXRawList::trackBytes(const QString& filename) const {
         << indent(2) + QStringLiteral("<type>Cycling</type>") << indent(2) + QStringLiteral("<trkseg>");
   // The points go straight into the file's bytes, a line per element
   // (indented by 6 and 8 spaces): a track of thousands of points makes no
-  // text per line, and no number a text of its own. The bytes are sized for
-  // the longest point first and cut to what was written at the end.
+  // text per line, and no number a text of its own. Room for the longest
+  // lines a point can take is made before it is written, and what it did
+  // not take is given back.
   QByteArray bytes = TFileUtils::bytesOfLines(lines);
-  qsizetype room = bytes.size() + 64;
-  for (const auto& point : *this) room += kLongestPointBytes + 3 * point->heightStr.size();
-  qsizetype at = bytes.size();
-  bytes.resize(room);
-  for (const auto& point : *this) at += writePoint(*point, bytes.data() + at);
-  bytes.resize(at);
+  bytes.reserve(bytes.size() + 160 * qsizetype(size()) + 64);
+  for (const auto& point : *this) {
+    const qsizetype at = bytes.size();
+    const qsizetype room = longestPointBytes(*point);
+    if (bytes.capacity() < at + room) bytes.reserve(std::max(2 * bytes.capacity(), at + room));
+    bytes.resize(at + room);
+    bytes.resize(at + writePoint(*point, bytes.data() + at));
+  }
   bytes += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
   return bytes;
 }
