@@ -132,21 +132,25 @@ inline bool plainDecimal(QStringView text, double& value) {
   constexpr qsizetype kLongest = 40;
   const qsizetype size = text.size();
   if (size == 0 || size > kLongest) return false;
+  // Walked by pointer: the fuzz and test builds check every indexed access.
+  const char16_t* in = text.utf16();
+  const char16_t* const end = in + size;
   char bytes[kLongest];
-  qsizetype at = 0;
-  if (text[0] == u'-') bytes[at++] = '-';
-  const qsizetype intFrom = at;
-  while (at < size && text[at] >= u'0' && text[at] <= u'9') bytes[at] = char(text[at].unicode()), ++at;
-  if (at == intFrom) return false;
-  if (at < size && text[at] == u'.') {
-    bytes[at++] = '.';
-    const qsizetype fracFrom = at;
-    while (at < size && text[at] >= u'0' && text[at] <= u'9') bytes[at] = char(text[at].unicode()), ++at;
-    if (at == fracFrom) return false;
+  char* out = bytes;
+  const auto digits = [&] {
+    char* const from = out;
+    while (in != end && *in >= u'0' && *in <= u'9') *out++ = char(*in++);
+    return out != from;
+  };
+  if (*in == u'-') *out++ = char(*in++);
+  if (!digits()) return false;
+  if (in != end && *in == u'.') {
+    *out++ = char(*in++);
+    if (!digits()) return false;
   }
-  if (at != size) return false;
-  const auto read = std::from_chars(bytes, bytes + size, value);
-  return read.ec == std::errc() && read.ptr == bytes + size;
+  if (in != end) return false;
+  const auto read = std::from_chars(bytes, out, value);
+  return read.ec == std::errc() && read.ptr == out;
 }
 
 // A number as QString::toDouble reads it; false for text that is none.
