@@ -245,8 +245,8 @@ private:
   // densified into thousands of points, and again on every save and read.
   static void dropImplausibleElevations(std::vector<TPointText>& points) {
     for (TPointText& p : points) {
-      bool ok = false;
-      const double ele = p.ele.toDouble(&ok);
+      double ele = 0;
+      const bool ok = routeNumberOf(p.ele, ele);
       // Text that is no number is left for the number reader to refuse.
       if (!ok || !std::isfinite(ele) || (ele >= kLowestEle && ele <= kHighestEle)) continue;
       mlog::info(QStringLiteral("Implausible elevation ignored: ") + p.ele);

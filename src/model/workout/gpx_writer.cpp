@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -47,30 +48,70 @@ QString coordinateByQt(double value) {
   return text;
 }
 
-// text as UTF-8, as the text file writer encodes a line.
-void appendText(QByteArray& bytes, const QString& text) {
-  if (!QtPrivate::isAscii(QStringView(text))) {
-    bytes += text.toUtf8();
-    return;
-  }
-  const qsizetype at = bytes.size();
-  bytes.resize(at + text.size());
-  char* out = bytes.data() + at;
-  for (const QChar c : text) *out++ = char(c.unicode());
+// Copies the characters of a literal to out; the end of them.
+template <std::size_t N>
+char* put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
 
 // Up to 15 significant digits with "." whatever the locale, never in
 // exponent form (the schema's decimal type has none).
-void appendCoordinate(QByteArray& bytes, double value) {
-  char text[32];
-  if (const int length = fifteenDigits(value, text)) bytes.append(text, length);
-  else appendText(bytes, coordinateByQt(value));
+char* putCoordinate(char* out, double value) {
+  if (const int length = fifteenDigits(value, out)) return out + length;
+  const QByteArray text = coordinateByQt(value).toUtf8();
+  std::memcpy(out, text.constData(), std::size_t(text.size()));
+  return out + text.size();
 }
 
-void appendTime(QByteArray& bytes, TDateTime time) {
-  char text[24];
-  if (const int length = isoUtcChars(time, true, text)) bytes.append(text, length);
-  else appendText(bytes, isoUtcText(time, true));
+// text as UTF-8, as the text file writer encodes a line (at most three
+// bytes per character of text).
+char* putText(char* out, const QString& text) {
+  if (!QtPrivate::isAscii(QStringView(text))) {
+    const QByteArray utf8 = text.toUtf8();
+    std::memcpy(out, utf8.constData(), std::size_t(utf8.size()));
+    return out + utf8.size();
+  }
+  for (const QChar c : text) *out++ = char(c.unicode());
+  return out;
+}
+
+char* putTime(char* out, TDateTime time) {
+  if (const int length = isoUtcChars(time, true, out)) return out + length;
+  const QString text = isoUtcText(time, true);
+  return putText(out, text);
+}
+
+// The most a point's lines can take: the tags, two coordinates (at most 32
+// characters, or up to 330 for a value Qt writes out in full), the height's
+// text in UTF-8 and a time.
+qsizetype longestPointBytes(const TGPXRawData& point) {
+  const auto coordinate = [](double value) -> qsizetype {
+    return std::isfinite(value) && std::fabs(value) < 1e15 ? 32 : 330;
+  };
+  return 96 + coordinate(point.lat) + coordinate(point.lon) + 3 * point.heightStr.size() + 40;
+}
+
+// One point's lines into out; their length.
+qsizetype writePoint(const TGPXRawData& point, char* out) {
+  char* const start = out;
+  out = put(out, "      <trkpt lat=\"");
+  out = putCoordinate(out, point.lat);
+  out = put(out, "\" lon=\"");
+  out = putCoordinate(out, point.lon);
+  out = put(out, "\">\r\n");
+  if (point.height > -9999 && !point.heightStr.isEmpty()) {
+    out = put(out, "        <ele>");
+    out = putText(out, point.heightStr);
+    out = put(out, "</ele>\r\n");
+  }
+  if (point.time > 0) {
+    out = put(out, "        <time>");
+    out = putTime(out, point.time);
+    out = put(out, "</time>\r\n");
+  }
+  out = put(out, "      </trkpt>\r\n");
+  return out - start;
 }
 
 QString gpxStartTag() {
@@ -110,26 +151,17 @@ QByteArray TGPXRawList::trackBytes(const QString& filename) const {
         << indent(2) + QStringLiteral("<type>Cycling</type>") << indent(2) + QStringLiteral("<trkseg>");
   // The points go straight into the file's bytes, a line per element
   // (indented by 6 and 8 spaces): a track of thousands of points makes no
-  // text per line first.
+  // text per line, and no number a text of its own. Room for the longest
+  // lines a point can take is made before it is written, and what it did
+  // not take is given back.
   QByteArray bytes = TFileUtils::bytesOfLines(lines);
   bytes.reserve(bytes.size() + 160 * qsizetype(size()) + 64);
   for (const auto& point : *this) {
-    bytes += "      <trkpt lat=\"";
-    appendCoordinate(bytes, point->lat);
-    bytes += "\" lon=\"";
-    appendCoordinate(bytes, point->lon);
-    bytes += "\">\r\n";
-    if (point->height > -9999 && !point->heightStr.isEmpty()) {
-      bytes += "        <ele>";
-      appendText(bytes, point->heightStr);
-      bytes += "</ele>\r\n";
-    }
-    if (point->time > 0) {
-      bytes += "        <time>";
-      appendTime(bytes, point->time);
-      bytes += "</time>\r\n";
-    }
-    bytes += "      </trkpt>\r\n";
+    const qsizetype at = bytes.size();
+    const qsizetype room = longestPointBytes(*point);
+    if (bytes.capacity() < at + room) bytes.reserve(std::max(2 * bytes.capacity(), at + room));
+    bytes.resize(at + room);
+    bytes.resize(at + writePoint(*point, bytes.data() + at));
   }
   bytes += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
   return bytes;

@@ -8,7 +8,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -121,13 +123,50 @@ inline QString isoUtcText(TDateTime t, bool withMs) {
          QLatin1Char('Z');
 }
 
+// The plain decimals route files are made of ("46.0512", "-3", "302.5"),
+// read without Qt's conversion of the text to bytes: std::from_chars rounds
+// exactly as Qt does (both give the nearest double), so the value is the
+// same. False for any other text (an exponent, a sign "+", blanks, a text
+// of more than 40 characters), which Qt reads.
+inline bool plainDecimal(QStringView text, double& value) {
+  constexpr qsizetype kLongest = 40;
+  const qsizetype size = text.size();
+  if (size == 0 || size > kLongest) return false;
+  // Walked by pointer: the fuzz and test builds check every indexed access.
+  const char16_t* in = text.utf16();
+  const char16_t* const end = in + size;
+  char bytes[kLongest];
+  char* out = bytes;
+  const auto digits = [&] {
+    char* const from = out;
+    while (in != end && *in >= u'0' && *in <= u'9') *out++ = char(*in++);
+    return out != from;
+  };
+  if (*in == u'-') *out++ = char(*in++);
+  if (!digits()) return false;
+  if (in != end && *in == u'.') {
+    *out++ = char(*in++);
+    if (!digits()) return false;
+  }
+  if (in != end) return false;
+  const auto read = std::from_chars(bytes, out, value);
+  return read.ec == std::errc() && read.ptr == out;
+}
+
+// A number as QString::toDouble reads it; false for text that is none.
+inline bool routeNumberOf(const QString& text, double& value) {
+  if (plainDecimal(text, value)) return true;
+  bool ok = false;
+  value = text.toDouble(&ok);
+  return ok;
+}
+
 // A decimal number with "." as route files write it (an exponent is
 // accepted); EConvertError for any other text. Route files hold hundreds of
 // thousands of numbers, so this reads them without a pattern match.
 inline double routeNumber(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value))
+  double value = 0;
+  if (!routeNumberOf(text.trimmed(), value) || !std::isfinite(value))
     throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
   return value;
 }

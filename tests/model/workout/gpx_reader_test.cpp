@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -619,6 +620,111 @@ TEST_F(GpxReaderTest, TracksWrittenFromRealRoutesKeepTheirBytes) {
     EXPECT_GT(bytes.size(), 1000);
     EXPECT_EQ(sequence.gpxRawList->trackBytes(written), bytes);
     EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), sha256);
+  }
+}
+
+// Route numbers are read as Qt reads them, to the last bit: the plain
+// decimals the reader takes itself (also those halfway between two doubles
+// and those of 40 digits) and whatever it leaves to Qt.
+TEST_F(GpxReaderTest, NumbersReadAsQtReadsThem) {
+  QStringList texts = {"46.0512", "-0", "0", "-3", "302.5", "14.000200000000001", "0.1",
+                       "9007199254740993", "-9007199254740993.000000000000000000001",
+                       "123456789012345678901234567890.12345678", "0.12345678901234567890123456789012345678",
+                       "179769313486231570000000000000000000000", "0.000000000000000000000000000000000001",
+                       "1e3", "+5", " 5", "5 ", "5.", ".5", "-.5", "1,5", "--1", "1.2.3", "abc", "", "-",
+                       "inf", "nan", "0x10", "\u0661\u0662", "1\u00a0", "0.123456789012345678901234567890123456789"};
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double value = (static_cast<double>(next()) / 9007199254740992.0 - 0.5) * std::pow(10.0, i % 12 - 4);
+    texts << QString::number(value, 'f', i % 18) << QString::number(value, 'g', 17);
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    bool qtOk = false;
+    const double byQt = text.toDouble(&qtOk);
+    double ours = 0;
+    ASSERT_EQ(routeNumberOf(text, ours), qtOk);
+    if (qtOk) ASSERT_EQ(std::bit_cast<quint64>(ours), std::bit_cast<quint64>(byQt));
+  }
+}
+
+// Every value a read gives a route's points and steps, to the last bit,
+// as text: what a faster reader must give unchanged. Times count from the
+// first point (a route without times is timed from now).
+QByteArray routeValues(const TSequence& sequence) {
+  QByteArray out;
+  const auto bits = [&out](double value) {
+    out += QByteArray::number(std::bit_cast<quint64>(value), 16) + ' ';
+  };
+  const TGPXRawList& raw = *sequence.gpxRawList;
+  for (const auto& p : raw) {
+    for (const double value : {p->lat, p->lon, p->height, p->horzDist, p->dist}) bits(value);
+    out += QByteArray::number(msBetween(raw.front()->time, p->time)) + ' ';
+    out += (p->latStr + ' ' + p->lonStr + ' ' + p->heightStr).toUtf8() + '\n';
+  }
+  for (const auto& step : *sequence.gpxList)
+    for (const double value : {step->height, step->horzDist, step->vertDist, step->dist, step->gradient,
+                               step->lat, step->lon, step->sec, step->pace})
+      bits(value);
+  return out;
+}
+
+// Real tracks and routes with jumps of up to a degree (densified into
+// thousands of points, timed by the speed model where the file has no times
+// or too fast ones), read with the speed model, and the tracks written from
+// them read again: every value of their points and steps, pinned by hash.
+TEST_F(GpxReaderTest, RoutesReadKeepEveryValueOfTheirPointsAndSteps) {
+  const auto jump = [](std::optional<double> a, std::optional<double> b, std::optional<double> c,
+                       double toLat, double toEle) {
+    return gpxText({{46.0, 14.0, 300, a},
+                    {46.0001, 14.0002, 302, b},
+                    {toLat, 14.0002, toEle, c},
+                    {toLat + 0.0001, 14.0003, toEle - 1, c ? std::optional<double>(*c + 10) : std::nullopt},
+                    {toLat + 0.0002, 14.0004, toEle - 5, c ? std::optional<double>(*c + 20) : std::nullopt}});
+  };
+  struct TCase {
+    QString name;
+    QByteArray bytes;
+    std::string sha256;
+  };
+  const std::vector<TCase> cases = {
+      {"Mojstrovka.gpx", {},
+       "3af9881b4e2b40ea9e748b45c7afb190afddb54e9c11d085ddae42e2527fb1d4"},
+      {"cerknicko-jezero.gpx", {},
+       "e434e6dd1adec3824689ee5cfa8353f3cc033f4a2a37c9c58696a1d577ea9982"},
+      {"cerknicko-without-times.gpx", {},
+       "7542f78d6ae89f88a66bd09f8f65e1ebcc82556be15f426396e3fd03ae596e68"},
+      {"korita-zbevnica.gpx", {},
+       "38ed5522b2795f929d87365dde06f1b97a299db5ddd8130d8b334569de0f5010"},
+      {"track-with-empty-segment.gpx", {},
+       "5f566e4b3427caef824468fe566d512c8db7d8b40439e18a4c700846e23d6bb9"},
+      {"untimed-degree-jump.gpx", jump({}, {}, {}, 47.0001, 350).toUtf8(),
+       "a75730ed1d5f1d9d6204cd9d6662e6d1da2bfdf8a60636c234e6e3bfd1526cdd"},
+      {"timed-degree-jump.gpx", jump(0, 10, 3 * 3600, 47.0001, 350).toUtf8(),
+       "4e29b92d04274a3c0024c81fcfe9b9996c610b0cb9efd77b47bc509ebc0dd9f9"},
+      {"too-fast-degree-jump.gpx", jump(0, 10, 300, 47.0001, 350).toUtf8(),
+       "a75730ed1d5f1d9d6204cd9d6662e6d1da2bfdf8a60636c234e6e3bfd1526cdd"},
+      {"untimed-descent-jump.gpx", jump({}, {}, {}, 46.18, 500).toUtf8(),
+       "3cb8a5237b3de16ff575b43c97f659e63416d6d29f7b5b5bc1652bfe247b53a1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const QString file = c.bytes.isEmpty() ? validationFile("tracks/" + c.name) : folder.write(c.name, c.bytes);
+    TMySpeedCalculator speed = roadSpeedModel();
+    TSequence sequence;
+    ASSERT_TRUE(read(sequence, file, &speed, "Road", true));
+    ASSERT_GT(sequence.gpxRawList->size(), 1u);
+    QByteArray values = routeValues(sequence);
+    sequence.gpxRawList->writeFile(folder.path("written.gpx"));
+    TMySpeedCalculator again = roadSpeedModel();
+    TSequence written;
+    ASSERT_TRUE(read(written, folder.path("written.gpx"), &again, "Road", true));
+    values += routeValues(written);
+    EXPECT_EQ(QCryptographicHash::hash(values, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256);
   }
 }
 
