@@ -27,7 +27,11 @@ void TCloudClient::post(TWork work, TDone done) {
 }
 
 void TCloudClient::serve() {
-  std::unique_ptr<TTableBackend> backend;
+  std::unique_ptr<TTableBackend> backend = factory_();
+  {
+    std::lock_guard guard(lock_);
+    backend_ = backend.get();
+  }
   for (;;) {
     TItem item;
     {
@@ -37,7 +41,6 @@ void TCloudClient::serve() {
       item = std::move(items_.front());
       items_.pop_front();
     }
-    if (!backend && !(backend = makeBackend())) break;
     const TTableAnswer answer = item.work(*backend);
     TMainThread::queue([done = std::move(item.done), answer] { done(answer); });
   }
@@ -46,13 +49,4 @@ void TCloudClient::serve() {
     backend_ = nullptr;
   }
   backend.reset();  // on this thread, where it was made
-}
-
-std::unique_ptr<TTableBackend> TCloudClient::makeBackend() {
-  std::unique_ptr<TTableBackend> backend = factory_();
-  std::lock_guard guard(lock_);
-  // Ended while it was being made: its first request is dropped with the rest.
-  if (stopping_) return nullptr;
-  backend_ = backend.get();
-  return backend;
 }

@@ -21,10 +21,8 @@ public:
   using TWork = std::function<TTableAnswer(TTableBackend&)>;
   using TDone = std::function<void(const TTableAnswer&)>;
 
-  // The factory runs on the client thread when the first request arrives,
-  // not before: the backend and what it opens (the embedded store's SQLite
-  // file) belong to that thread, and a start that sends nothing yet (the
-  // window's first paint) does not wait for them.
+  // The factory runs on the client thread, first thing: the backend and
+  // what it opens belong to that thread.
   explicit TCloudClient(TBackendFactory factory);
   // Ends the thread: a request under way is aborted, requests not yet sent
   // are dropped and their answers never come.
@@ -42,8 +40,6 @@ private:
   };
 
   void serve();
-  // On the client thread: the backend, or none when the client is ending.
-  std::unique_ptr<TTableBackend> makeBackend();
 
   TBackendFactory factory_;
   std::mutex lock_;

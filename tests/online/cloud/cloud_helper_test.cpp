@@ -4,7 +4,6 @@
 
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
-#include "online/cloud/cloud_client.h"
 #include "online/cloud/embedded_table_backend.h"
 #include "online/cloud/fake_table_backend.h"
 #include "online/cloud/my_cloud_helper.h"
@@ -372,32 +371,6 @@ TEST_F(CloudHelperTest, LargeResultsArriveWholeInTheirOrder) {
   }
   EXPECT_EQ(control->calls().count("POST /v1/tables/cloudGroupSession/query"), 3);
   EXPECT_EQ(control->calls().count("POST /v1/tables/cloudGroupSession/rows"), 25);
-}
-
-// The client makes its backend for the first request, on its own thread: a
-// client nobody asks opens no store (the embedded one would load SQLite
-// while the window is still to be painted), and one backend serves all.
-TEST(CloudClientTest, TheBackendIsMadeOnceOnTheClientThreadForTheFirstRequest) {
-  const auto control = std::make_shared<TFakeTableControl>();
-  std::atomic<int> made{0};
-  std::atomic<bool> madeOnMainThread{false};
-  const auto factory = [&] {
-    ++made;
-    madeOnMainThread = TMainThread::isMainThread();
-    return std::make_unique<TFakeTableBackend>(control);
-  };
-  { TCloudClient unused(factory); }
-  EXPECT_EQ(made, 0);
-
-  TCloudClient client(factory);
-  std::vector<int> statuses;
-  for (int i = 0; i < 2; ++i)
-    client.post([](TTableBackend& backend) { return backend.send({"POST", "/v1/connect", {}}); },
-                [&statuses](const TTableAnswer& answer) { statuses.push_back(answer.status); });
-  ASSERT_TRUE(TMainThread::waitFor([&] { return statuses.size() == 2; }, 120s));
-  EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
-  EXPECT_EQ(made, 1);
-  EXPECT_FALSE(madeOnMainThread);
 }
 
 TEST(CloudLanguageTest, TheLocalesLanguageOrEnglish) {
