@@ -71,6 +71,25 @@ TTimeText timeTextOf(const QString& line) {
   return {start, (end < 0 ? line.size() : end) - start};
 }
 
+// The repair rewrites a time within its line. A time whose text runs on to
+// the next lines (line breaks inside the element) cannot be rewritten so:
+// the rest of its text would stay behind the new one and the copy would not
+// read. Such a track is refused as a time that does not read, before
+// anything is written.
+void refuseTimeRunningOverLines(const QStringList& lines, qsizetype at) {
+  const TTimeText where = timeTextOf(lines[at]);
+  if (where.start + where.length < lines[at].size()) return;  // closes on its line
+  QString text = lines[at].mid(where.start);
+  for (qsizetype next = at + 1; next < lines.size(); ++next) {
+    const qsizetype end = lines[next].indexOf(QLatin1Char('<'));
+    const QString part = end < 0 ? lines[next] : lines[next].left(end);
+    text += QLatin1Char('\n') + part;
+    if (!part.trimmed().isEmpty())
+      throw EConvertError(QStringLiteral("'%1' is not an ISO 8601 time").arg(text));
+    if (end >= 0) return;
+  }
+}
+
 void letInterfaceBreathe() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
@@ -136,7 +155,8 @@ QString TGPXTimeRepair::addElevationsToGPXFile(const QString& filename) {
   result.reserve(lines.size());
   TTimeLine timeLine;
   int point = 0;
-  for (const QString& line : lines) {
+  for (qsizetype at = 0; at < lines.size(); ++at) {
+    const QString& line = lines[at];
     if (line.contains(QLatin1String("<trkpt "))) {
       result << line;
       if (++point % 100 == 0) {
@@ -147,6 +167,7 @@ QString TGPXTimeRepair::addElevationsToGPXFile(const QString& filename) {
     } else if (line.contains(QLatin1String("<ele>"))) {
       result << line;
     } else if (point > 0 && line.contains(QLatin1String("<time>"))) {
+      refuseTimeRunningOverLines(lines, at);
       result << timeLine.repair(line);
     } else {
       result << line;

@@ -3,6 +3,7 @@
 #include "foundation/convert_error.h"
 #include "foundation/file_utils.h"
 #include "model/workout/gpx_time_repair.h"
+#include "model/workout/sequence.h"
 #include "route_fixtures.h"
 #include "workout_fixtures.h"
 
@@ -150,4 +151,25 @@ TEST(GpxTimeRepair, UnreadableInputWritesNothing) {
   EXPECT_FALSE(QFile::exists(folder.path("bad_01.gpx")));
   EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(folder.write("broken.gpx.zip", QByteArray("x"))), EFileError);
   EXPECT_FALSE(QFile::exists(folder.path("broken.gpx")));
+}
+
+// A time whose text runs on past its line (line breaks inside the element)
+// cannot be rewritten within its line: the rest of its text would stay in the
+// element and the copy would not read. Such a track is refused before
+// anything is written; a time whose line break only precedes the closing tag
+// is repaired as usual.
+TEST(GpxTimeRepair, ATimeRunningOverLinesIsRefusedAndNothingIsWritten) {
+  TRouteFolder folder;
+  QString text = recordedTrack({0, 1, 100, 101}, true);
+  text.replace("<time>2026-01-10T10:01:40.000Z</time>", "<time>2026-01-10T10:01:40.000\r\r437Z</time>");
+  EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(folder.write("broken.gpx", text)), EConvertError);
+  EXPECT_FALSE(QFile::exists(folder.path("broken_01.gpx")));
+
+  QString closingApart = recordedTrack({0, 1, 100, 101});
+  closingApart.replace("10:01:40Z</time>", "10:01:40Z\n          </time>");
+  const QString output = TGPXTimeRepair::addElevationsToGPXFile(folder.write("apart.gpx", closingApart));
+  EXPECT_TRUE(QString::fromUtf8(folder.read("apart_01.gpx")).contains("<time>2026-01-10T10:00:02Z\r\n          </time>"));
+  TSequence repaired;
+  repaired.gpxFilename = output;
+  EXPECT_TRUE(repaired.readGPX(false, nullptr, "Road", false, -1));
 }
