@@ -11,6 +11,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
+#include "ui/default_font.h"
 #include "ui/grid_look.h"
 
 #include <QFontMetricsF>
@@ -34,8 +35,10 @@
 
 namespace {
 
-// The font size the controls take from the root unless they have their own.
-constexpr float kRootFontSize = 14;
+// The font size the controls take from the root unless they have their own:
+// the program's default font (every control without a font of its own
+// shows it) at the zoom.
+const float kRootFontSize = TDefaultFont::GetDefaultFontSize();
 // An answer caption keeps this much room (physical pixels) to its button's
 // edges, and its font shrinks no further than this (logical pixels).
 constexpr double kCaptionMargin = 10;
@@ -260,7 +263,8 @@ void TMainLayout::bindQuestionPanel() {
   for (QWidget* control : controls) {
     widgets.bind(control->objectName(), control);
     geometry.setPlacedOnly(control->objectName());
-    // Their own style sheets keep them from taking the window's font.
+    // The window's size, set with their places: the answer captions'
+    // fitting shrinks it where a caption needs.
     geometry.setFontSize(control->objectName(), kRootFontSize);
   }
   geometry.setPlacedOnly("pQuestion");
@@ -525,12 +529,13 @@ namespace {
 // gave it: the program setting another one makes the font the control's own.
 const char* const kParentFont = "fontTakenFromParent";
 
-// Whether the control's size is the program's, its style sheet's or its
-// owner's rather than its parent's. Only what marks a control tells it: a
-// size that merely equals the parent's (the application font at a zoom that
-// gives the root that size too) says nothing.
+// Whether the control's size is the program's, its owner's or its style
+// sheet's rather than its parent's. Only what marks a control tells it: a
+// size that merely equals the parent's says nothing. A style sheet of the
+// control's own sets its size only with a font rule: without one Qt gives
+// the control the application's font, whatever its parent shows.
 bool hasOwnFontSize(const QWidget* control) {
-  if (!control->styleSheet().isEmpty()) return true;
+  if (control->styleSheet().contains(QLatin1String("font"), Qt::CaseInsensitive)) return true;
   if (!control->testAttribute(Qt::WA_SetFont)) return false;
   const QVariant taken = control->property(kParentFont);
   return !taken.isValid() || taken.value<QFont>() != control->font();
@@ -550,30 +555,50 @@ void takeParentSize(QWidget* control, const QFont& parentFont) {
   control->setProperty(kParentFont, control->font());
 }
 
+// A tab control's page that does not show: its controls wait for it, as
+// their places do (the page's showing commits).
+bool hiddenTabPage(const QWidget* control, const QWidget* parent) {
+  return control->isHidden() && parent->objectName() == QLatin1String("qt_tabwidget_stackedwidget");
+}
+
+// Parents first: a control takes the size its parent has after this step.
+void followParents(QWidget* parent) {
+  for (QObject* object : parent->children()) {
+    auto* control = qobject_cast<QWidget*>(object);
+    // A window of its own (a drop-down's list) has no parent's size to take.
+    if (!control || control->isWindow() || hiddenTabPage(control, parent)) continue;
+    if (!hasOwnFontSize(control)) takeParentSize(control, parent->font());
+    followParents(control);
+  }
+}
+
 }  // namespace
+
+TMainLayout::TApplicationFont::~TApplicationFont() {
+  if (before) QApplication::setFont(*before);
+}
 
 void TMainLayout::followRootFont() {
   const int pixels = TIntegerUtils::roundEven(kRootFontSize * windowScale.zoom());
-  const int before = window.font().pixelSize();
-  // At the start the window's font reaches the controls as Qt hands it on
-  // while they are made: that is the window a start at this zoom shows.
-  if (!shellFlags.finishedFormActivated || before == pixels) {
-    TGeometryAdapter::applyPixelSize(&window, pixels);
-    return;
+  // Under the application's style sheet Qt gives a control the
+  // application's font rather than its parent's once the parent is shown,
+  // and a style sheet of its own always: the application's font is the
+  // root's, so that a control made at any time shows it.
+  if (QApplication::font().pixelSize() != pixels) {
+    if (!applicationFont.before) applicationFont.before = QApplication::font();
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
   }
-  // Under a style sheet Qt hands a parent's new font to no child: a zoom
-  // changed later left the controls made before it at the old size. Each
-  // control without a size of its own takes its parent's, parents first
-  // (the list holds a parent before its children); a size of its own (set
-  // by the layout, by its owner, or a style sheet of its own, which gives
-  // the control the application's font at a start) stays, and the controls
-  // on it take that one.
   TGeometryAdapter::applyPixelSize(&window, pixels);
-  for (QWidget* control : window.findChildren<QWidget*>()) {
-    const QWidget* parent = control->parentWidget();
-    if (!parent || control->isWindow() || hasOwnFontSize(control)) continue;
-    takeParentSize(control, parent->font());
-  }
+  // Nor does Qt hand a parent's new font on to a child under a style sheet:
+  // the controls made before the size changed (a zoom changed later, the
+  // controls made before the start's zoom) would keep the old one. Each
+  // control without a size of its own takes its parent's, parents first; a
+  // size of its own (set by the layout, by its owner, or a font rule of its
+  // style sheet) stays, and the controls on it take that one. A start and a
+  // zoom changed later give every control the same size that way.
+  followParents(&window);
 }
 
 void TMainLayout::afterCommit(std::function<void()> step) {

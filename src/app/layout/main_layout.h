@@ -22,8 +22,11 @@
 #include "ui/logical_geometry.h"
 #include "ui/text_widths.h"
 
+#include <QFont>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TSpindoraF;
@@ -178,4 +181,10 @@ private:
   bool commitAgain = false;  // and a part asked for another meanwhile
   // Steps waiting for the commit of the general re-layout under way.
   std::vector<std::function<void()>> afterCommitSteps;
+  // The application's font the root's size replaced, given back when the
+  // layout ends (a test's window after another's).
+  struct TApplicationFont {
+    std::optional<QFont> before;
+    ~TApplicationFont();
+  } applicationFont;
 };

@@ -12,6 +12,7 @@
 #include "ui/tab_control.h"
 #include "window_invariants.h"
 
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
@@ -29,6 +30,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window's font at a zoom: the program's default font scaled.
+int rootPixels(int zoom) { return TIntegerUtils::roundEven(TDefaultFont::GetDefaultFontSize() * zoom / 100.0); }
 
 // The whole window laid out by the form layout, headless.
 class TMainLayoutTest : public ::testing::Test {
@@ -71,59 +75,130 @@ TEST_F(TMainLayoutTest, ZoomScalesControlsAndFonts) {
   EXPECT_FLOAT_EQ(layout.scale().getXWidth(), 1366 / 1.5f);
   EXPECT_EQ(window.tabControl()->geometry(), expected("TabControl"));
   EXPECT_EQ(window.tabControl()->x(), 92);  // 61 logical pixels at 150 %
-  EXPECT_EQ(window.font().pixelSize(), 21);
+  EXPECT_EQ(window.font().pixelSize(), rootPixels(150));
 }
 
-// Under the style sheet Qt hands no font on to a child. A zoom the rider
-// changes reaches the controls that take their parent's size (the tab
-// control, its pages), as a start at that zoom gives them, and back; a size
-// of its own stays its own.
-TEST_F(TMainLayoutTest, AZoomChangedLaterReachesTheControlsThatTakeTheirParentsFont) {
-  QFile file(sourceDir() + "/styles/Dark.style");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  // The program's font and style, as its start sets them.
-  const QFont appFont = QApplication::font();
-  TDefaultFont::install();
-  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
-  zoomTo(100);
-  QWidget* page = window.page("tiPreferences");
-  ASSERT_NE(page, nullptr);
-  auto* own = new QLabel("Big", page);
-  QFont big = own->font();
-  big.setPixelSize(30);
-  own->setFont(big);
-  // A control with a style sheet of its own shows the application's font
-  // at a start, and the captions on it that one.
-  auto* styled = new QWidget(page);
-  styled->setStyleSheet("background: #203040;");
-  auto* caption = new QLabel("Height (cm)", new QWidget(styled));
-  auto* plain = new QLabel("Weight (kg)", page);
-  for (QWidget* control : {(QWidget*)own, styled, caption->parentWidget(), (QWidget*)caption, (QWidget*)plain})
-    control->show();
-  QApplication::processEvents();
-  const int application = QApplication::font().pixelSize();
-  // 90 gives the root the application's size: that must not make the
-  // styled control's size its parent's from then on.
-  for (const int zoom : {150, 90, 150, 100, 120}) {
-    SCOPED_TRACE(zoom);
-    zoomTo(zoom);
-    const int root = TIntegerUtils::roundEven(14 * zoom / 100.0);
-    EXPECT_EQ(window.rootLayout()->font().pixelSize(), root);
-    EXPECT_EQ(window.tabControl()->font().pixelSize(), root);
-    EXPECT_EQ(page->font().pixelSize(), root);
-    EXPECT_EQ(own->font().pixelSize(), 30);
-    EXPECT_EQ(styled->font().pixelSize(), application);
-    EXPECT_EQ(caption->font().pixelSize(), application);
-    EXPECT_EQ(plain->font().pixelSize(), root);
+// The program's font and style sheet, as its start sets them, for one test.
+class TProgramLook {
+public:
+  TProgramLook() {
+    QFile file(sourceDir() + "/styles/Dark.style");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    TDefaultFont::install();
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
   }
-  // The program sizing a control the step had sized makes the size its own.
-  QFont set = plain->font();
-  set.setPixelSize(25);
-  plain->setFont(set);
+  ~TProgramLook() {
+    qApp->setStyleSheet({});
+    QApplication::setFont(before);
+  }
+
+private:
+  QFont before = QApplication::font();
+};
+
+// The controls of a page as owners make them: a caption on a panel with a
+// style sheet of its own (no font in it), a caption made once its parent
+// shows, a control the program sized itself with one on it, a style sheet
+// that sets its own size.
+struct TFontCase {
+  QLabel* own;
+  QLabel* onOwn;
+  QWidget* styled;
+  QLabel* caption;
+  QLabel* late;
+  QLabel* sheetSized;
+};
+
+TFontCase makeControls(QWidget* page) {
+  TFontCase c{};
+  c.own = new QLabel("Big", page);
+  QFont big = c.own->font();
+  big.setPixelSize(30);
+  c.own->setFont(big);
+  c.onOwn = new QLabel("on big", c.own);
+  c.styled = new QWidget(page);
+  c.styled->setStyleSheet("background: #203040;");
+  c.caption = new QLabel("Height (cm)", new QWidget(c.styled));
+  c.sheetSized = new QLabel("Watt", page);
+  c.sheetSized->setStyleSheet("font-size: 18px;");
+  for (QWidget* control : page->findChildren<QWidget*>()) control->show();
+  QApplication::processEvents();
+  // Made while its parent shows.
+  c.late = new QLabel("Weight (kg)", page);
+  c.late->show();
+  QApplication::processEvents();
+  return c;
+}
+
+// Under the application's style sheet Qt gives a control its parent's font
+// only while the parent has not shown yet, and neither a control with a
+// style sheet of its own nor one made later: those showed the application's
+// 13 px at every zoom. Each takes the window's size at the zoom, whether the
+// zoom was set before the controls were made (a start) or changed after (the
+// rider's zoom, there and back); a size of its own stays its own, and the
+// controls on it take that one.
+TEST_F(TMainLayoutTest, EveryControlWithoutASizeOfItsOwnShowsTheWindowsSizeAtTheZoom) {
+  const TProgramLook look;
+  struct TOrder {
+    const char* name;
+    int madeAt;
+    std::vector<int> zooms;
+  };
+  // 90 gives the root the application's size: that must not make a
+  // control's size its own from then on.
+  for (const TOrder& order : {TOrder{"start", 150, {150}}, TOrder{"live", 100, {150, 90, 150, 100, 120}}}) {
+    SCOPED_TRACE(order.name);
+    zoomTo(order.madeAt);
+    QWidget* page = window.page("tiPreferences");
+    ASSERT_NE(page, nullptr);
+    window.tabControl()->setCurrentWidget(page);
+    auto* holder = new QWidget(page);
+    holder->show();
+    const TFontCase c = makeControls(holder);
+    for (const int zoom : order.zooms) {
+      SCOPED_TRACE(zoom);
+      zoomTo(zoom);
+      const int root = rootPixels(zoom);
+      EXPECT_EQ(window.rootLayout()->font().pixelSize(), root);
+      EXPECT_EQ(window.tabControl()->font().pixelSize(), root);
+      EXPECT_EQ(page->font().pixelSize(), root);
+      EXPECT_EQ(QFontInfo(c.styled->font()).pixelSize(), root);
+      EXPECT_EQ(QFontInfo(c.caption->font()).pixelSize(), root);
+      EXPECT_EQ(QFontInfo(c.late->font()).pixelSize(), root);
+      EXPECT_EQ(c.own->font().pixelSize(), 30);
+      EXPECT_EQ(QFontInfo(c.onOwn->font()).pixelSize(), 30);
+      EXPECT_EQ(QFontInfo(c.sheetSized->font()).pixelSize(), 18);
+    }
+    // The program sizing a control the step had sized makes the size its own.
+    QFont set = c.late->font();
+    set.setPixelSize(25);
+    c.late->setFont(set);
+    zoomTo(order.madeAt == 100 ? 150 : 100);
+    EXPECT_EQ(c.late->font().pixelSize(), 25);
+    delete holder;
+  }
+}
+
+// A zoom changed while another tab shows leaves that tab's controls as they
+// are, as it leaves their places; they take the new size when it shows.
+TEST_F(TMainLayoutTest, AHiddenTabsControlsTakeTheZoomsSizeWhenTheTabShows) {
+  const TProgramLook look;
   zoomTo(100);
-  EXPECT_EQ(plain->font().pixelSize(), 25);
-  qApp->setStyleSheet({});
-  QApplication::setFont(appFont);
+  QTabWidget* tabs = window.tabControl();
+  QWidget* shown = window.page("tiPreferences");
+  QWidget* hidden = window.page("tiConfig");
+  ASSERT_TRUE(shown && hidden);
+  tabs->setCurrentWidget(hidden);
+  auto* caption = new QLabel("Language", hidden);
+  caption->show();
+  QApplication::processEvents();
+  tabs->setCurrentWidget(shown);
+  QApplication::processEvents();
+  zoomTo(150);
+  EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), rootPixels(100));
+  tabs->setCurrentWidget(hidden);
+  QApplication::processEvents();
+  EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), rootPixels(150));
 }
 
 TEST_F(TMainLayoutTest, AnUnchangedReLayoutSetsNothing) {
@@ -153,8 +228,8 @@ TEST_F(TMainLayoutTest, QuestionRightOfTheMenuWithItsButtonsInside) {
   EXPECT_LT(ok.right(), no.left());
   EXPECT_FALSE(panel->lQuestion->geometry().intersects(yes));
   zoomTo(150);
-  EXPECT_EQ(panel->btQuestionYes->font().pixelSize(), 21);
-  EXPECT_EQ(panel->lQuestion->font().pixelSize(), 21);
+  EXPECT_EQ(panel->btQuestionYes->font().pixelSize(), rootPixels(150));
+  EXPECT_EQ(panel->lQuestion->font().pixelSize(), rootPixels(150));
 }
 
 TEST_F(TMainLayoutTest, SettingsGoIntoTheConfiguration) {
@@ -458,7 +533,7 @@ TEST_F(TMainLayoutTest, AnswerCaptionsFitTheirButtons) {
       if (!button->isVisible() || button->text().isEmpty()) continue;
       const QFontMetrics metrics(button->font());
       QFont full = button->font();
-      full.setPixelSize(21);
+      full.setPixelSize(rootPixels(150));
       int widest = 0;
       for (const QString& line : button->text().split('\n')) {
         EXPECT_LE(metrics.horizontalAdvance(line) + 8, button->width())
@@ -467,7 +542,7 @@ TEST_F(TMainLayoutTest, AnswerCaptionsFitTheirButtons) {
       }
       // A caption that fits keeps the window's font.
       if (widest + 12 <= button->width()) {
-        EXPECT_EQ(button->font().pixelSize(), 21) << code;
+        EXPECT_EQ(button->font().pixelSize(), rootPixels(150)) << code;
       }
     }
   }

@@ -159,8 +159,6 @@ bool startDone(TSpindoraF& window) {
 // no longer shows is reported too, so the entry can go).
 const std::map<QString, QString>& knownDifferences() {
   static const std::map<QString, QString> known{
-      {"lEditorExample",
-       "the editor takes the heading's own size once, from its font at the zoom it was first laid out at"},
       {"lExercisesInfo", "the library's hint under the workout rows is placed in pixels when the filter runs"},
   };
   return known;
