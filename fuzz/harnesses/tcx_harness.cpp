@@ -57,27 +57,53 @@ qint64 risingSeconds(const QByteArray& bytes) {
   return sum;
 }
 
-// The longest trackpoint of the input, to its closing tag: a filled point
-// copies the closing lines of the one before it.
-qint64 longestTrackpoint(const QByteArray& bytes) {
+// What a variant leaves out of the stored lines before it works on them:
+// characters XML cannot hold.
+bool xmlCannotHold(QChar c) {
+  const char16_t u = c.unicode();
+  return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
+
+// The longest trackpoint as the gap filling reads it, in the bytes it
+// writes: the lines after a "<Trackpoint>" line up to and including the
+// one holding "</Trackpoint>" (or the end), each in UTF-8 with its line
+// break. A filled point copies the closing lines of the point before it,
+// which are some of these. Measured on the lines, not the input's bytes:
+// once the characters XML cannot hold are gone, "<Track\x06point>" opens a
+// trackpoint too, a tag sharing its line with others takes the whole line,
+// and an invalid byte is a replacement character of three bytes.
+qint64 longestTrackpoint(const QStringList& lines) {
   qint64 longest = 0;
-  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0; at = bytes.indexOf("<Trackpoint>", at + 1)) {
-    const qsizetype end = bytes.indexOf("</Trackpoint>", at);
-    longest = std::max<qint64>(longest, (end < 0 ? bytes.size() : end) - at);
+  const auto cleaned = [](QString line) { return line.removeIf(xmlCannotHold); };
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!cleaned(lines[i]).contains("<Trackpoint>")) continue;
+    qint64 length = 0;
+    while (++i < lines.size()) {
+      const QString line = cleaned(lines[i]);
+      length += line.toUtf8().size() + 2;
+      if (line.contains("</Trackpoint>")) break;
+    }
+    longest = std::max(longest, length);
   }
   return longest;
 }
 
+// Besides the copied lines, a filled point writes its time, a distance and
+// the tags closing and opening a trackpoint. The distance is in metres
+// with up to three decimals, not shortened: a stored distance of 1e307
+// fills with texts of 308 digits.
+constexpr qint64 kFilledPointLines = 512;
+
 // Gaps are filled with one point per second, so a rework grows with the
 // seconds the ride spans, not with the bytes of the file: each gap between
 // two times adds no more points than its seconds, and each point no more
-// than the input's longest trackpoint.
-void checkFilledSize(const QByteArray& input, const QByteArray& written) {
+// than the longest trackpoint's lines and its own.
+void checkFilledSize(const QByteArray& input, const QStringList& lines, const QByteArray& written) {
   // Most reworks stay below the part of the limit that needs no counting.
   if (written.size() <= 64 * qint64(input.size()) + 64 * 1024) return;
   const qint64 filledAtMost = risingSeconds(written) + input.count("<Trackpoint>");
-  const qint64 limit =
-      64 * qint64(input.size()) + 64 * 1024 + filledAtMost * (longestTrackpoint(input) + 256);
+  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024 +
+                       filledAtMost * (longestTrackpoint(lines) + kFilledPointLines);
   if (written.size() > limit)
     fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
 }
@@ -91,7 +117,7 @@ void rework(const QStringList& lines, const QByteArray& input, bool inputWellFor
   }
   if (!out) return;
   const QByteArray& written = *out;
-  checkFilledSize(input, written);
+  checkFilledSize(input, lines, written);
   if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
   readDiagnostics(written, "reworked file");
