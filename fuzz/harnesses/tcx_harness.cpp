@@ -32,6 +32,34 @@ void readDiagnostics(const QByteArray& bytes, const QString& what) {
   }
 }
 
+// Milliseconds since the epoch of "YYYY-MM-DDThh:mm:ss.zzzZ" (years 1000 to
+// 9999), the form the rework writes every time it read in; nullopt for any
+// other text, which QDateTime reads. A filled rework holds one a second.
+std::optional<qint64> utcMilliseconds(QByteArrayView text) {
+  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+    return std::nullopt;
+  const auto number = [&](int from, int length) {
+    int value = 0;
+    for (int i = from; i < from + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
+            minute = number(14, 2), second = number(17, 2), ms = number(20, 3);
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59 || ms < 0 || !QDate::isValid(year, month, day))
+    return std::nullopt;
+  // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400, yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const qint64 days = qint64(era) * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+  return ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000 + ms;
+}
+
 // The seconds the document's times move forward, summed in the order they
 // stand: a filled gap lies between two of them, so it adds no more points
 // than seconds, wherever laps begin and however the times jump. Every
@@ -46,11 +74,16 @@ qint64 risingSeconds(const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('<', from);
     if (end < 0) break;
     if (!QByteArrayView(bytes).sliced(end).startsWith(close)) continue;
-    const QDateTime time =
-        QDateTime::fromString(QString::fromUtf8(bytes.constData() + from, end - from), Qt::ISODateWithMs);
+    const QByteArrayView text(bytes.constData() + from, end - from);
     at = end;
-    if (!time.isValid()) continue;
-    const qint64 seconds = time.toSecsSinceEpoch();
+    qint64 seconds = 0;
+    if (const std::optional<qint64> ms = utcMilliseconds(text)) {
+      seconds = *ms / 1000;
+    } else {
+      const QDateTime time = QDateTime::fromString(QString::fromUtf8(text), Qt::ISODateWithMs);
+      if (!time.isValid()) continue;
+      seconds = time.toSecsSinceEpoch();
+    }
     if (previous && seconds > *previous) sum += seconds - *previous;
     previous = seconds;
   }

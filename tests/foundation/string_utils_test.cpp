@@ -583,6 +583,28 @@ TEST(StringUtilsFormatTest, ShortDoublesAbove1e15HoldTheShortestDigits) {
   }
 }
 
+// The characters of a short number are its text, for small, large, tiny
+// and negative values; with another decimal separator only the text is
+// written.
+TEST(StringUtilsFormatTest, ShortDoubleCharsAreTheText) {
+  const TFormatSettings fs = TAppFormats::myFormatSettings();
+  std::vector<double> values = {0, -0.0, 1.0005, -2.0005, 9.9996, 123456.25, 1e-7, -0.0004, 999999999999999.9,
+                                1e15, 3.0000000000000004e15, 1e300, -std::numeric_limits<double>::max()};
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> exponent(-8, 308.25);
+  for (int i = 0; i < 2000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+  char text[TStringUtils::kShortDoubleRoom];
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+    const int length = TStringUtils::formatShortDoubleChars(value, fs, text);
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(QString::fromLatin1(text, length), TStringUtils::formatShortDouble(value, fs));
+  }
+  EXPECT_EQ(TStringUtils::formatShortDoubleChars(1.5, germanNumbers(), text), 0);
+  EXPECT_EQ(TStringUtils::formatShortDoubleChars(std::numeric_limits<double>::infinity(), fs, text), 0);
+}
+
 TEST(FormatSettingsTest, TheSixRecords) {
   const QLocale de(QLocale::German, QLocale::Germany);
   const TFormatSettings my = TAppFormats::makeMyFormatSettings(de);
