@@ -32,6 +32,34 @@ void readDiagnostics(const QByteArray& bytes, const QString& what) {
   }
 }
 
+// Milliseconds since the epoch of "YYYY-MM-DDThh:mm:ss.zzzZ" (years 1000 to
+// 9999), the form the rework writes every time it read in; nullopt for any
+// other text, which QDateTime reads. A filled rework holds one a second.
+std::optional<qint64> utcMilliseconds(QByteArrayView text) {
+  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+    return std::nullopt;
+  const auto number = [&](int from, int length) {
+    int value = 0;
+    for (int i = from; i < from + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
+            minute = number(14, 2), second = number(17, 2), ms = number(20, 3);
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59 || ms < 0 || !QDate::isValid(year, month, day))
+    return std::nullopt;
+  // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400, yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const qint64 days = qint64(era) * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+  return ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000 + ms;
+}
+
 // The seconds the document's times move forward, summed in the order they
 // stand: a filled gap lies between two of them, so it adds no more points
 // than seconds, wherever laps begin and however the times jump. Every
@@ -46,38 +74,69 @@ qint64 risingSeconds(const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('<', from);
     if (end < 0) break;
     if (!QByteArrayView(bytes).sliced(end).startsWith(close)) continue;
-    const QDateTime time =
-        QDateTime::fromString(QString::fromUtf8(bytes.constData() + from, end - from), Qt::ISODateWithMs);
+    const QByteArrayView text(bytes.constData() + from, end - from);
     at = end;
-    if (!time.isValid()) continue;
-    const qint64 seconds = time.toSecsSinceEpoch();
+    qint64 seconds = 0;
+    if (const std::optional<qint64> ms = utcMilliseconds(text)) {
+      seconds = *ms / 1000;
+    } else {
+      const QDateTime time = QDateTime::fromString(QString::fromUtf8(text), Qt::ISODateWithMs);
+      if (!time.isValid()) continue;
+      seconds = time.toSecsSinceEpoch();
+    }
     if (previous && seconds > *previous) sum += seconds - *previous;
     previous = seconds;
   }
   return sum;
 }
 
-// The longest trackpoint of the input, to its closing tag: a filled point
-// copies the closing lines of the one before it.
-qint64 longestTrackpoint(const QByteArray& bytes) {
+// What a variant leaves out of the stored lines before it works on them:
+// characters XML cannot hold.
+bool xmlCannotHold(QChar c) {
+  const char16_t u = c.unicode();
+  return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
+
+// The longest trackpoint as the gap filling reads it, in the bytes it
+// writes: the lines after a "<Trackpoint>" line up to and including the
+// one holding "</Trackpoint>" (or the end), each in UTF-8 with its line
+// break. A filled point copies the closing lines of the point before it,
+// which are some of these. Measured on the lines, not the input's bytes:
+// once the characters XML cannot hold are gone, "<Track\x06point>" opens a
+// trackpoint too, a tag sharing its line with others takes the whole line,
+// and an invalid byte is a replacement character of three bytes.
+qint64 longestTrackpoint(const QStringList& lines) {
   qint64 longest = 0;
-  for (qsizetype at = bytes.indexOf("<Trackpoint>"); at >= 0; at = bytes.indexOf("<Trackpoint>", at + 1)) {
-    const qsizetype end = bytes.indexOf("</Trackpoint>", at);
-    longest = std::max<qint64>(longest, (end < 0 ? bytes.size() : end) - at);
+  const auto cleaned = [](QString line) { return line.removeIf(xmlCannotHold); };
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!cleaned(lines[i]).contains("<Trackpoint>")) continue;
+    qint64 length = 0;
+    while (++i < lines.size()) {
+      const QString line = cleaned(lines[i]);
+      length += line.toUtf8().size() + 2;
+      if (line.contains("</Trackpoint>")) break;
+    }
+    longest = std::max(longest, length);
   }
   return longest;
 }
 
+// Besides the copied lines, a filled point writes its time, a distance and
+// the tags closing and opening a trackpoint. The distance is in metres
+// with up to three decimals, not shortened: a stored distance of 1e307
+// fills with texts of 308 digits.
+constexpr qint64 kFilledPointLines = 512;
+
 // Gaps are filled with one point per second, so a rework grows with the
 // seconds the ride spans, not with the bytes of the file: each gap between
 // two times adds no more points than its seconds, and each point no more
-// than the input's longest trackpoint.
-void checkFilledSize(const QByteArray& input, const QByteArray& written) {
+// than the longest trackpoint's lines and its own.
+void checkFilledSize(const QByteArray& input, const QStringList& lines, const QByteArray& written) {
   // Most reworks stay below the part of the limit that needs no counting.
   if (written.size() <= 64 * qint64(input.size()) + 64 * 1024) return;
   const qint64 filledAtMost = risingSeconds(written) + input.count("<Trackpoint>");
-  const qint64 limit =
-      64 * qint64(input.size()) + 64 * 1024 + filledAtMost * (longestTrackpoint(input) + 256);
+  const qint64 limit = 64 * qint64(input.size()) + 64 * 1024 +
+                       filledAtMost * (longestTrackpoint(lines) + kFilledPointLines);
   if (written.size() > limit)
     fuzzFinding(QString("a rework of %1 bytes wrote %2 bytes").arg(input.size()).arg(written.size()));
 }
@@ -91,7 +150,7 @@ void rework(const QStringList& lines, const QByteArray& input, bool inputWellFor
   }
   if (!out) return;
   const QByteArray& written = *out;
-  checkFilledSize(input, written);
+  checkFilledSize(input, lines, written);
   if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));
   readDiagnostics(written, "reworked file");

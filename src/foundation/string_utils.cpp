@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -59,16 +60,45 @@ QString withSeparators(const QString& fixed, const TFormatSettings& settings, bo
   return result;
 }
 
-// The shortest fixed-point text that reads back as value (not negative), as
-// QString::number(value, 'f', QLocale::FloatingPointShortest) gives it. Below
-// 1e15 std::to_chars gives the same digits without the locale machinery
-// (route files format three numbers per point); above, Qt writes zeros
-// where to_chars writes the exact binary value's digits.
+// The shortest fixed-point text that reads back as magnitude (finite, not
+// negative) into [first, last), as QString::number(magnitude, 'f',
+// QLocale::FloatingPointShortest) gives it; its end, or nullptr when it does
+// not fit. Below 1e15 std::to_chars gives those digits itself; above, it
+// writes the exact binary value's digits where Qt writes the shortest
+// digits followed by zeros, so the shortest scientific digits are placed
+// (a stored distance of 1e300 is written with 301 digits).
+char* shortestFixedChars(double magnitude, char* first, char* last) {
+  if (magnitude < 1e15) {
+    const auto fixed = std::to_chars(first, last, magnitude, std::chars_format::fixed);
+    return fixed.ec == std::errc() ? fixed.ptr : nullptr;
+  }
+  char scientific[32];  // "d.dddddddddddddddde+ddd"
+  const auto end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                 std::chars_format::scientific);
+  if (end.ec != std::errc()) return nullptr;
+  char* e = std::find(scientific, end.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end.ptr, exponent);
+  char digits[24];
+  int count = 0;
+  for (const char* c = scientific; c != e; ++c)
+    if (*c != '.') digits[count++] = *c;
+  const int whole = exponent + 1;  // at least 16 for 1e15 and more
+  if (last - first < whole + count + 1) return nullptr;
+  char* out = std::copy_n(digits, std::min(count, whole), first);
+  if (whole > count) out = static_cast<char*>(std::memset(out, '0', std::size_t(whole - count))) + (whole - count);
+  if (count > whole) {
+    *out++ = '.';
+    for (int i = whole; i < count; ++i) *out++ = digits[i];
+  }
+  return out;
+}
+
 QString shortestFixed(double value) {
-  if (std::isfinite(value) && value < 1e15) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    if (end.ec == std::errc()) return QString::fromLatin1(text, end.ptr - text);
+  if (std::isfinite(value)) {
+    char text[400];
+    if (char* end = shortestFixedChars(value, text, text + sizeof text))
+      return QString::fromLatin1(text, end - text);
   }
   return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
@@ -112,17 +142,21 @@ QString numberOneDecimal(double value, const TFormatSettings& settings) {
 // shortDouble with "." as the decimal separator, in a buffer of characters:
 // the same digits, rounding and trimming as the texts below, without a
 // string per step (a route writes three such numbers per point). False for
-// values it leaves to them (not finite, 1e15 or more, or a text that does
-// not fit).
-bool shortDoubleWithDot(double value, int decimals, QString& result) {
+// values it leaves to them (not finite, or a text that does not fit): the
+// text lies in [first, last) of text.
+bool shortDoubleCharsWithDot(double value, int decimals, char (&text)[TStringUtils::kShortDoubleRoom],
+                             char*& first, char*& last) {
   const double magnitude = std::fabs(value);
-  if (!std::isfinite(value) || magnitude >= 1e15 || decimals < 0 || decimals > 20) return false;
-  char text[128];
+  if (!std::isfinite(value) || decimals < 0 || decimals > 20) return false;
   char* digits = text + 2;  // room for a carry into a new first digit and a minus
-  const auto shortest = std::to_chars(digits, text + 64, magnitude, std::chars_format::fixed);
-  if (shortest.ec != std::errc()) return false;
-  char* end = shortest.ptr;
-  char* dot = std::find(digits, end, '.');
+  char* end = shortestFixedChars(magnitude, digits, text + sizeof text - 32);
+  if (!end) return false;
+  // A large value has hundreds of digits: searched by the library.
+  const auto find = [](char* from, char* to, char c) {
+    void* at = std::memchr(from, c, std::size_t(to - from));
+    return at ? static_cast<char*>(at) : to;
+  };
+  char* dot = find(digits, end, '.');
   if (dot == end) *end++ = '.';
   for (int i = 0; i <= decimals; ++i) *end++ = '0';  // room for the rounding digit
   const bool up = dot[decimals + 1] >= '5';
@@ -140,14 +174,23 @@ bool shortDoubleWithDot(double value, int decimals, QString& result) {
     if (at < digits) *--digits = '1';
   }
   // Trailing zeros of the decimals go, and a dot with none left.
-  if (std::find(digits, end, '.') != end) {
+  if (find(digits, end, '.') != end) {
     while (end[-1] == '0') --end;
     if (end[-1] == '.') --end;
   }
   // No "-0": a minus before nothing but zeros goes.
   const bool negative = value < 0 && std::any_of(digits, end, [](char c) { return c >= '1' && c <= '9'; });
   if (negative) *--digits = '-';
-  result = QString::fromLatin1(digits, end - digits);
+  first = digits;
+  last = end;
+  return true;
+}
+
+bool shortDoubleWithDot(double value, int decimals, QString& result) {
+  char text[TStringUtils::kShortDoubleRoom];
+  char *first = nullptr, *last = nullptr;
+  if (!shortDoubleCharsWithDot(value, decimals, text, first, last)) return false;
+  result = QString::fromLatin1(first, last - first);
   return true;
 }
 
@@ -651,6 +694,15 @@ QString TStringUtils::FloatToStrX(double value, int len, const TFormatSettings& 
 
 QString TStringUtils::formatShortDouble(double value, const TFormatSettings& settings) {
   return shortDouble(value, 3, settings);
+}
+
+int TStringUtils::formatShortDoubleChars(double value, const TFormatSettings& settings, char* out) {
+  char text[kShortDoubleRoom];
+  char *first = nullptr, *last = nullptr;
+  if (settings.decimalSeparator != QLatin1Char('.') || !shortDoubleCharsWithDot(value, 3, text, first, last))
+    return 0;
+  std::memcpy(out, first, std::size_t(last - first));
+  return int(last - first);
 }
 
 double TStringUtils::shortDoubleValue(double value) {

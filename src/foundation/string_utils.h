@@ -104,6 +104,13 @@ public:
   static QString IntToStrFormated(qint64 value);
   static QString FloatToStrX(double value, int len, const TFormatSettings& settings);
   static QString formatShortDouble(double value, const TFormatSettings& settings);
+  // Room for the characters of any short number.
+  static constexpr int kShortDoubleRoom = 400;
+  // The same text as characters into out (room for kShortDoubleRoom): its
+  // length; 0 when only formatShortDouble writes it (a decimal separator
+  // other than ".", a value that is not finite). A filled TCX gap writes one
+  // a second.
+  static int formatShortDoubleChars(double value, const TFormatSettings& settings, char* out);
   // The number formatShortDouble writes, as a number: value rounded to three
   // decimals, half away from zero on its shortest decimal form.
   static double shortDoubleValue(double value);

@@ -83,8 +83,11 @@ QByteArray toUtf8(const QByteArray& bytes, const QString& sourceName) {
   return text.toUtf8();
 }
 
+// Counted where the text lies: a document of megabytes that breaks near its
+// end is not copied to say where.
 int lineOfOffset(const QByteArray& text, std::ptrdiff_t offset) {
-  return static_cast<int>(text.left(static_cast<int>(offset)).count('\n')) + 1;
+  const qsizetype end = std::clamp<qsizetype>(offset, 0, text.size());
+  return static_cast<int>(QByteArrayView(text).first(end).count('\n')) + 1;
 }
 
 // Text of the document as UTF-8. QString::fromUtf8 takes a leading

@@ -556,6 +556,55 @@ TEST(StringUtilsFormatTest, ShortDoublesOfLargeAndTinyValues) {
   }
 }
 
+// Beyond 1e15 a short number holds the shortest digits followed by zeros,
+// as Qt writes them (a stored distance of 1e300 m gives 301 digits), with
+// either decimal separator: powers of ten, values with a decimal left,
+// the largest double and values spread over every exponent.
+TEST(StringUtilsFormatTest, ShortDoublesAbove1e15HoldTheShortestDigits) {
+  const TFormatSettings fs = TAppFormats::myFormatSettings();
+  const TFormatSettings de = germanNumbers();
+  std::vector<double> values = {1e15, 1.2345678901234567e15, 9.999999999999998e15, 4503599627370497.5,
+                                9007199254740993.0, 1e22, 1e23, 1e300, std::numeric_limits<double>::max()};
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> exponent(15, 308.25);
+  for (int i = 0; i < 3000; ++i) values.push_back(std::pow(10.0, exponent(random)));
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+    const QString qt = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = qt.indexOf('.');
+    QString whole = dot < 0 ? qt : qt.left(dot), fraction = dot < 0 ? QString() : qt.mid(dot + 1);
+    ASSERT_LE(fraction.size(), 3);
+    while (fraction.endsWith('0')) fraction.chop(1);
+    const QString dotted = fraction.isEmpty() ? whole : whole + '.' + fraction;
+    ASSERT_EQ(TStringUtils::formatShortDouble(value, fs), dotted);
+    ASSERT_EQ(TStringUtils::formatShortDouble(-value, fs), '-' + dotted);
+    ASSERT_EQ(TStringUtils::formatShortDouble(value, de), whole + ',' + fraction.leftJustified(3, '0'));
+  }
+}
+
+// The characters of a short number are its text, for small, large, tiny
+// and negative values; with another decimal separator only the text is
+// written.
+TEST(StringUtilsFormatTest, ShortDoubleCharsAreTheText) {
+  const TFormatSettings fs = TAppFormats::myFormatSettings();
+  std::vector<double> values = {0, -0.0, 1.0005, -2.0005, 9.9996, 123456.25, 1e-7, -0.0004, 999999999999999.9,
+                                1e15, 3.0000000000000004e15, 1e300, -std::numeric_limits<double>::max()};
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> exponent(-8, 308.25);
+  for (int i = 0; i < 2000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+  char text[TStringUtils::kShortDoubleRoom];
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+    const int length = TStringUtils::formatShortDoubleChars(value, fs, text);
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(QString::fromLatin1(text, length), TStringUtils::formatShortDouble(value, fs));
+  }
+  EXPECT_EQ(TStringUtils::formatShortDoubleChars(1.5, germanNumbers(), text), 0);
+  EXPECT_EQ(TStringUtils::formatShortDoubleChars(std::numeric_limits<double>::infinity(), fs, text), 0);
+}
+
 TEST(FormatSettingsTest, TheSixRecords) {
   const QLocale de(QLocale::German, QLocale::Germany);
   const TFormatSettings my = TAppFormats::makeMyFormatSettings(de);

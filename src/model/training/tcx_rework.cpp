@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -147,19 +148,17 @@ void fillTimeGapsInto(const QStringList& lines, const TFormatSettings& fs, bool&
           const double step = std::nearbyint(double(gap) / double(gap / 1000));
           const double increment =
               a > -1 && o > -1 && o > a && gap > 0 ? step / double(gap) * (o - a) : 0;
+          // Every filled point ends with the same lines.
+          const auto closing = out.closingOf(templ);
           while (time - c > 1999) {
             c += qint64(step);
             // Each filled line is built in one piece.
             out.filledTime(c);
             if (active && a > -1) {
               a += increment;
-              out.filledDistance(TStringUtils::formatShortDouble(a, fs));
+              out.filledDistance(a, fs);
             }
-            if (templ.isEmpty())
-              out.literal("            </Trackpoint>");
-            else
-              for (const QString& closing : templ) out.line(closing);
-            out.literal("            <Trackpoint>");
+            out.closing(closing);
           }
           filled = true;
         }
@@ -183,9 +182,18 @@ struct TLineOut {
   void filledTime(qint64 ms) {
     lines << QLatin1String("              <Time>") % utcText(ms) % QLatin1String("</Time>");
   }
-  void filledDistance(const QString& metres) {
-    lines << QLatin1String("              <DistanceMeters>") % metres % QLatin1String("</DistanceMeters>");
+  void filledDistance(double metres, const TFormatSettings& fs) {
+    lines << QLatin1String("              <DistanceMeters>") % TStringUtils::formatShortDouble(metres, fs) %
+                 QLatin1String("</DistanceMeters>");
   }
+  // The closing lines of a filled point (those of the point before it, or
+  // its end tag) and the start of the next.
+  QStringList closingOf(const QStringList& templ) const {
+    QStringList closing = templ.isEmpty() ? QStringList{"            </Trackpoint>"} : templ;
+    closing << "            <Trackpoint>";
+    return closing;
+  }
+  void closing(const QStringList& closing) { lines << closing; }
 };
 
 }  // namespace
@@ -223,12 +231,15 @@ QStringList declaredUtf8(QStringList lines) {
 // The bytes of a variant as TFileUtils::bytesOfLines gives them for its
 // lines (byte-order mark, UTF-8, "\r\n" after each line), with the first
 // line that holds anything declaring UTF-8; filled lines are written
-// straight into them. They are gathered in pieces of a fixed size and put
-// together once: a buffer of megabytes grown as a gap is filled would be
-// moved to a larger one again and again.
+// straight into them, into room taken once for all of them (TSizeOut): a
+// buffer of megabytes grown as a gap is filled, or gathered in pieces and
+// put together at the end, would be copied again.
 class TByteOut {
 public:
-  TByteOut() { startPiece(); piece_ += "\xEF\xBB\xBF"; }
+  explicit TByteOut(qsizetype room) {
+    bytes_.reserve(room);
+    bytes_ += "\xEF\xBB\xBF";
+  }
   void line(const QString& text) {
     if (!declared_ && !text.trimmed().isEmpty()) {
       declared_ = true;
@@ -236,70 +247,91 @@ public:
     } else {
       append(text);
     }
-    ascii("\r\n");
+    bytes_ += "\r\n";
   }
   void literal(const char* text) {
     declared_ = true;
-    ascii(text);
-    ascii("\r\n");
+    bytes_ += text;
+    bytes_ += "\r\n";
   }
   void filledTime(qint64 ms) {
     declared_ = true;
     char text[24];
-    ascii("              <Time>");
-    if (const int length = TDateTimeUtils::isoUtcChars(ms, true, text)) ascii(QByteArrayView(text, length));
+    bytes_ += "              <Time>";
+    if (const int length = TDateTimeUtils::isoUtcChars(ms, true, text)) bytes_ += QByteArrayView(text, length);
     else append(utcText(ms));
-    ascii("</Time>\r\n");
+    bytes_ += "</Time>\r\n";
   }
-  void filledDistance(const QString& metres) {
+  void filledDistance(double metres, const TFormatSettings& fs) {
     declared_ = true;
-    ascii("              <DistanceMeters>");
-    append(metres);
-    ascii("</DistanceMeters>\r\n");
+    bytes_ += "              <DistanceMeters>";
+    char text[TStringUtils::kShortDoubleRoom];
+    if (const int length = TStringUtils::formatShortDoubleChars(metres, fs, text))
+      bytes_ += QByteArrayView(text, length);
+    else
+      append(TStringUtils::formatShortDouble(metres, fs));
+    bytes_ += "</DistanceMeters>\r\n";
   }
-  QByteArray take() {
-    if (pieces_.empty()) return std::move(piece_);
+  // The bytes that end each filled point of a gap (the closing lines of the
+  // point before it, or its end tag, and the start of the next), encoded
+  // once for the gap rather than once per second. The trackpoint's own
+  // start was written before, so the declaration is behind them.
+  QByteArray closingOf(const QStringList& templ) const {
     QByteArray bytes;
-    bytes.reserve(size_ + piece_.size());
-    for (const QByteArray& piece : pieces_) bytes += piece;
-    bytes += piece_;
+    if (templ.isEmpty()) bytes += "            </Trackpoint>\r\n";
+    for (const QString& line : templ) bytes += line.toUtf8() + "\r\n";
+    bytes += "            <Trackpoint>\r\n";
     return bytes;
   }
+  void closing(const QByteArray& bytes) {
+    declared_ = true;
+    bytes_ += bytes;
+  }
+  QByteArray take() { return std::move(bytes_); }
 
 private:
-  static constexpr qsizetype kPiece = 64 * 1024;
-
-  void startPiece() { piece_.reserve(kPiece); }
-  // Room for more bytes in the current piece; a line longer than a piece
-  // has one of its own.
-  void makeRoom(qsizetype more) {
-    if (piece_.size() + more <= kPiece || piece_.isEmpty()) return;
-    size_ += piece_.size();
-    pieces_.push_back(std::move(piece_));
-    piece_ = QByteArray();
-    startPiece();
-  }
-  void ascii(QByteArrayView text) {
-    makeRoom(text.size());
-    piece_ += text;
-  }
   void append(const QString& text) {
     if (!QtPrivate::isAscii(QStringView(text))) {
-      const QByteArray utf8 = text.toUtf8();
-      ascii(utf8);
+      bytes_ += text.toUtf8();
       return;
     }
-    makeRoom(text.size());
-    const qsizetype at = piece_.size();
-    piece_.resize(at + text.size());
-    char* out = piece_.data() + at;
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + text.size());
+    char* out = bytes_.data() + at;
     for (const QChar c : text) *out++ = char(c.unicode());
   }
 
-  std::vector<QByteArray> pieces_;
-  QByteArray piece_;
-  qsizetype size_ = 0;  // of the pieces before the current one
+  QByteArray bytes_;
   bool declared_ = false;
+};
+
+// The room the bytes of a variant take at most, and whether any gap is
+// filled at all (when none is, no variant is written): the gap filling run
+// once more without writing. A line beyond ASCII counts three bytes a
+// character, the declaration a few more, a filled distance the longest
+// text of its size.
+class TSizeOut {
+public:
+  void line(const QString& text) {
+    size_ += (QtPrivate::isAscii(QStringView(text)) ? text.size() : 3 * text.size()) + 2;
+  }
+  void literal(const char* text) { size_ += qsizetype(std::strlen(text)) + 2; }
+  void filledTime(qint64) { size_ += 64; }
+  void filledDistance(double metres, const TFormatSettings&) {
+    // Up to 1e15 at most 16 digits, a sign, a separator and 3 decimals;
+    // beyond, up to 309 digits.
+    size_ += 48 + (std::fabs(metres) < 1e15 ? 24 : 320);
+  }
+  qsizetype closingOf(const QStringList& templ) const {
+    qsizetype size = 64;
+    for (const QString& line : templ) size += 3 * line.size() + 2;
+    return size;
+  }
+  void closing(qsizetype size) { size_ += size; }
+  qsizetype size() const { return size_ + 64; }  // the mark and the declaration's encoding
+
+private:
+  qsizetype size_ = 0;
 };
 
 // XML holds no control character but tab, line feed and carriage return,
@@ -355,10 +387,12 @@ std::optional<QByteArray> TTcxExport::reworkedBytes(const QStringList& lines,
   if (destination == kTrainingPeaks) return TFileUtils::bytesOfLines(*reworkedLines(lines, settings, destination));
   qsizetype dropped = 0;
   const QStringList stored = withXmlCharactersOnly(lines, dropped);
-  TByteOut out;
+  TSizeOut size;
   bool filled = false;
-  fillTimeGapsInto(stored, settings, filled, out);
+  fillTimeGapsInto(stored, settings, filled, size);
   if (!filled) return std::nullopt;
+  TByteOut out(size.size());
+  fillTimeGapsInto(stored, settings, filled, out);
   logDropped(dropped);
   return out.take();
 }

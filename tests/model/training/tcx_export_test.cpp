@@ -541,3 +541,67 @@ TEST(TcxRework, DiagnosticsOfBytesAreThoseOfTheirFile) {
     if (bytes.size() > 100) EXPECT_EQ(fromBytes, fromFile);
   }
 }
+
+// Both variants and the diagnostics' log lines of damaged and real files,
+// byte for byte (the digests of what each writes): files the fuzzer kept
+// (a trackpoint opened once a control character goes, distances of 300
+// digits, NUL characters, another encoding, short gaps filled a hundred
+// times over, an unreadable distance), small cuts of real recordings and
+// the validation's bad inputs. A faster rework or reader must give the
+// same bytes and lines.
+TEST(TcxRework, VariantsAndDiagnosticsOfDamagedFilesKeepTheirBytes) {
+  struct TCase {
+    QString file;
+    const char* peaks;
+    const char* filled;  // "" when nothing is filled
+    const char* diagnostics;
+  };
+  const QString fuzz = sourceDir() + "/fuzz/";
+  const TCase cases[] = {
+      {fuzz + "findings/tcx/rework-growing-past-the-filled-seconds-bound.tcx",
+       "66d03df3ce46120a", "abe6f6f3e9a8b5c9", "f31f2b0021da2dd2"},
+      {fuzz + "findings/tcx/filled-distances-of-three-hundred-digits.tcx",
+       "24c3e66f925146ef", "1b77e98e307bae58", "e3b0c44298fc1c14"},
+      {fuzz + "findings/tcx/nul-characters-in-a-file-declaring-utf-7.tcx",
+       "5c3f1d4d161e6ba9", "", "8ca2002d18aba058"},
+      {fuzz + "findings/tcx/rework-of-a-file-declaring-another-encoding.tcx",
+       "5c3f1d4d161e6ba9", "", "1d4861b16a857dec"},
+      {fuzz + "findings/tcx/short-gaps-fill-100-times-the-file.tcx",
+       "6e14556e909405a0", "165452a71ee73235", "ee7a5d3e8c50ce36"},
+      {fuzz + "findings/tcx/diagnostics-of-an-unreadable-trackpoint-distance.tcx",
+       "2933d56b2d5b6261", "", "1d4861b16a857dec"},
+      {fuzz + "seeds/tcx/gaps.tcx",
+       "501bde9908b503f8", "84fbbe8ef8e35348", "d88990da8fcc5d2b"},
+      {fuzz + "seeds/tcx/rowing-first-points.tcx",
+       "db0b2d9c125af60a", "fcd1c9cba4e6aa8a", "7cd2a6f3442095f4"},
+      {validationFile("tracks/rowing-3x250m.tcx"),
+       "dcab8f0394d0f87f", "b56b6a694fc759ac", "bbff042846264e68"},
+      {validationFile("bad-inputs/06-tcx-10-day-gap.tcx"),
+       "5c3f1d4d161e6ba9", "", "1d4861b16a857dec"},
+      {validationFile("bad-inputs/06-tcx-one-earlier-timestamp.tcx"),
+       "dee5544f4d5c085b", "192151443cb01b9f", "9d6c5357bbe9d2f4"},
+  };
+  const auto digest = [](const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+  };
+  TMemoLogCapture log;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QByteArray bytes = readBytesOf(c.file);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QStringList lines = TFileUtils::linesOfBytes(bytes);
+    const std::optional<QByteArray> peaks =
+        TTcxExport::reworkedBytes(lines, formatSettings(), TTcxExport::kTrainingPeaks);
+    ASSERT_TRUE(peaks);
+    const std::optional<QByteArray> filled = TTcxExport::reworkedBytes(lines, formatSettings(), 1);
+    mlog::takeMemoLines();
+    TTraining::readTCXBytes(bytes, formatSettings());
+    if (filled) TTraining::readTCXBytes(*filled, formatSettings());
+    QByteArray logged;
+    for (const QString& line : mlog::takeMemoLines())
+      logged += line.mid(line.indexOf(" INFO ") + 6).toUtf8() + '\n';
+    EXPECT_EQ(digest(*peaks), c.peaks);
+    EXPECT_EQ(filled ? digest(*filled) : "", c.filled);
+    EXPECT_EQ(digest(logged), c.diagnostics);
+  }
+}
