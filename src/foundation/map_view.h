@@ -61,6 +61,9 @@ public:
   virtual void setApiKey(const QString& key) = 0;
   virtual QString apiKey() const = 0;
   virtual void captureScreenshot() = 0;
+  // The map's own controls (its zoom buttons) drawn at this multiple of
+  // their size, so they grow with the window's zoom as the rest does.
+  virtual void setControlScale(double scale) = 0;
 };
 
 // Makes the view of a kind; throws std::exception when that fails.

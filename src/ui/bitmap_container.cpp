@@ -54,3 +54,8 @@ QPixmap TBitmapContainer::getBitmap(const QString& name, QSize size, qreal devic
   pixmap.setDevicePixelRatio(devicePixelRatio);
   return pixmap;
 }
+
+QSize TBitmapContainer::designSize(const QString& name) {
+  if (!contains(name)) return {};
+  return QImageReader(fileOf(name), "svg").size();
+}

@@ -21,4 +21,7 @@ public:
   // pixmap when no picture has that name (an image then shows nothing).
   static QPixmap getBitmap(const QString& name, QSize size = QSize(100, 100),
                            qreal devicePixelRatio = 1.0);
+  // The size the picture was drawn at (its proportions); empty when no
+  // picture has that name.
+  static QSize designSize(const QString& name);
 };

@@ -29,6 +29,7 @@ public:
   int streetViewHeading = 0;
   QString key;
   int screenshots = 0;
+  double controlScale = 1.0;
   bool failPolyline = false;
   int nextId = 1;
 
@@ -67,6 +68,7 @@ public:
   void setApiKey(const QString& k) override { key = k; }
   QString apiKey() const override { return key; }
   void captureScreenshot() override { ++screenshots; }
+  void setControlScale(double scale) override { controlScale = scale; }
 
   QStringList icons() const {
     QStringList out;

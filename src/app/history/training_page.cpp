@@ -433,6 +433,7 @@ void TTrainingPage::placeHeader() {
   // Open stays: a stored training can be opened whatever the ride's state.
   // Without the action panel it leads the row, off the window's edge.
   if (!panels_.actionShown) x = kButtonsLeft;
+  const int rowLeft = headerLeft();
   const int openWidth = fittedWidth(btTrainingsOpen, kOpenWidth);
   const int optionsWidth = fittedWidth(cbTrainingsDisplayInfoY, kOptionsWidth);
   const int lapWidth = fittedWidth(btTrainingLap, kLapWidth);
@@ -466,7 +467,9 @@ void TTrainingPage::placeHeader() {
   // the date and device lines under them keep the rest of the grown area.
   const int editRow =
       std::clamp(eTrainingsRiderName->sizeHint().height(), kEditRow, scaled(kEditRow));
-  int ex = 0;
+  // The info row and the date line start under the header's first
+  // control, so the page's left edge reads as one straight line.
+  int ex = rowLeft;
   const auto pair = [&ex, y, editRow](QLabel* label, QLineEdit* edit, int labelWidth, int editWidth) {
     // A caption keeps its whole text in the tab's font, which the zoom grows;
     // the edit after it moves right instead of covering it.
@@ -485,8 +488,8 @@ void TTrainingPage::placeHeader() {
   const int lineTop = y + editRow + 2;
   const int lineHeight = std::max(scaled(12), infoAreaHeight() - editRow - 2);
   const int dateWidth = scaled(420);
-  lTrainingsDate->setGeometry(0, lineTop, dateWidth, lineHeight);
-  const int devicesLeft = dateWidth + 10;
+  lTrainingsDate->setGeometry(rowLeft, lineTop, dateWidth, lineHeight);
+  const int devicesLeft = rowLeft + dateWidth + 10;
   lTrainingsDevices->setGeometry(devicesLeft, lineTop, std::max(0, tab->width() - devicesLeft), lineHeight);
   for (QWidget* info : std::initializer_list<QWidget*>{
            lTrainingsRiderName, eTrainingsRiderName, lTrainingsExercise, eTrainingsExercise,
@@ -498,6 +501,10 @@ void TTrainingPage::placeHeader() {
     cbTrainingsDisplayInfoYClick();
   }
 }
+
+// The header's first control: the action panel's first button, or Open
+// without the panel.
+int TTrainingPage::headerLeft() const { return panels_.actionShown ? kActionLeft : kButtonsLeft; }
 
 bool TTrainingPage::isShown() const { return tab->isVisible(); }
 

@@ -128,6 +128,7 @@ private:
   }
   void place();
   void placeHeader();
+  int headerLeft() const;
   void placeAutoSwitch();
   void fillGrid(bool full);
   void syncDisplayOptions();

@@ -153,9 +153,17 @@ TLogicalRect TContentWiring::freeHeader(const TGeometryStore& store,
 
 void TContentWiring::usePhoneStartPicture() {
   if (!image || !startPages || startPages->count() != 1 || !(*startPages)[0].defaultPage) return;
-  const QImage phone =
-      TBitmapContainer::getBitmap("StartPageDefault2", QSize(540, 960), 1.0).toImage();
-  image->show(TStartPage(phone, (*startPages)[0].link, true));
+  image->show(TStartPage(phoneStartPicture(), (*startPages)[0].link, true));
+}
+
+// Drawn in its own proportions: stretched to a phone screen's shape it
+// stood as a narrow strip in the page's header band, its letters squeezed.
+QImage TContentWiring::phoneStartPicture() {
+  const QSize design = TBitmapContainer::designSize("StartPageDefault2");
+  if (design.isEmpty()) return {};
+  return TBitmapContainer::getBitmap("StartPageDefault2",
+                                     design.scaled(QSize(960, 960), Qt::KeepAspectRatio), 1.0)
+      .toImage();
 }
 
 void TContentWiring::startPagesArrived() {

@@ -32,14 +32,14 @@ public:
   // Where the picture's words show, in the widget: the middle band of our
   // own pictures, the whole of a downloaded one.
   QRect lettering() const;
+  // Where the picture is drawn in the widget: its proportions kept, centred.
+  QRect drawnRect() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  QRect drawnRect() const;
-
   QImage picture;
   QString link;
   bool own = false;
@@ -73,6 +73,8 @@ public:
   void startPagesArrived();
   // Phone mode: the standard start page alone shows its phone picture.
   void usePhoneStartPicture();
+  // The phone picture as our standard page shows it in phone mode.
+  static QImage phoneStartPicture();
   // The catalogue's downloadable workouts join the library's list.
   void addDownloadsToExercises(TDisplayExerciseList& list);
   // The catalogue's read: its archive, folders, language, devices, filters.

@@ -127,10 +127,19 @@ std::unique_ptr<IMapView> TGpxMapWiring::makeView(TMapKind kind) {
   if (!widget) throw std::runtime_error("the map view is no widget");
   widget->setObjectName("osMapX");
   widget->setGeometry(0, kMapTop, p.gpxPage->width(), std::max(0, p.gpxPage->height() - kMapTop));
+  if (p.zoom) view->setControlScale(p.zoom());
+  // A new zoom gives the map a new size (the ride panel above it grows or
+  // shrinks): its buttons follow then.
+  widget->installEventFilter(resizeWatch.get());
   return view;
 }
 
+void TGpxMapWiring::scaleControls() {
+  if (IMapView* view = map_->view(); view && p.zoom) view->setControlScale(p.zoom());
+}
+
 void TGpxMapWiring::placeView() {
+  scaleControls();
   // Once the page has its layout area, the page's layout places the map.
   if (p.gpxPage && p.gpxPage->findChild<QWidget*>("rGPX", Qt::FindDirectChildrenOnly)) return;
   if (auto* view = dynamic_cast<QWidget*>(map_->view()); view && p.gpxPage)

@@ -38,6 +38,8 @@ struct TGpxMapWiringParts {
   TGeometryStore* store = nullptr;
   TGeometryAdapter* widgets = nullptr;
   std::function<void()> commitLayout;
+  // The window's zoom: the map's own buttons grow with it.
+  std::function<double()> zoom;
 };
 
 class TGpxMapWiring : public IMapPort {
@@ -67,6 +69,7 @@ public:
 private:
   std::unique_ptr<IMapView> makeView(TMapKind kind);
   void placeView();
+  void scaleControls();
   // The route positions for the duties' marker row; a new route redraws.
   void feedDuties(TRideDutyState& state);
   // The slope profile follows the route sequence and the step ridden.

@@ -1090,7 +1090,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                               context.configList.getStringValue("DownloadURLY", "", false));
                         },
                         [] { return QDateTime::currentMSecsSinceEpoch(); }, &layout.store(),
-                        &layout.adapter(), [&layout] { layout.commit(); }});
+                        &layout.adapter(), [&layout] { layout.commit(); },
+                        [&layout] { return layout.scale().zoom(); }});
   // The browser tab: address bar, web view and the cookie file.
   TBrowserWiring browser({window.page("tiBrowser"), pages, help.shellPagePorts(), settings.configPages(),
                           answers.ops().media, context.folders.appPathRef + "Spindora.bck"});

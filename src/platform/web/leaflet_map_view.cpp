@@ -104,7 +104,10 @@ var spindora = {
   line: function(points, colour, width, opacity) {
     L.polyline(points, {color: colour, weight: width, opacity: opacity}).addTo(lines);
   },
-  lineCount: function() { return lines.getLayers().length; }
+  lineCount: function() { return lines.getLayers().length; },
+  controlScale: function(s) {
+    document.documentElement.style.setProperty('--spindora-control-scale', s);
+  }
 };
 new QWebChannel(qt.webChannelTransport, function(channel) {
   bridge = channel.objects.bridge;
@@ -165,7 +168,10 @@ QString TLeafletMapView::pageHtml(const QString& folder, const QString& tileUrl,
   script.replace("TILE_URL", jsText(tileUrl)).replace("ATTRIBUTION", jsText(attribution));
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>" + css +
          "html,body,#map{margin:0;height:100%;width:100%}"
-         ".spindora-dot{background:#e6007e;border:2px solid #fff;border-radius:50%}</style>" + channelTag + "<script>" +
+         ".spindora-dot{background:#e6007e;border:2px solid #fff;border-radius:50%}"
+         // The zoom buttons grow from their corner; nothing else shares it.
+         ".leaflet-control-zoom{transform:scale(var(--spindora-control-scale,1));"
+         "transform-origin:0 0}</style>" + channelTag + "<script>" +
          leaflet + "</script></head><body><div id=\"map\"></div><script>" + script +
          "</script></body></html>";
 }
@@ -210,6 +216,12 @@ void TLeafletMapView::addPolyline(const std::vector<TMapPoint>& points, quint32 
   for (const TMapPoint& point : points) list += (list.isEmpty() ? "" : ",") + jsPoint(point);
   const QString css = QString("#%1").arg(colour & 0xFFFFFF, 6, 16, QChar('0'));
   run(QString("spindora.line([%1],%2,%3,%4)").arg(list, jsText(css)).arg(width).arg(opacity / 255.0));
+}
+
+void TLeafletMapView::setControlScale(double scale) {
+  if (!(scale > 0) || scale == controlScale_) return;
+  controlScale_ = scale;
+  run(QString("spindora.controlScale(%1)").arg(scale, 0, 'g', 6));
 }
 
 void TLeafletMapView::captureScreenshot() {

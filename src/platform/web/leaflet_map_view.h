@@ -65,6 +65,7 @@ public:
   void setApiKey(const QString& key) override { key_ = key; }
   QString apiKey() const override { return key_; }
   void captureScreenshot() override;
+  void setControlScale(double scale) override;
 
   bool pageLoaded() const { return loaded_; }
   // Runs a script on the page now or, before it has loaded, once it has.
@@ -78,6 +79,7 @@ private:
   TLeafletBridge bridge_;
   QWebChannel* channel_ = nullptr;
   bool loaded_ = false;
+  double controlScale_ = 1.0;
   QStringList pending_;
   int nextMarker_ = 1;
   QString key_;

@@ -162,6 +162,31 @@ TEST_F(TrainingTab, TheHeaderRowKeepsOffTheWindowsEdge) {
   }
 }
 
+// The info row ("User" and its edit, the others after it) and the date line
+// start under the header row's first control, not at the window's edge:
+// under the first action button while the action panel shows, under "Open
+// Training" without it. The device line keeps its place after the date.
+TEST_F(TrainingTab, TheInfoRowKeepsOffTheWindowsEdge) {
+  const auto* user = tab.findChild<QLabel*>("lTrainingsRiderName");
+  const auto* date = tab.findChild<QLabel*>("lTrainingsDate");
+  const auto* devices = tab.findChild<QLabel*>("lTrainingsDevices");
+  const auto* open = tab.findChild<QWidget*>("btTrainingsOpen");
+  const auto* first = tab.findChild<QWidget*>("btTrainingsSave");
+  ASSERT_TRUE(user && date && devices && open && first);
+  for (const bool actions : {false, true}) {
+    SCOPED_TRACE(actions ? "action panel shown" : "action panel hidden");
+    TTrainingHeaderPanels panels = page.headerPanels();
+    panels.actionShown = actions;
+    panels.infoShown = true;
+    page.setHeaderPanels(panels);
+    const int left = actions ? first->x() : open->x();
+    EXPECT_EQ(left, actions ? 5 : 10);
+    EXPECT_EQ(user->x(), left);
+    EXPECT_EQ(date->x(), left);
+    EXPECT_GT(devices->x(), date->geometry().right());
+  }
+}
+
 // The window's font grows with the zoom while the tab keeps its size: the
 // header's captions still show whole ("Open Training", "Display options",
 // "Lap") and the buttons stay apart.
@@ -255,8 +280,9 @@ TEST_F(TrainingTab, TheHeaderGrowsWithTheZoom) {
     tab.setFont(font);
     const QFontMetrics metrics(date->font());
     if (c.zoom == 1.0) {
-      // The design's rows: header 36, edits 28, the line 2 below them.
-      EXPECT_EQ(date->geometry(), QRect(0, 66, 420, 12));
+      // The design's rows: header 36, edits 28, the line 2 below them;
+      // the line under the first action button.
+      EXPECT_EQ(date->geometry(), QRect(5, 66, 420, 12));
       continue;
     }
     EXPECT_GE(date->height(), metrics.height());

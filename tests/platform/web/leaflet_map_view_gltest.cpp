@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QRectF>
 #include <QTcpServer>
+#include <QVariantList>
 #include <QTcpSocket>
 #include <QWebEnginePage>
 
@@ -136,6 +138,46 @@ TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
   // Moving it keeps the dot: the icon is not fetched again.
   view.moveMarker(rider, {47.01, 8.01}, QString("http://127.0.0.1:%1/downloads/bike.png").arg(closedPort));
   EXPECT_EQ(count("document.querySelectorAll('.spindora-dot').length"), 1);
+}
+
+// The map's zoom buttons grow with the window's zoom: at 1.5 the "+" is half
+// as large again as at 1, asked before the page loaded or after, and stays
+// in the map's top-left corner.
+TEST(LeafletMapView, TheZoomButtonsGrowWithTheWindowsZoom) {
+  TFakeTileServer tiles;
+  TLeafletMapView view(tiles.tileUrl(), "");
+  bool ready = false;
+  TMapViewEvents events;
+  events.initialised = [&] { ready = true; };
+  view.setEvents(events);
+  view.resize(640, 480);
+  view.show();
+  view.setControlScale(1.5);
+  ASSERT_TRUE(serveWebUntil([&] { return ready; }));
+  const auto plus = [&view] {
+    QVariantList box;
+    bool done = false;
+    view.page()->runJavaScript(
+        "(function(){var r=document.querySelector('.leaflet-control-zoom-in').getBoundingClientRect();"
+        "return [r.left,r.top,r.width,r.height];})()",
+        [&](const QVariant& v) {
+          box = v.toList();
+          done = true;
+        });
+    serveWebUntil([&] { return done; });
+    return box.size() == 4 ? QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble())
+                           : QRectF();
+  };
+  const QRectF grown = plus();
+  view.setControlScale(1.0);
+  const QRectF plain = plus();
+  ASSERT_GT(plain.width(), 0);
+  EXPECT_NEAR(grown.width(), 1.5 * plain.width(), 1.0);
+  EXPECT_NEAR(grown.height(), 1.5 * plain.height(), 1.0);
+  EXPECT_NEAR(grown.left(), plain.left(), 1.0);
+  EXPECT_NEAR(grown.top(), plain.top(), 1.0);
+  view.setControlScale(2.0);
+  EXPECT_NEAR(plus().width(), 2.0 * plain.width(), 1.0);
 }
 
 TEST(LeafletMapView, AMissingMapLibraryFailsTheCreation) {
