@@ -297,6 +297,12 @@ void TStartPageWiring::wirePreferences() {
 }
 
 void TStartPageWiring::pageShown() {
-  if (layout_->needResizeWizard) layout_->myResizeWizard(true);
+  if (layout_->needResizeWizard) {
+    layout_->myResizeWizard(true);
+    // The picture's free place goes by the controls just placed (a size or
+    // zoom changed while another page showed).
+    p.content.fitStartPicture();
+    p.layout.commit();
+  }
   greeting_->displayRiderHello();
 }

@@ -271,6 +271,25 @@ void startPage(TSpindoraF& window) {
   for (const QString& name : shown) EXPECT_FALSE(name.contains("Free Training")) << name.toStdString();
   screenshot(window, "structured_workouts");
   ASSERT_NO_FATAL_FAILURE(markFavouriteOfFirstRow(view, *grid));
+
+  // The zoom changed while another page shows: when the start page shows
+  // again its picture takes the place its controls leave free at the new
+  // zoom, not the one it had before.
+  window.resize(1600, 900);
+  ASSERT_TRUE(waitUntil([&] { return workouts->width() > 1024; }));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  ride_layout::settled(page);
+  expectPictureLettersFree(view);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_TRUE(waitUntil([&] { return workouts->isVisible(); }));
+  zoom->setValue(150 / 5);
+  ride_layout::settled(workouts);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  ride_layout::settled(page);
+  expectPictureLettersFree(view);
+  screenshot(window, "zoom_150_1600x900_after_workouts");
 }
 
 }  // namespace
