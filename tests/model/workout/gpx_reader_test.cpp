@@ -1050,3 +1050,92 @@ TEST_F(GpxReaderTest, PositionsOffTheGlobeAreSkipped) {
   ASSERT_EQ(sequence->gpxBounds->gpxWaypointList.size(), 1u);
   EXPECT_EQ(sequence->gpxBounds->gpxWaypointList[0]->name, "on");
 }
+
+// What a read of text gives: every value of its points and steps, its
+// waypoints and step durations, or the error that refused it.
+QByteArray readOutcome(TRouteFolder& folder, const QString& text) {
+  TSequence sequence;
+  sequence.gpxFilename = folder.write("markup.gpx", text.toUtf8());
+  try {
+    if (!sequence.readGPX(true, nullptr, "Road", false, -1)) return "not read";
+  } catch (const std::exception& e) {
+    return QByteArray("refused: ") + e.what();
+  }
+  QByteArray out = routeValues(sequence) + QByteArray::number(sequence.maxGpxStepDur) + '\n';
+  if (!sequence.gpxBounds) return out;
+  for (const auto& w : sequence.gpxBounds->gpxWaypointList)
+    out += w->name.toUtf8() + ' ' + QByteArray::number(w->wpType) + ' ' + QByteArray::number(w->meters) + ' ' +
+           QByteArray::number(w->lat, 'g', 17) + ' ' + QByteArray::number(w->lon, 'g', 17) + '\n';
+  return out;
+}
+
+// Markup real files rarely hold, read as it always was: names in any case
+// and with prefixes (the plain name first), texts in pieces, entities,
+// blanks beyond ASCII, a mark inside a number, elements inside a number,
+// points nested in points and in unknown elements, names beyond ASCII,
+// waypoints and step durations. Every outcome pinned by hash.
+TEST_F(GpxReaderTest, UnusualMarkupReadsAsItAlwaysDid) {
+  const auto doc = [](const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\"><trk><trkseg>" + body +
+           "</trkseg></trk></gpx>";
+  };
+  const auto pt = [](const QString& lat, const QString& inner, const QString& tag = "trkpt") {
+    return "<" + tag + " lat=\"" + lat + "\" lon=\"14.0\">" + inner + "</" + tag.section(' ', 0, 0) + ">";
+  };
+  struct TCase {
+    const char* name;
+    QString text;
+    std::string sha256;
+  };
+  const std::vector<TCase> cases = {
+      {"names in any case",
+       doc(pt("46.0", "<ELE>300</ELE><Time>2024-05-01t10:00:00z</Time>", "TRKPT") +
+           pt("46.0002", "<eLe>301</eLe><TIME>2024-05-01T10:00:05Z</TIME>", "TrkPt") +
+           pt("46.0004", "<Ele>302</Ele><time>2024-05-01T10:00:09.5Z</time>", "RTEPT")),
+       "d29d2bc2591fefe599da256fcaaa477ae4f64f6e4c9d6a58ce511f2033559372"},
+      {"prefixes",
+       doc(pt("46.0", "<b:ele>300</b:ele><c:time>2024-05-01T10:00:00Z</c:time>", "a:trkpt") +
+           pt("46.0002", "<x:ele>5</x:ele><ele>7</ele><c:d:time>2024-05-01T10:00:05Z</c:d:time>") +
+           pt("46.0004", "<x:ele>5</x:ele><y:ELE>7</y:ELE><time>2024-05-01T10:00:10Z</time>", "A:TrkPt")),
+       "5e356989cb5aafbe50a4f83c5ff369288bae0c4d28d86aa0c9682896aa800db0"},
+      {"texts in pieces and entities",
+       doc(pt("46.0", "<ele> 3<!--c-->0<![CDATA[0]]> </ele><time><![CDATA[2024-05-01T10:00:00Z]]></time>") +
+           pt("&#52;6.0002", "<ele>&#51;01</ele><time>2024-05-01T10:00:0<!-- -->5Z</time>") +
+           pt(" 46.0004\t", "<ele>\r\n\t302\t\r\n</ele><time>\n2024-05-01T10:00:10Z </time>")),
+       "b12f1418614cfb9430ded72249cdd9057e85e04dc4e3afe72d3ed35a4455f04a"},
+      {"blanks beyond ASCII",
+       doc(pt("46.0", "<ele>\u00a0300\u2003</ele><time>\u20092024-05-01T10:00:00Z</time>") +
+           pt("\u200946.0002\u00a0", "<ele>301</ele><time>2024-05-01T10:00:05Z\u3000</time>")),
+       "578d7241fecd77a74163e7b0988b4452a1ad65e1c237f0276827b32f8051af2d"},
+      {"a mark inside a number", doc(pt("46.0", "<ele>\ufeff300</ele>") + pt("46.0002", "<ele>301</ele>")), "6d38c980a129bf20b9a707c545e553b611d6a8391be094443b7a16be0e65b634"},
+      {"an element inside a number", doc(pt("46.0", "<ele><b>3</b></ele>") + pt("46.0002", "<ele>301</ele>")), "789210c46b4294ed46bcf237e24a60298b9c18990f1d92824baf2502780d3673"},
+      {"points nested and without coordinates",
+       doc(pt("46.0", "<ele>300</ele>" + pt("47.0", "<ele>1</ele>")) + "<trkpt lat=\"46.0001\"><ele>5</ele></trkpt>" +
+           "<extensions><x:other>" + pt("46.0002", "<ele>301</ele>") + "</x:other></extensions>" +
+           "<wpt lat=\"46.0003\" lon=\"14.0\">" + pt("48.0", "") + "<name>inside</name></wpt>" +
+           pt("46.0004", "<ele/>")),
+       "d8051340973868da942fba1c139cab195953f2419b7b72816f758fc981e97efe"},
+      {"an empty coordinate", doc(pt("46.0", "<ele>300</ele>") + pt("", "<ele>301</ele>")), "fd8524fc9eef070f73d4e973a14c5ecdfc833fd456d18d7d214a37176bee0ece"},
+      {"names beyond ASCII",
+       doc(pt("46.0", "<ele>300</ele><t\u0130me>2024-05-01T10:00:00Z</t\u0130me>") +
+           pt("46.0002", "<\u00e9le>900</\u00e9le><ele>301</ele>", "tr\u212apt") +
+           pt("46.0004", "<ele>302</ele>", "x\u00e9:trkpt")),
+       "cab68e3e28347c3c81eadcedf16e664f52a95a65a3c4ae7b9d9ab5a9510f243e"},
+      {"waypoints and step durations",
+       doc("<WPT lat=\"46.0001\" lon=\"14.0\"><CMT> 100 </CMT><Name>Caf\u00c9 <![CDATA[\u00c4<b>]]></Name>"
+           "<type> aidwc</type></WPT><g:wpt lat=\" 46.0003\" lon=\"14.0\"><g:name>Top</g:name><g:type>Turn</g:type>"
+           "<cmt>05-AUG-10</cmt></g:wpt><wpt lat=\"46.0\" lon=\"14.0\"><cmt>-5</cmt><cmt>9</cmt></wpt>"
+           "<gpxMinStepDur> 7 </gpxMinStepDur><x:GPXMAXSTEPDUR>9</x:GPXMAXSTEPDUR>" +
+           pt("46.0", "<ele>300</ele>") + pt("46.002", "<ele>310</ele>")),
+       "f84f61ddcbaf1e65c183af853c3482c1c2a5e177cfab4e4dc040767feff9c538"},
+      {"an element inside a waypoint's name",
+       doc("<wpt lat=\"46.0001\" lon=\"14.0\"><name>a<i>b</i></name></wpt>" + pt("46.0", "") + pt("46.0002", "")),
+       "5970ce616be9b93a0d3c6bd1b4d0c3582efa7c0841a9f4a18bacf0178c4d877d"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray outcome = readOutcome(folder, c.text);
+    EXPECT_EQ(QCryptographicHash::hash(outcome, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
+        << outcome.toStdString();
+  }
+}
