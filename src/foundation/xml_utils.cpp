@@ -43,7 +43,8 @@ private:
   const char* data_;
 };
 
-bool sameNameIgnoringCase(const char* name, const QString& wanted) {
+template <class TWanted>
+bool sameNameIgnoringCase(const char* name, const TWanted& wanted) {
   // Element names are ASCII words: compared in place, without making a
   // string of each child's name. Any other name takes the full comparison.
   const qsizetype length = qsizetype(std::strlen(name));
@@ -255,6 +256,78 @@ double TMyXMLNode::findDoubleAttr(const QString& attrName, double defaultVal,
                                   const TFormatSettings& settings) const {
   const pugi::xml_attribute attr = node().attribute(TAttrName(attrName).data());
   return attr ? TStringUtils::strToFloat(QString::fromUtf8(attr.value()), settings) : defaultVal;
+}
+
+// ---- TXMLNodeView ------------------------------------------------------------------
+
+namespace {
+
+// The characters QString::trimmed drops, as far as they are ASCII.
+bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isAsciiText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// text without the blanks around it, as a QString: for ASCII the same as
+// decoding it and trimming the decoded text, without the decoded copy.
+QString trimmedAscii(std::string_view text) {
+  std::size_t from = 0, to = text.size();
+  while (from < to && isAsciiBlank(text[from])) ++from;
+  while (to > from && isAsciiBlank(text[to - 1])) --to;
+  return QString::fromLatin1(text.data() + from, qsizetype(to - from));
+}
+
+// The one text an element holds (or a text node's own); false for anything
+// else (several pieces, comments, elements), which nodeText answers.
+bool singleText(const pugi::xml_node& node, std::string_view& text) {
+  if (isTextKind(node.type())) {
+    text = node.value();
+    return true;
+  }
+  if (node.type() != pugi::node_element) return false;
+  const pugi::xml_node first = node.first_child();
+  if (!first) {
+    text = {};
+    return true;
+  }
+  if (first != node.last_child() || !isTextKind(first.type())) return false;
+  text = first.value();
+  return true;
+}
+
+}  // namespace
+
+pugi::xml_node TXMLNodeView::node() const { return pugi::xml_node(node_); }
+
+bool TXMLNodeView::isElement() const { return node().type() == pugi::node_element; }
+
+std::string_view TXMLNodeView::name() const { return node().name(); }
+
+TXMLNodeView TXMLNodeView::firstChild() const { return TXMLNodeView(node().first_child().internal_object()); }
+
+TXMLNodeView TXMLNodeView::nextSibling() const {
+  return TXMLNodeView(node().next_sibling().internal_object());
+}
+
+TXMLNodeView TXMLNodeView::findNode(QLatin1StringView name) const {
+  for (const pugi::xml_node& child : node().children())
+    if (sameNameIgnoringCase(child.name(), name)) return TXMLNodeView(child.internal_object());
+  return {};
+}
+
+bool TXMLNodeView::attribute(const char* name, QString& value) const {
+  const pugi::xml_attribute attr = node().attribute(name);
+  if (!attr) return false;
+  const std::string_view text = attr.value();
+  value = isAsciiText(text) ? QString::fromLatin1(text.data(), qsizetype(text.size())) : textOf(attr.value());
+  return true;
+}
+
+QString TXMLNodeView::trimmedText() const {
+  std::string_view text;
+  if (singleText(node(), text) && isAsciiText(text)) return trimmedAscii(text);
+  return nodeText(node()).trimmed();
 }
 
 // ---- TXMLPropertyIndex --------------------------------------------------------------

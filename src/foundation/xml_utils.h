@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -90,9 +91,39 @@ public:
 
 private:
   friend class TXMLPropertyIndex;
+  friend class TXMLNodeView;
   pugi::xml_node node() const;
   std::shared_ptr<pugi::xml_document> doc_;
   pugi::xml_node_struct* node_;  // what a pugi::xml_node wraps
+};
+
+// A node of a loaded document looked at where it lies: a reader walking
+// tens of thousands of elements (a route's points) makes no object and no
+// list per node, and no text of a name. Answers as TMyXMLNode does; plain
+// ASCII texts are taken without decoding. Lives no longer than the
+// document; an empty view (no node) answers nothing.
+class TXMLNodeView {
+public:
+  TXMLNodeView() = default;
+  explicit TXMLNodeView(const TMyXMLNode& node) : node_(node.node_) {}
+
+  explicit operator bool() const { return node_ != nullptr; }
+  bool isElement() const;
+  // The name as written (UTF-8, with prefix); empty for texts and comments.
+  std::string_view name() const;
+  TXMLNodeView firstChild() const;
+  TXMLNodeView nextSibling() const;
+  // The first child whose name equals name ignoring case, as findNode.
+  TXMLNodeView findNode(QLatin1StringView name) const;
+  // findStringAttr's text of the attribute (exact name); false when absent.
+  bool attribute(const char* name, QString& value) const;
+  // getText().trimmed(); raises EXMLError where getText does.
+  QString trimmedText() const;
+
+private:
+  explicit TXMLNodeView(pugi::xml_node_struct* node) : node_(node) {}
+  pugi::xml_node node() const;
+  pugi::xml_node_struct* node_ = nullptr;
 };
 
 // The child elements of one node, walked once: a reader that asks a node for

@@ -87,20 +87,33 @@ struct TRouteRead {
   }
 };
 
-QString localName(const TMyXMLNode& node) {
-  const QString name = node.getName().toLower();
+// An element's name as the reader matches it: lower-cased, without a
+// prefix up to the first colon. Element names are ASCII words: those are
+// matched in place, without a text made of each.
+QString localName(std::string_view utf8Name) {
+  const QString name = QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())).toLower();
   const qsizetype colon = name.indexOf(QLatin1Char(':'));
   return colon < 0 ? name : name.mid(colon + 1);
+}
+
+// Whether the element named utf8Name has the local name wanted (lower case).
+bool hasLocalName(std::string_view utf8Name, QLatin1StringView wanted) {
+  if (!std::all_of(utf8Name.begin(), utf8Name.end(), [](char c) { return uchar(c) < 0x80; }))
+    return localName(utf8Name) == wanted;
+  const std::size_t colon = utf8Name.find(':');
+  const std::string_view local = colon == std::string_view::npos ? utf8Name : utf8Name.substr(colon + 1);
+  return local.size() == std::size_t(wanted.size()) &&
+         std::equal(local.begin(), local.end(), wanted.begin(),
+                    [](char c, char w) { return (c >= 'A' && c <= 'Z' ? char(c + 32) : c) == w; });
 }
 
 // The text of the first child element of that local name: files that bind
 // the GPX namespace to a prefix write <g:ele>. The plain name is looked up
 // first, the children are walked only when it is missing.
-QString childText(const TMyXMLNode& node, const QString& name) {
-  if (const auto child = node.findNode(name)) return child->getText().trimmed();
-  const auto children = node.findNodes(QString());
-  for (const auto& child : *children)
-    if (localName(*child) == name) return child->getText().trimmed();
+QString childText(TXMLNodeView node, QLatin1StringView name) {
+  if (const TXMLNodeView child = node.findNode(name)) return child.trimmedText();
+  for (TXMLNodeView child = node.firstChild(); child; child = child.nextSibling())
+    if (child.isElement() && hasLocalName(child.name(), name)) return child.trimmedText();
   return QString();
 }
 
@@ -115,10 +128,11 @@ qint32 waypointType(const QString& type) {
   return static_cast<qint32>(kTypes.indexOf(type.toUpper()) + 1);
 }
 
-void readWaypoint(const TMyXMLNode& node, TFileContent& content) {
+void readWaypoint(TXMLNodeView node, TFileContent& content) {
   auto waypoint = std::make_unique<TGPXWaypoint>();
-  const QString lat = node.findStringAttr(QStringLiteral("lat"), QString());
-  const QString lon = node.findStringAttr(QStringLiteral("lon"), QString());
+  QString lat, lon;
+  node.attribute("lat", lat);
+  node.attribute("lon", lon);
   if (!lat.isEmpty()) waypoint->lat = routeNumber(lat);
   if (!lon.isEmpty()) waypoint->lon = routeNumber(lon);
   if (!validPosition(waypoint->lat, waypoint->lon)) {
@@ -127,65 +141,85 @@ void readWaypoint(const TMyXMLNode& node, TFileContent& content) {
   }
   // A comment of digits is the route distance of the waypoint; devices also
   // write dates there ("05-AUG-10 16:58:37"), which place nothing.
-  const QString cmt = childText(node, QStringLiteral("cmt"));
+  const QString cmt = childText(node, QLatin1StringView("cmt"));
   if (TStringUtils::isIntNumber(cmt)) waypoint->meters = TStringUtils::strToInt(cmt);
-  waypoint->name = childText(node, QStringLiteral("name")).toLower();
-  waypoint->wpType = waypointType(childText(node, QStringLiteral("type")));
+  waypoint->name = childText(node, QLatin1StringView("name")).toLower();
+  waypoint->wpType = waypointType(childText(node, QLatin1StringView("type")));
   auto& list = waypoint->meters < 0 ? content.placedWaypoints : content.distanceWaypoints;
   list.push_back(std::move(waypoint));
 }
 
-void readPointText(const TMyXMLNode& node, TFileContent& content) {
-  if (!node.hasAttribute(QStringLiteral("lat")) || !node.hasAttribute(QStringLiteral("lon"))) return;
-  TPointText text;
-  text.lat = node.findStringAttr(QStringLiteral("lat"), QString()).trimmed();
-  text.lon = node.findStringAttr(QStringLiteral("lon"), QString()).trimmed();
-  text.ele = childText(node, QStringLiteral("ele"));
-  text.time = childText(node, QStringLiteral("time")).toUpper();
-  content.points.push_back(std::move(text));
+// The texts are read into their place in the list: a point moved there
+// would be four texts moved and four left behind.
+void readPointText(TXMLNodeView node, TFileContent& content) {
+  TPointText& text = content.points.emplace_back();
+  if (!node.attribute("lat", text.lat) || !node.attribute("lon", text.lon)) {
+    content.points.pop_back();
+    return;
+  }
+  text.lat = std::move(text.lat).trimmed();
+  text.lon = std::move(text.lon).trimmed();
+  text.ele = childText(node, QLatin1StringView("ele"));
+  text.time = childText(node, QLatin1StringView("time")).toUpper();
 }
 
-int stepDurText(const TMyXMLNode& node) {
-  const QString text = node.getText().trimmed();
+int stepDurText(TXMLNodeView node) {
+  const QString text = node.trimmedText();
   return TStringUtils::isIntNumber(text) && !text.startsWith(QLatin1Char('-'))
              ? TStringUtils::strToInt(text)
              : -1;
 }
 
+enum class TElementKind { Point, Waypoint, MinStepDur, MaxStepDur, Skipped, Other };
+
+TElementKind kindOf(std::string_view name) {
+  if (hasLocalName(name, QLatin1StringView("trkpt")) || hasLocalName(name, QLatin1StringView("rtept")))
+    return TElementKind::Point;
+  if (hasLocalName(name, QLatin1StringView("wpt"))) return TElementKind::Waypoint;
+  if (hasLocalName(name, QLatin1StringView("gpxminstepdur"))) return TElementKind::MinStepDur;
+  if (hasLocalName(name, QLatin1StringView("gpxmaxstepdur"))) return TElementKind::MaxStepDur;
+  // A local name the parser let begin with "#" is read as no element.
+  if (name.find('#') != std::string_view::npos && localName(name).startsWith(QLatin1Char('#')))
+    return TElementKind::Skipped;
+  return TElementKind::Other;
+}
+
 // A level's children may all be points: room for them is made before they
 // are read, so that the point texts of a long track are not moved to a
 // larger list again and again (growing at least twofold).
-template <class TLevel>
-void descend(std::vector<TLevel>& stack, const TMyXMLNode& child, std::vector<TPointText>& points) {
-  stack.push_back({child.findNodes(QString())});
-  const std::size_t room = points.size() + stack.back().children->size();
+void makeRoom(TXMLNodeView parent, std::vector<TPointText>& points) {
+  std::size_t room = points.size();
+  for (TXMLNodeView child = parent.firstChild(); child; child = child.nextSibling()) ++room;
   if (room > points.capacity()) points.reserve(std::max(room, 2 * points.capacity()));
 }
 
 // Collects points, waypoints and step durations in document order, however
-// the file is laid out in lines. The walk keeps its own stack: a file nested
-// thousands of levels deep must not exhaust the thread's.
-void collect(const TMyXMLNode& root, TFileContent& content) {
-  struct TLevel {
-    std::unique_ptr<TMyXMLNodeList> children;
-    std::size_t next = 0;
-  };
-  std::vector<TLevel> stack;
-  stack.push_back({root.findNodes(QString())});
+// the file is laid out in lines. The walk keeps its own stack (the next
+// node of each level): a file nested thousands of levels deep must not
+// exhaust the thread's.
+void collect(TXMLNodeView root, TFileContent& content) {
+  std::vector<TXMLNodeView> stack{root.firstChild()};
+  makeRoom(root, content.points);
   while (!stack.empty()) {
-    TLevel& level = stack.back();
-    if (level.next >= level.children->size()) {
+    TXMLNodeView& level = stack.back();
+    if (!level) {
       stack.pop_back();
       continue;
     }
-    const TMyXMLNode& child = *(*level.children)[level.next++];
-    const QString name = localName(child);
-    if (name.startsWith(QLatin1Char('#'))) continue;
-    if (name == QLatin1String("trkpt") || name == QLatin1String("rtept")) readPointText(child, content);
-    else if (name == QLatin1String("wpt")) readWaypoint(child, content);
-    else if (name == QLatin1String("gpxminstepdur")) content.minStepDur = stepDurText(child);
-    else if (name == QLatin1String("gpxmaxstepdur")) content.maxStepDur = stepDurText(child);
-    else descend(stack, child, content.points);
+    const TXMLNodeView child = level;
+    level = level.nextSibling();
+    if (!child.isElement()) continue;
+    switch (kindOf(child.name())) {
+      case TElementKind::Point: readPointText(child, content); break;
+      case TElementKind::Waypoint: readWaypoint(child, content); break;
+      case TElementKind::MinStepDur: content.minStepDur = stepDurText(child); break;
+      case TElementKind::MaxStepDur: content.maxStepDur = stepDurText(child); break;
+      case TElementKind::Skipped: break;
+      case TElementKind::Other:
+        makeRoom(child, content.points);
+        stack.push_back(child.firstChild());
+        break;
+    }
   }
 }
 
@@ -651,7 +685,7 @@ void readGpxContent(const QByteArray& bytes, const QString& file, TRouteRead& re
   TXMLUtils xml;
   xml.LoadFromBytes(bytes, file);
   TFileContent content;
-  collect(*xml.DocumentElement(), content);
+  collect(TXMLNodeView(*xml.DocumentElement()), content);
   read.fileMinStepDur = content.minStepDur;
   read.fileMaxStepDur = content.maxStepDur;
   read.placedWaypoints = std::move(content.placedWaypoints);

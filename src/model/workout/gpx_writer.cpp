@@ -152,17 +152,17 @@ QByteArray TGPXRawList::trackBytes(const QString& filename) const {
   // The points go straight into the file's bytes, a line per element
   // (indented by 6 and 8 spaces): a track of thousands of points makes no
   // text per line, and no number a text of its own. Room for the longest
-  // lines a point can take is made before it is written, and what it did
-  // not take is given back.
+  // lines every point can take is made once, and what they did not take is
+  // given back at the end.
   QByteArray bytes = TFileUtils::bytesOfLines(lines);
-  bytes.reserve(bytes.size() + 160 * qsizetype(size()) + 64);
-  for (const auto& point : *this) {
-    const qsizetype at = bytes.size();
-    const qsizetype room = longestPointBytes(*point);
-    if (bytes.capacity() < at + room) bytes.reserve(std::max(2 * bytes.capacity(), at + room));
-    bytes.resize(at + room);
-    bytes.resize(at + writePoint(*point, bytes.data() + at));
-  }
-  bytes += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
+  static constexpr char kEnd[] = "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
+  const qsizetype head = bytes.size();
+  qsizetype room = head + qsizetype(sizeof kEnd);
+  for (const auto& point : *this) room += longestPointBytes(*point);
+  bytes.resize(room);
+  char* out = bytes.data() + head;
+  for (const auto& point : *this) out += writePoint(*point, out);
+  out = put(out, kEnd);
+  bytes.resize(out - bytes.constData());
   return bytes;
 }

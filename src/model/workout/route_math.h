@@ -68,9 +68,51 @@ inline qint64 msBetween(TDateTime a, TDateTime b) {
 
 inline TDateTime addMs(TDateTime t, double ms) { return t + ms / TDateTimeUtils::kMsecsPerDay; }
 
+// The time of "yyyy-MM-ddTHH:mm:ssZ" or "yyyy-MM-ddTHH:mm:ss.zzzZ" (what a
+// track writes, one per point) from its digits, the same value as Qt's
+// reading gives; false for any other text (hour 24, other zones, other
+// fractions, blanks), which Qt reads.
+inline bool plainIsoUtc(QStringView text, TDateTime& value) {
+  const qsizetype size = text.size();
+  if (size != 20 && size != 24) return false;
+  // Walked by pointer: the fuzz and test builds check every indexed access.
+  const char16_t* const c = text.utf16();
+  const auto number = [c](int from, int digits, int& out) {
+    out = 0;
+    for (const char16_t* d = c + from; d != c + from + digits; ++d) {
+      if (*d < u'0' || *d > u'9') return false;
+      out = out * 10 + int(*d - u'0');
+    }
+    return true;
+  };
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' || c[size - 1] != u'Z')
+    return false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+      !number(14, 2, minute) || !number(17, 2, second))
+    return false;
+  if (size == 24 && (c[19] != u'.' || !number(20, 3, ms))) return false;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  // Days of the proleptic Gregorian calendar, as QDate counts them, from
+  // 1970-01-01 (day 25,569 after 1899-12-30).
+  const qint64 y = month <= 2 ? year - 1 : year;
+  const qint64 era = y / 400;
+  const qint64 yearOfEra = y - era * 400;
+  const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const qint64 days = era * 146097 + dayOfEra - 719468 + 25569;
+  const int msOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+  value = static_cast<double>(days) + static_cast<double>(msOfDay) / TDateTimeUtils::kMsecsPerDay;
+  return true;
+}
+
 // An ISO 8601 time as UTC fields; a time without zone counts as UTC. Raises
 // EConvertError for any other text.
 inline TDateTime parseIsoUtc(const QString& text) {
+  if (TDateTime value = 0; plainIsoUtc(text, value)) return value;
   QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
   if (!dt.isValid()) throw EConvertError(QStringLiteral("'%1' is not an ISO 8601 time").arg(text));
   if (dt.timeSpec() == Qt::LocalTime) dt.setTimeSpec(Qt::UTC);

@@ -652,6 +652,56 @@ TEST_F(GpxReaderTest, NumbersReadAsQtReadsThem) {
   }
 }
 
+// Point times are read as Qt reads them, to the last bit: the texts a
+// track writes (read from their digits) and everything else (left to Qt):
+// days that do not exist, hour 24, leap years, other fractions and zones.
+TEST_F(GpxReaderTest, TimesReadAsQtReadsThem) {
+  const auto byQt = [](const QString& text) -> std::optional<TDateTime> {
+    QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!dt.isValid()) return std::nullopt;
+    if (dt.timeSpec() == Qt::LocalTime) dt.setTimeSpec(Qt::UTC);
+    return TDateTimeUtils::fromQDateTime(dt.toUTC());
+  };
+  QStringList texts = {"2024-02-29T23:59:59.999Z", "2023-02-29T10:00:00Z", "1900-02-29T00:00:00Z",
+                       "2000-02-29T00:00:00Z", "1899-12-30T00:00:00.001Z", "1899-12-29T23:59:59Z",
+                       "0001-01-01T00:00:00Z", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999Z",
+                       "2024-05-01T24:00:00Z", "2024-05-01T23:60:00Z", "2024-05-01T23:59:60Z",
+                       "2024-13-01T10:00:00Z", "2024-00-10T10:00:00Z", "2024-04-31T10:00:00Z",
+                       "2024-04-00T10:00:00Z", "2024-05-01T10:00:00.5Z", "2024-05-01T10:00:00.5000Z",
+                       "2024-05-01T10:00:00", "2024-05-01T10:00:00+02:00", "2024-05-01 10:00:00Z",
+                       "2024-05-01t10:00:00z", " 2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z ",
+                       "2024-05-01T1a:00:00Z", "+024-05-01T10:00:00Z", "2024-05-01T10:00:00.-12Z",
+                       "1582-10-10T12:00:00Z", "1600-02-29T00:00:00Z", "1700-02-29T00:00:00Z"};
+  std::uint64_t state = 4242;
+  const auto next = [&state](int below) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((state >> 33) % std::uint64_t(below));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const bool odd = i % 8 == 0;  // some fields out of their range
+    QString text = QString("%1-%2-%3T%4:%5:%6")
+                       .arg(1 + next(9999), 4, 10, QChar('0'))
+                       .arg(odd ? next(14) : 1 + next(12), 2, 10, QChar('0'))
+                       .arg(odd ? next(33) : 1 + next(31), 2, 10, QChar('0'))
+                       .arg(odd ? next(26) : next(24), 2, 10, QChar('0'))
+                       .arg(next(odd ? 61 : 60), 2, 10, QChar('0'))
+                       .arg(next(odd ? 61 : 60), 2, 10, QChar('0'));
+    if (i % 2) text += QString(".%1").arg(next(1000), 3, 10, QChar('0'));
+    texts << text + "Z";
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const std::optional<TDateTime> expected = byQt(text);
+    std::optional<TDateTime> ours;
+    try {
+      ours = parseIsoUtc(text);
+    } catch (const EConvertError&) {
+    }
+    ASSERT_EQ(ours.has_value(), expected.has_value());
+    if (ours) ASSERT_EQ(std::bit_cast<quint64>(*ours), std::bit_cast<quint64>(*expected));
+  }
+}
+
 // Every value a read gives a route's points and steps, to the last bit,
 // as text: what a faster reader must give unchanged. Times count from the
 // first point (a route without times is timed from now).
