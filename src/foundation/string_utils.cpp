@@ -350,9 +350,10 @@ bool readOwnStamp(const QString& text, const TFormatSettings& settings, TDateTim
 
 QString TStringUtils::formatDateTime(const QString& pattern, TDateTime dt,
                                      const TFormatSettings& settings) {
-  const QDateTime value = TDateTimeUtils::toQDateTime(dt);
-  const QDate date = value.date();
-  const QTime time = value.time();
+  // The fields as they stand, rounded to the millisecond: a local QDateTime
+  // would look up the zone's offset, which a text does not show.
+  const QDate date = QDate(1899, 12, 30).addDays(TDateTimeUtils::wholeDays(dt));
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(TDateTimeUtils::msecOfDay(dt)));
   QString out;
   bool afterHour = false;
   int i = 0;

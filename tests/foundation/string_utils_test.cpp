@@ -367,6 +367,25 @@ TEST(StringUtilsDateTest, DateAndTimeTexts) {
   EXPECT_THROW(S::myStrToDatetime("2024-13-05", my()), EConvertError);
 }
 
+// A stored time is a reading of the wall clock: its text is its own fields
+// under any zone, also in the hour the clock skips in spring or shows twice
+// in autumn, at the epoch and at a millisecond before midnight.
+TEST(StringUtilsDateTest, DateTimeTextsAreTheFieldsUnderARealZone) {
+  const TimeZoneScope zone("Europe/Berlin");
+  const struct {
+    TDateTime value;
+    const char* text;
+  } rows[] = {
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 2, 30, 15, 250), "2024-03-31 02:30:15.250"},
+      {TDateTimeUtils::encodeDateTime(2024, 10, 27, 2, 30, 0), "2024-10-27 02:30:00.000"},
+      {TDateTimeUtils::encodeDateTime(2024, 7, 1, 23, 59, 59, 999), "2024-07-01 23:59:59.999"},
+      {0, "1899-12-30 00:00:00.000"},
+      {TDateTimeUtils::encodeDateTime(1901, 12, 13, 20, 45, 52), "1901-12-13 20:45:52.000"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(S::myDatetimeToStr(r.value, my()), r.text) << r.text;
+  EXPECT_EQ(S::formatDateTime("hh:nn", rows[0].value, my()), "02:30");
+}
+
 // The time of day behind a date: hours and minutes, optional seconds and a
 // fraction of one to three digits read as thousandths; anything else is no
 // date.

@@ -243,14 +243,15 @@ qint64 TTraining::utcOf(TDateTime local) const {
 
 void TTraining::startTicks(TDateTime startedAt, bool fromCrash) {
   TTrainingGuard guard(mutex_);
+  // The clock and a resumed ride's start (mostly the same quarter hour) ask
+  // the zone rules once.
+  TLocalInstants instants;
   lastTick = now();
-  lastTickUtcMs_ = TTrainingTime::utcMs(lastTick, utcClock());
+  lastTickUtcMs_ = instants.utcMs(lastTick, utcClock());
   lastTickUtcFor_ = lastTick;
   started = startedAt > 0 ? startedAt : lastTick;
-  if (startedAt <= 0) {
-    startedUtcMs_ = lastTickUtcMs_;
-    startedUtcFor_ = started;
-  }
+  startedUtcMs_ = startedAt <= 0 ? lastTickUtcMs_ : instants.utcMs(started);
+  startedUtcFor_ = started;
   if (gpxValueListList != nullptr && gpxValueListList->size() == 1 &&
       gpxValueListList->front()->size() == 1) {
     TTrainingGPXValueList& part = *gpxValueListList->front();

@@ -210,10 +210,9 @@ void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
 // nearMs: the begin of the lap before, which tells which reading of an
 // hour shown twice is meant.
 void readLap(const TMyXMLNode& node, TLap& lap, qint64 startedUtc, qint64 nearMs,
-             const TFormatSettings& fs) {
+             TLocalInstants& instants, const TFormatSettings& fs) {
   const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
-  lap.started = begin > 0 ? TTrainingTime::utcMs(begin, startedUtc + nearMs) - startedUtc
-                          : qint64(-1);
+  lap.started = begin > 0 ? instants.utcMs(begin, startedUtc + nearMs) - startedUtc : qint64(-1);
   lap.durationNetto = node.findIntProperty("durationNetto", -1);
   lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
   lap.speedDuration = node.findIntProperty("speedDuration", -1);
@@ -564,9 +563,16 @@ void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool
   if (auto zones = readZones(n, "Watt")) targetWattLevelCounterList = std::move(zones);
   lapList.clear();
   currentLap = nullptr;
+  // A read is one pass: the start and the laps' begins (mostly within the
+  // same quarter hour) ask the zone rules once per quarter hour.
+  TLocalInstants instants;
+  if (startedUtcFor_ != started) {
+    startedUtcMs_ = instants.utcMs(started);
+    startedUtcFor_ = started;
+  }
   for (const auto lapNodeList = n.findNodes("lap"); const auto& lapNode : *lapNodeList) {
     lapList.push_back(std::make_unique<TLap>(0, -1));
     const qint64 nearMs = lapList.size() > 1 ? std::max<qint64>(0, lapList[lapList.size() - 2]->started) : 0;
-    readLap(*lapNode, *lapList.back(), startedUtc(), nearMs, fs);
+    readLap(*lapNode, *lapList.back(), startedUtc(), nearMs, instants, fs);
   }
 }

@@ -1,6 +1,7 @@
 #include "fit_check_support.h"
 #include "foundation/file_utils.h"
 #include "model/training/fit_encoder.h"
+#include "time_zone_scope.h"
 
 #include <algorithm>
 
@@ -124,6 +125,29 @@ TEST(FitTool, EachDateUsesTheZoneRulesOfThatDate) {
   EXPECT_EQ(after - before, 3600u);
   // 2024-03-31 00:30 UTC
   EXPECT_EQ(before, 1711845000u - 631065600u);
+}
+
+// Around both changes of a year, under the process's own zone as the exports
+// run: the time stamps are the instants of the clock readings (the summer
+// reading of the doubled hour first, as the training's own times; a skipped
+// reading an hour on).
+TEST(FitTool, TimeStampsAroundTheChangesAreTheZonesInstants) {
+  const qint64 fitEpoch = 631065600;
+  const struct {
+    TDateTime local;
+    qint64 utc;  // seconds since 1970
+  } rows[] = {
+      {fitDay(2024, 3, 31, 1, 59, 59), 1711846799},  // CET
+      {fitDay(2024, 3, 31, 2, 0, 0), 1711846800},    // skipped: 03:00 CEST
+      {fitDay(2024, 3, 31, 2, 30, 0), 1711848600},   // skipped: 03:30 CEST
+      {fitDay(2024, 3, 31, 3, 0, 0), 1711846800},    // CEST
+      {fitDay(2024, 10, 27, 1, 59, 59), 1729987199}, // CEST
+      {fitDay(2024, 10, 27, 2, 30, 0), 1729989000},  // shown twice: CEST
+      {fitDay(2024, 10, 27, 3, 0, 0), 1729994400},   // CET
+  };
+  const TimeZoneScope zone("Europe/Berlin");
+  for (const auto& r : rows)
+    EXPECT_EQ(TFITTool::ConvertDatetime(r.local), quint32(r.utc - fitEpoch)) << r.utc;
 }
 
 TEST(FitFile, EmptyListHoldsIdentityMessagesOnly) {

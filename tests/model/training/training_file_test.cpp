@@ -3,6 +3,7 @@
 #include "foundation/file_utils.h"
 #include "journal_ride_support.h"
 #include "model/training/training_file.h"
+#include "time_zone_scope.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,6 +369,28 @@ TEST(TrainingFile, HeaderValueForms) {
     EXPECT_EQ(back.isRun, c.isRun);
     EXPECT_DOUBLE_EQ(back.distance, c.distance);
   }
+}
+
+// Lap begins are clock readings: read under a real zone through the hour the
+// autumn change shows twice, each is the instant nearest the lap before (the
+// first, the start's), and one after the change counts the hour it gained.
+TEST(TrainingFile, LapBeginsThroughTheDoubledHourReadAsInstants) {
+  const TimeZoneScope zone("Europe/Berlin");
+  QTemporaryDir dir;
+  QByteArray inner = "    <started>2024-10-27 01:50:00.000</started>\n";
+  for (const char* begin : {"01:55:00.000", "02:10:00.000", "02:40:00.500", "02:20:00.000",
+                            "03:05:00.000", "01:50:00.000"})
+    inner += QByteArray("    <lap>\n      <lapBegin>2024-10-27 ") + begin + "</lapBegin>\n    </lap>\n";
+  TTraining back(writeText(dir.path(), "autumn.sptt", header(inner)));
+  ASSERT_EQ(back.read(formatSettings(), false, "", "", "", ""), "");
+  // 01:50 CEST is 23:50 UTC the day before; 03:05 is CET.
+  EXPECT_EQ(back.startedUtc(), QDateTime(QDate(2024, 10, 26), QTime(23, 50), Qt::UTC).toMSecsSinceEpoch());
+  const qint64 minute = 60000;
+  const std::vector<qint64> expected = {5 * minute, 20 * minute, 50 * minute + 500, 30 * minute,
+                                        135 * minute, 0};
+  std::vector<qint64> starts;
+  for (const auto& lap : back.lapList) starts.push_back(lap->started);
+  EXPECT_EQ(starts, expected);
 }
 
 // Damaged files found by fuzzing: the reader answers with its error text,

@@ -2,6 +2,7 @@
 // a whole pass gives what asking the zone each time gives, around the
 // changes of summer time and in zones with odd offsets.
 
+#include "model/training/training.h"
 #include "model/training/training_time.h"
 #include "time_zone_scope.h"
 
@@ -62,6 +63,46 @@ TEST(LocalInstants, LastQuarterOnlyFollowsAChangeOfZone) {
   TimeZoneScope newYork("America/New_York");
   for (int minutes : {5 * 60, 10 * 60, 12 * 60})
     EXPECT_EQ(instants.utcMs(wall(day, minutes)), TTrainingTime::utcMs(wall(day, minutes))) << minutes;
+}
+
+// A resumed ride's first tick: the clock's reading is the instant the UTC
+// clock tells (in the doubled hour, the second reading when that is meant),
+// and a start journaled in the doubled hour is its summer reading, as a
+// start read from a file; a start in the hour the clock skips is an hour on.
+TEST(TrainingTicks, FirstTickOfAResumedRideThroughTheChanges) {
+  const TimeZoneScope berlin("Europe/Berlin");
+  const auto utc = [](QDate d, int h, int m) {
+    return QDateTime(d, QTime(h, m), Qt::UTC).toMSecsSinceEpoch();
+  };
+  const auto reading = [](QDate d, int h, int m) {
+    return TDateTimeUtils::encodeDateTime(d.year(), d.month(), d.day(), h, m, 0);
+  };
+  const QDate autumn(2024, 10, 27), spring(2024, 3, 31);
+  const struct {
+    TDateTime clock;
+    qint64 clockUtc;
+    TDateTime start;
+    qint64 lastTickUtc, startedUtc;
+  } rows[] = {
+      // 02:40 CET (the second 02:40) resumes a ride journaled from 02:10.
+      {reading(autumn, 2, 40), utc(autumn, 1, 40), reading(autumn, 2, 10), utc(autumn, 1, 40),
+       utc(autumn, 0, 10)},
+      // 02:40 CEST, the first reading.
+      {reading(autumn, 2, 40), utc(autumn, 0, 40), reading(autumn, 2, 10), utc(autumn, 0, 40),
+       utc(autumn, 0, 10)},
+      // 03:10 CEST resumes a ride whose journal says 02:30, a reading the clock skipped.
+      {reading(spring, 3, 10), utc(spring, 1, 10), reading(spring, 2, 30), utc(spring, 1, 10),
+       utc(spring, 1, 30)},
+  };
+  for (const auto& r : rows) {
+    TTraining t(QStringLiteral("tick.sptt"));
+    t.clock = [&r] { return r.clock; };
+    t.utcClock = [&r] { return r.clockUtc; };
+    t.startTicks(r.start, true);
+    EXPECT_EQ(t.lastTickUtc(), r.lastTickUtc);
+    EXPECT_EQ(t.startedUtc(), r.startedUtc);
+    EXPECT_DOUBLE_EQ(t.started, r.start);
+  }
 }
 
 }  // namespace
