@@ -441,6 +441,7 @@ void TConnectionsPage::displayRider(TRider* rider, int panel) {
   displayConnectionsMore(1, false);
   if (parts_.riders.size() > 1) displayConnectionsMore(2, false);
   arrangePanels();
+  if (bmiChanged_) askForLayout();
 }
 
 // The second panel shows once there is a second profile (or a rider in it).
@@ -586,7 +587,7 @@ void TConnectionsPage::clearPanel(int panel) {
   setCaption(TDeviceSlots::controls(r, TSlotKind::rpm).checkBox, tr(1737, " Additional Sensor"));
   setCaption(TDeviceSlots::controls(r, TSlotKind::rpmII).checkBox, tr(1163, "Cadence/Speed"));
   setRunModeFields(false, panel == 0);
-  parts_.labels.addNewElement("lConnectionsBMI" + n(panel), "");
+  showBmi(panel, {});
 }
 
 bool TConnectionsPage::labelShowsDevice(const QString& label) const {
@@ -636,7 +637,22 @@ void TConnectionsPage::refreshBmi(int panel) {
   const std::optional<int> weight = TProfileValues::scaledNumber(p.weight->text(), 10.0f, f);
   const std::optional<int> height = TProfileValues::heightMillimetres(p.height->text(), metric(), f);
   if (!weight || !height) return;
-  parts_.labels.addNewElement("lConnectionsBMI" + n(panel), TProfileValues::bmiText(*weight, *height, f));
+  showBmi(panel, TProfileValues::bmiText(*weight, *height, f));
+}
+
+void TConnectionsPage::showBmi(int panel, const QString& text) {
+  const QString label = "lConnectionsBMI" + n(panel);
+  if (parts_.labels.getCurrentText(label) == text) return;
+  parts_.labels.addNewElement(label, text);
+  // The values block is as wide as its BMI line needs: a new line lays the
+  // page out again (a rider's display asks once, when it is through).
+  if (inDisplayRider_) bmiChanged_ = true;
+  else askForLayout();
+}
+
+void TConnectionsPage::askForLayout() {
+  bmiChanged_ = false;
+  if (nested_ && hooks_.rearrangeConnections) hooks_.rearrangeConnections();
 }
 
 // ---- presentation -------------------------------------------------------------------

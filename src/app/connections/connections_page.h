@@ -212,6 +212,9 @@ private:
   void showRiderValues(TRider& rider, int panel);
   void showSlots(const TRider& rider, int panel);
   void clearPanel(int panel);
+  // The panel's BMI line; a changed one asks for the page's layout.
+  void showBmi(int panel, const QString& text);
+  void askForLayout();
   void enablePanel(int panel);
   void captionCadenceSlots(const TRider& rider, int panel);
   void setVisible(const QString& name, bool visible);
@@ -228,6 +231,8 @@ private:
   TConnectionsPageHooks hooks_;
   bool inDisplayRider_ = false;
   bool nested_ = false;
+  // A BMI line changed while a rider was being displayed.
+  bool bmiChanged_ = false;
   std::array<TPanel, 2> panels_;
   std::vector<QWidget*> controls_;
   std::array<std::vector<QString>, 2> panelNames_;

@@ -55,6 +55,9 @@ QStringList profileRow(int row, int r) {
   }
 }
 constexpr int kProfileRows = 8;
+// The values block's width beside a single panel's profile where its texts
+// need no more.
+constexpr float kSingleValuesWidth = 160;
 // Between a slot's check box and its combo.
 constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
 
@@ -302,7 +305,7 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
       const float panel = need <= 300 ? 2 * need : need + 300;
       width = std::max(width, 2 * (panel + 5) + 4);
     } else {
-      width = std::max(width, 2 * need + 160 + 40);
+      width = std::max(width, 2 * need + singleValuesWidth(r) + 40);
     }
   }
   return {width, height};
@@ -322,6 +325,20 @@ float TConnectionsLayout::valuesRowWidth(int r) const {
   if (left <= 0 || right <= 0) return 0;
   return 5 + left + s.width(riderName("eConnectionsMaxBPM", r)) + 10 + right +
          s.width(riderName("eConnectionsWeight", r)) + 5;
+}
+
+float TConnectionsLayout::singleValuesWidth(int r) const {
+  // The block beside the profile is 160 wide, or as wide as its texts
+  // need: the BMI line from the captions' X, and each caption before the
+  // edits, which stand at the block's right edge (see placeValues). The
+  // devices block shares what is left as for 160.
+  const TGeometryStore& s = store;
+  float captions = 0;
+  for (const char* label : {"lConnectionsMaxBPM", "lConnectionsFTP", "lConnectionsWeight", "lConnectionsHeight"})
+    captions = std::max(captions, caption(riderName(label, r)));
+  const float rows = captions > 0 ? CD::labelX + captions + s.width(riderName("eConnectionsMaxBPM", r)) + 5 : 0;
+  const float bmi = caption(riderName("lConnectionsBMI", r));
+  return std::max({kSingleValuesWidth, rows, bmi > 0 ? CD::labelX + bmi : 0.0f});
 }
 
 float TConnectionsLayout::valuesEditX(int r, float weightEditX) const {
@@ -427,7 +444,7 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
     out = {g, g, panel - g, 0, 0};
     return;
   }
-  const float valuesWidth = 160;
+  const float valuesWidth = singleValuesWidth(r);
   const float devicesWidth = (panel - valuesWidth) / 2;
   const float profile = std::min(devicesWidth, 300.0f);
   const float spare = panel - profile - valuesWidth - devicesWidth;

@@ -134,6 +134,9 @@ private:
   // The two-panel values block's row with the weight and height captions
   // whole (0: unknown).
   float valuesRowWidth(int r) const;
+  // The values block's width beside a single panel's profile: 160, or
+  // what its captions and BMI line need in the font they show.
+  float singleValuesWidth(int r) const;
   // The X of the two-panel max-BPM, FTP and pace edits.
   float valuesEditX(int r, float weightEditX) const;
   void onWholePixels(const QString& panel);

@@ -589,8 +589,10 @@ void TEditorPageLayout::fitGridWidth() {
     width = (grid(list(1)) ? s.x(list(1)) : s.width(kEdPage)) - s.x(kEdGrid);
   putWidth(kEdGrid, width);
   if (editorLowHeight) keepGridBelowFileButtons();
-  if (std::fabs(width - gridColumnsWidth) > TEditorPageDesign::gridColumnSlack) {
+  const double zoom = ports.zoom ? ports.zoom() : 0;
+  if (std::fabs(width - gridColumnsWidth) > TEditorPageDesign::gridColumnSlack || zoom != gridColumnsZoom) {
     gridColumnsWidth = width;
+    gridColumnsZoom = zoom;
     if (ports.setEditorGridColumnWidths) ports.setEditorGridColumnWidths();
   }
 }

@@ -87,6 +87,9 @@ struct TEditorPageLayoutPorts {
   std::function<bool()> singleHeartRate;
   std::function<void()> layoutEditorControls;
   std::function<void()> setEditorGridColumnWidths;
+  // The window's zoom: the grid's logical columns show at it, so a new
+  // zoom computes them again whatever the width (empty: never).
+  std::function<double()> zoom;
   std::function<void(bool shown)> showLegEditDetails;
   // The compact captions "+P" and "*S" on the add-pause and adjust buttons.
   std::function<void()> compactCaptions;
@@ -128,6 +131,7 @@ public:
   // The legs grid's width when its columns were last computed: many small
   // drifts add up and still recompute them.
   float gridColumnsWidth = -1;
+  double gridColumnsZoom = 0;
   bool compact = false;  // the compact captions are shown
   // The rows of the leg's details (and in the professional editor all its
   // rows) did not fit their design places and follow each other in rows

@@ -100,6 +100,7 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   p.singleHeartRate = this->ports.singleHeartRate;
   p.layoutEditorControls = [&store] { TEditorPageDesign::layoutRows(store); };
   p.setEditorGridColumnWidths = this->ports.setEditorGridColumnWidths;
+  p.zoom = [this] { return zoom(); };
   p.showLegEditDetails = [this, &store](bool shown) {
     // The simple editor without playlists edits legs with its panel only.
     for (const char* name : kEditorLegDetails)

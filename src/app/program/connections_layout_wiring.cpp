@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -125,11 +126,15 @@ float TConnectionsLayoutWiring::slotCaptionWidth(int rider) const {
 }
 
 float TConnectionsLayoutWiring::labelCaptionWidth(const QString& name) const {
-  // In the label's own font, as the screen shows it, over the zoom.
+  // In the label's own font, as the screen shows it, over the zoom; the
+  // text it is about to show (a BMI line waits in the pending list).
   const auto* label = qobject_cast<QLabel*>(main.adapter().widget(name));
-  if (!label || label->text().isEmpty()) return 0;
+  if (!label) return 0;
+  const std::optional<TUpdateLabel> pending = page.parts().labels.pending(name);
+  const QString shown = pending ? pending->text : label->text();
+  if (shown.isEmpty()) return 0;
   const double zoom = std::max(0.01, main.scale().zoom());
-  const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+  const double text = QFontMetricsF(label->font()).horizontalAdvance(shown);
   return float(std::ceil((text + 2 * label->margin() + kCaptionMargin) / zoom));
 }
 

@@ -13,6 +13,7 @@
 #include "app/program/answer_wiring.h"
 #include "app/program/app_context.h"
 #include "app/layout/main_layout.h"
+#include "app/layout/window_scale.h"
 #include "app/editor/view/simple_editor_panel.h"
 #include "app/program/editor_wiring.h"
 #include "app/program/media_wiring.h"
@@ -209,6 +210,7 @@ void TEditorMediaWiring::createPlaylistPanel() {
   hooks.refilled = [this] {
     if (gridAlignment_) gridAlignment_->equaliseEditorGridHeights();
   };
+  hooks.zoom = [&layout = d.layout] { return layout.scale().zoom(); };
   playlistPanel_ = new TEditorPlaylistPanel(tab, d.layout.store(), d.layout.adapter(), std::move(hooks));
   alignEditorGrids();
   // The player tab takes the lists back: rows of the standard height there.
@@ -266,7 +268,13 @@ void TEditorMediaWiring::alignEditorGrids() {
   };
   p.legFillerAdded = [page] { page->setLegFillToPlaylistEnabled(true); };
   gridAlignment_ = new TEditorGridAlignment(*legs, *list1, *list2, std::move(p));
-  page->gridRebuilt = [this] {
+  page->gridRebuilt = [this, page] {
+    // The legs grid shows at another zoom than the playlists beside it:
+    // they follow (their refill lines the grids up again).
+    if (playlistPanel_ && playlistPanel_->filledZoom() > 0 && playlistPanel_->filledZoom() != page->gridZoom()) {
+      playlistPanel_->refresh();
+      return;
+    }
     if (gridAlignment_) gridAlignment_->equaliseEditorGridHeights();
   };
 }

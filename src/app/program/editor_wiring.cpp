@@ -12,6 +12,7 @@
 #include "ui/geometry_adapter.h"
 #include "app/shell/my_menu_item_list.h"
 #include "app/layout/main_layout.h"
+#include "app/layout/window_scale.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/answer_wiring.h"
@@ -114,6 +115,7 @@ TEditorWiring::TEditorWiring(TEditorWiringDeps deps)
     if (second && second->count() > 0) sources.playList2First = (*second)[0]->filename;
     return sources;
   };
+  hooks.zoom = [&layout = d.layout] { return layout.scale().zoom(); };
   QWidget* tab = d.window.page("tiEditor");
   page_ = new TEditorPage(tab, d.layout.store(), d.layout.adapter(), ops, std::move(hooks));
   d.panel.attachEditor(page_);

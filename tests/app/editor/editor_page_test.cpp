@@ -2,6 +2,7 @@
 
 #include "editor_test_workouts.h"
 #include "media/play_list.h"
+#include "app/editor/editor_grid.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
@@ -10,12 +11,15 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -41,6 +45,7 @@ protected:
   QStringList dialogCalls;
   QString dialogAnswer;
   TStartImageSources imageSources{{}, {"/opt/spindora/", "/home/rider/Spindora/"}};
+  double zoom = 1.0;  // the window's
 
   TEditorRideHooks rideHooks() {
     TEditorRideHooks h;
@@ -76,6 +81,7 @@ protected:
       return dialogAnswer;
     };
     hooks.startImageSources = [this] { return imageSources; };
+    hooks.zoom = [this] { return zoom; };
     page = std::make_unique<TEditorPage>(&tab, store, adapter, ops, std::move(hooks));
     adapter.apply(1.0);
     tab.resize(1200, 700);
@@ -308,4 +314,36 @@ TEST_F(EditorPageTest, LegButtonsReachTheNextSongEnd) {
   ASSERT_TRUE(toEnd->isEnabled());
   QTest::mouseClick(toEnd, Qt::LeftButton);
   EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 240);
+}
+
+// The legs grid's column widths and row heights are logical, as the page's
+// rectangles: at zoom 150 the window's font is half as large again, and so
+// are the columns and rows, so every duration and total shows whole.
+TEST_F(EditorPageTest, LegsGridColumnsAndRowsFollowTheZoom) {
+  auto* grid = find<TGridView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  store.setWidth("sgExercise", 600);
+  for (double z : {1.0, 1.5}) {
+    SCOPED_TRACE(z);
+    zoom = z;
+    // The window's font at the zoom (13 at 100).
+    QFont font = grid->font();
+    font.setPixelSize(TGeometryAdapter::physicalExtent(13, z));
+    grid->setFont(font);
+    page->exerciseToGrid(true, false);
+    const auto widths = TEditorGrid::columnWidths(600, 55, false, false);
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(grid->columnWidth(c), int(std::floor(widths[size_t(c)] * z))) << c;
+    ASSERT_GT(page->gridModel().rowCount(), 0);
+    const QFontMetricsF metrics(font);
+    for (int row = 0; row < page->gridModel().rowCount(); ++row) {
+      EXPECT_EQ(grid->rowHeight(row), TGeometryAdapter::physicalExtent(25, z)) << row;
+      EXPECT_GE(grid->rowHeight(row), metrics.height()) << row;
+      for (int column : {5, 6}) {
+        const QString text = page->gridModel().cell(row, column);
+        // The cell's text and the margins the view draws around it.
+        EXPECT_LE(metrics.horizontalAdvance(text) + 8, grid->columnWidth(column))
+            << "row " << row << " column " << column << " \"" << text.toStdString() << "\"";
+      }
+    }
+  }
 }

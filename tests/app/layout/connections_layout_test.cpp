@@ -430,6 +430,62 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
   EXPECT_GE(rig.store.width("lConnectionsWeight1"), 80 - 1e-3);
 }
 
+// One panel across: the values block beside the profile is as wide as its
+// BMI line and its captions before the edits need, never narrower than
+// 160; the devices block shares what is left as for 160, and a scrolled
+// area is wide enough for both.
+TEST(ConnectionsLayout, SinglePanelValuesBlockHoldsItsBMILineAndCaptions) {
+  struct TCase {
+    const char* name;
+    float panel;
+    float bmi, caption;  // 0: no text
+    float values;        // the block's width before the spare is shared
+  };
+  const TCase cases[] = {{"normal weight", 1000, 200, 75, 205},
+                         {"a long category", 1000, 360, 75, 365},
+                         {"long captions", 1000, 120, 130, 5 + 130 + 60 + 5},
+                         {"short texts keep 160", 1000, 120, 60, 160},
+                         {"a narrow panel", 560, 200, 75, 205}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConnectionsRig rig(c.panel + 40);
+    if (c.bmi > 0) rig.captions["lConnectionsBMI1"] = c.bmi;
+    for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsFTP1", "lConnectionsWeight1", "lConnectionsHeight1"})
+      rig.captions[label] = c.caption;
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    const TGeometryStore& s = rig.store;
+    const float devices = (c.panel - c.values) / 2;
+    const float spare = c.panel - std::min(devices, 300.0f) - c.values - devices;
+    // The spare is shared by the devices width's class (below 450 here: a
+    // seventh, half a unit to the values block), as for 160.
+    const float share = spare > 0 ? (devices < 450 ? 0.5f * spare / 7 : spare / 6) : 0;
+    EXPECT_NEAR(s.width("pConnections1Values"), c.values + share, 1e-3);
+    EXPECT_GE(s.width("lConnectionsBMI1"), c.bmi - 1e-3);
+    EXPECT_LE(s.x("lConnectionsBMI1") + s.width("lConnectionsBMI1"), s.width("pConnections1Values") + 1e-3);
+    for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsFTP1", "lConnectionsWeight1", "lConnectionsHeight1"})
+      EXPECT_GE(s.width(label), c.caption - 1e-3) << label;
+    EXPECT_LE(s.x("eConnectionsWeight1") + s.width("eConnectionsWeight1"), s.width("pConnections1Values"));
+    // The three blocks side by side inside the panel.
+    EXPECT_LE(s.x("pConnections1General") + s.width("pConnections1General"), s.x("pConnections1Values") + 1e-3);
+    EXPECT_LE(s.x("pConnections1Values") + s.width("pConnections1Values"), s.x("pConnections1Devices") + 1e-3);
+    EXPECT_NEAR(s.x("pConnections1Devices") + s.width("pConnections1Devices"), c.panel, 1e-2);
+  }
+  // A tab too narrow for the slots' row beside a wide values block: the
+  // scrolled area is as wide as both need.
+  TConnectionsRig rig(640, 900);
+  rig.store.setRect(CD::scrollArea, {0, 0, 0, 0});
+  rig.slotCaption = 110;
+  rig.captions["lConnectionsBMI1"] = 360;
+  rig.layout.rearrangeConnections({});
+  rig.layout.rearrangeConnections({});
+  const TGeometryStore& s = rig.store;
+  EXPECT_GE(s.width("lConnectionsBMI1"), 360 - 1e-3);
+  EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
+  const float end = s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect");
+  EXPECT_LE(end, s.width("pConnections1Devices") + 1e-3);
+}
+
 TEST(ConnectionsLayout, LogNeverShorterThan100) {
   for (float height : {500.0f, 900.0f}) {
     TConnectionsRig rig(1040, height);

@@ -34,6 +34,7 @@ struct TEditorRig {
   bool singleBpm = true;
   std::set<QString> disabled;
   int columnFits = 0, captions = 0, playerLayouts = 0;
+  double zoom = 1.0;  // the window's
   bool details = false;
   QString fold;
   TEditorPageLayout layout{store, ports()};
@@ -102,6 +103,7 @@ struct TEditorRig {
     p.enabled = [this](const QString& name) { return !disabled.count(name); };
     p.layoutEditorControls = [this] { TEditorPageDesign::layoutRows(store); };
     p.setEditorGridColumnWidths = [this] { ++columnFits; };
+    p.zoom = [this] { return zoom; };
     p.showLegEditDetails = [this](bool shown) { details = shown; };
     p.compactCaptions = [this] { ++captions; };
     p.setFoldImage = [this](const QString& bitmap) { fold = bitmap; };
@@ -306,6 +308,13 @@ TEST(EditorPageLayout, GridColumnsFollowWidthChangesOverFive) {
     rig.layout.myResizeEditor();
   }
   EXPECT_EQ(rig.columnFits, 3);  // 6 from the last fit after two steps
+  // The columns show at the window's zoom: a new zoom fits them again at
+  // the same logical width.
+  rig.zoom = 1.5;
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.columnFits, 4);
+  rig.layout.myResizeEditor();
+  EXPECT_EQ(rig.columnFits, 4);
 }
 
 // Without the playlist grids on the page (the player holds them) the page

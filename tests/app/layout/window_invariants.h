@@ -8,7 +8,10 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -242,4 +245,49 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
           << a->height() << " overlaps " << b->objectName().toStdString() << " " << b->x() << "," << b->y()
           << " " << b->width() << "x" << b->height();
     }
+}
+
+// Texts the layout gives the room they need on their one line: the Rider
+// tab's BMI lines (their values block is as wide as they are) and the
+// cells of the editor's legs grid where it is as wide as its columns'
+// design (short numbers and times, its columns logical widths at the
+// zoom). The check asks what Qt asks before it
+// elides: the text's advance in the font it is drawn in against the room
+// its rectangle leaves.
+inline void expectWholeTexts(TMainLayout& layout) {
+  for (const QString name : {"lConnectionsBMI1", "lConnectionsBMI2"}) {
+    auto* label = qobject_cast<QLabel*>(layout.adapter().widget(name));
+    if (!label || !label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+    const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width() + 0.5, text)
+        << name.toStdString() << " cuts \"" << label->text().toStdString() << "\" at "
+        << label->contentsRect().width() << " px";
+  }
+  auto* grid = qobject_cast<QTableView*>(layout.adapter().widget("sgExercise"));
+  if (!grid || !grid->isVisible() || !grid->model()) return;
+  // A grid narrower than its seven columns of 55 and the scroll bar's 25
+  // (logical) takes the width from its columns in stages, a target or a
+  // time giving up its last characters by design; wider, every column has
+  // its 55 at the zoom, room for each of its texts.
+  if (layout.store().width("sgExercise") < 7 * 55 + 25) return;
+  const QAbstractItemModel& model = *grid->model();
+  // The item's text keeps this margin to either side of its cell.
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  const int line = grid->showGrid() ? 1 : 0;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    if (grid->isRowHidden(row)) continue;
+    for (int column = 0; column < model.columnCount(); ++column) {
+      if (grid->isColumnHidden(column) || grid->columnWidth(column) <= 0) continue;
+      if (grid->columnSpan(row, column) > 1 || grid->rowSpan(row, column) > 1) continue;
+      const QModelIndex index = model.index(row, column);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.isEmpty() || text.contains('\n')) continue;
+      QFont font = grid->font();
+      if (const QVariant own = index.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
+      const int room = grid->columnWidth(column) - line - 2 * margin;
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), room + 0.5)
+          << "sgExercise row " << row << " column " << column << " cuts \"" << text.toStdString() << "\" at "
+          << grid->columnWidth(column) << " px";
+    }
+  }
 }

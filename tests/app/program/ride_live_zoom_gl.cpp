@@ -12,6 +12,7 @@
 
 #include "ride_window_rig.h"
 #include "window_relayout.h"
+#include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
 
@@ -122,6 +123,8 @@ QJsonObject everyPage(TSpindoraF& window, const QString& screens) {
     waitShown(view, page.panel);
     settle();
     window_relayout::relayoutNow(*rigLayout, rigLayoutClockJumps);
+    // The BMI line and the legs grid's times whole, live and at a start.
+    expectWholeTexts(*rigLayout);
     record[page.name] = shownControls(window);
     if (!screens.isEmpty()) screenshot(window, screens + "_" + page.name);
   }

@@ -4,7 +4,8 @@
 // page is opened as the rider opens it (its menu entry, its tab, its
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
-// overlaps, fonts of at least 5 px, captions that fit, and a second and a
+// overlaps, fonts of at least 5 px, captions that fit (and the texts whose
+// room the layout reckons: the BMI line, the legs grid's cells), and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
@@ -376,6 +377,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   // The first re-layout with the page open; the checks are on its result.
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
+  expectWholeTexts(*mainLayout);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})

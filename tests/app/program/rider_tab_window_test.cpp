@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -59,6 +60,10 @@ protected:
     TConnectionsPageHooks hooks;
     hooks.connectionAction = [] { return 0; };
     hooks.phoneMode = [this] { return phone; };
+    // As the program: the page asks its layout to run again.
+    hooks.rearrangeConnections = [this] {
+      if (wiring) wiring->layoutPage();
+    };
     page = std::make_unique<TConnectionsPage>(
         TConnectionsPageParts{tab, window.page("tiConnections2"), layout.store(), layout.adapter(),
                               riders, devices, nullptr, labels, boxes, values, *save},
@@ -87,6 +92,22 @@ protected:
     rider->name = name;
     rider->typeStr = type;
     return riders.add(std::move(rider));
+  }
+  // The pending texts onto the labels, as the program's worker does.
+  void showPendingTexts() {
+    labels.setLookup([this](const QString& name) { return layout.adapter().widget(name); });
+    labels.applyUpdateLabelList(false);
+    QApplication::processEvents();
+  }
+  // The label shows its whole text on one line in the font it shows.
+  void expectWhole(const QString& name) {
+    const auto* label = qobject_cast<QLabel*>(widget(name));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width(), std::ceil(text))
+        << name.toStdString() << " \"" << label->text().toStdString() << "\"";
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << name.toStdString();
   }
   void resizeTo(const TWindowCase& c) {
     window.resize(c.size);
@@ -219,6 +240,39 @@ TEST_F(TRiderTabWindowTest, TheBlocksCaptionsAreWholeInEveryWindowWithOneAndTwoR
           }
     }
   }
+}
+
+// The BMI line beside a single panel is whole at every size and zoom, and
+// again after the rider's weight changes it to a longer category.
+TEST_F(TRiderTabWindowTest, TheBMILineIsWholeInEveryWindowAndAfterANewWeight) {
+  TRider* anna = addRider("Anna");
+  auto details = std::make_unique<TRiderDetails>();
+  details->weight = 725;
+  details->height = 1800;
+  anna->riderDetailsList.push_back(std::move(details));
+  page->displayRider(anna, 0);
+  showPendingTexts();
+  ASSERT_TRUE(widget("lConnectionsBMI1")->property("text").toString().startsWith("22.4 "));
+  std::vector<TWindowCase> windows(std::begin(kWindows), std::end(kWindows));
+  windows.push_back({{1024, 600}, 150});
+  windows.push_back({{1280, 800}, 125});
+  for (const TWindowCase& c : windows) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " zoom " << c.zoom);
+    resizeTo(c);
+    expectWhole("lConnectionsBMI1");
+    for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsFTP1", "lConnectionsWeight1", "lConnectionsHeight1"})
+      expectWhole(label);
+    expectWindowInvariants(layout, false);
+  }
+  // 110 kg: a longer category. Leaving the edit refreshes the line, which
+  // lays the page out again.
+  resizeTo({{1600, 900}, 150});
+  qobject_cast<QLineEdit*>(widget("eConnectionsWeight1"))->setText("110");
+  page->refreshBmi(0);
+  showPendingTexts();
+  ASSERT_TRUE(widget("lConnectionsBMI1")->property("text").toString().contains("Adipositas Grad I)"));
+  expectWhole("lConnectionsBMI1");
+  expectWindowInvariants(layout, false);
 }
 
 // In phone mode two profiles still show one panel across the page.

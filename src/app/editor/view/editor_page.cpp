@@ -317,11 +317,14 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   grid.reset(int(rows.size()), TEditorRow::kColumns);
   const auto headers = TEditorGrid::headers(options);
   for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setHeader(c, headers[size_t(c)]);
+  // The rows' heights and the columns' widths are logical, like the page's
+  // rectangles: on the screen they grow with the zoom, as the font does.
+  const double zoom = gridZoom();
   for (int r = 0; r < int(rows.size()); ++r) {
     const TEditorRow& row = rows[size_t(r)];
     for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setCell(r, c, row.cells[size_t(c)]);
     grid.setRowColour(r, QColor::fromRgba(row.colour));
-    grid.setRowHeight(r, row.height);
+    grid.setRowHeight(r, TGeometryAdapter::physicalExtent(float(row.height), zoom));
   }
   auto* sequences = editorCombo(control("cbLegSequence"));
   sequences->clear();
@@ -329,9 +332,9 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
     for (int s = 0; s < int(e->sequenceList.size()); ++s) sequences->addItem(QString::number(s + 1));
   const bool distance = e && e->containsTargetDistance();
   const auto widths = TEditorGrid::columnWidths(store.width("sgExercise"), kDefaultColumnWidth, options.run, distance);
-  for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, int(std::floor(widths[size_t(c)])));
+  for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, int(std::floor(widths[size_t(c)] * zoom)));
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
-  sgExercise->applyRows(options.standardHeight);
+  sgExercise->applyRows(TGeometryAdapter::physicalExtent(float(options.standardHeight), zoom));
   if (gridRebuilt) gridRebuilt();
   if (e == nullptr || rows.empty()) {
     sgExercise->selectRow(-1);
@@ -676,6 +679,11 @@ void TEditorPage::btLegNewClick(bool newSequence) {
   if (leg == nullptr) return;
   leg->comment.clear();
   structureChanged();
+}
+
+double TEditorPage::gridZoom() const {
+  const double zoom = hooks.zoom ? hooks.zoom() : adapter.zoom();
+  return zoom > 0 ? zoom : 1.0;
 }
 
 void TEditorPage::showIntroRow(const QString& text, QColor background, QColor font) {

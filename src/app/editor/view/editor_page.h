@@ -74,6 +74,10 @@ struct TEditorPageHooks {
   // empty when cancelled; unset: the start image cannot be chosen.
   std::function<QString(const QString& title, const QString& folder, const QString& filter)> openFileDialog;
   std::function<TStartImageSources()> startImageSources;
+  // The window's zoom: the legs grid's column widths and row heights are
+  // logical and show at it. Empty: the zoom the page's controls were last
+  // placed at.
+  std::function<double()> zoom;
 };
 
 class TEditorPage : public QObject, public IEditorPort {
@@ -92,6 +96,8 @@ public:
                      bool selectFirstRow);
   // The whole grid again and a row selected (exerciseToGrid).
   void exerciseToGrid(bool selectFirstRow, bool selectEditRow);
+  // The zoom the legs grid's logical widths and heights show at.
+  double gridZoom() const;
   // A grid row chosen (sgExerciseCellClick): 1-based, 0 the header.
   void sgExerciseCellClick(int row);
   // A leg row dragged onto another row (1-based; beyond the last: below it).

@@ -176,16 +176,26 @@ void TEditorPlaylistPanel::fillGrid(int number) {
   const std::vector<TPlayListGridRow> rows = l ? TPlayListGridRows::rows(*l, context) : std::vector<TPlayListGridRow>{};
   grid.reset(int(rows.size()), int(headers.size()));
   for (int c = 0; c < headers.size(); ++c) grid.setHeader(c, headers[c]);
+  // Logical heights and widths, shown at the zoom as the legs grid beside
+  // them: rows of one time stay level across the grids.
+  const double zoomed = zoom();
+  filledZoom_ = zoomed;
+  const auto physical = [zoomed](int logical) { return TGeometryAdapter::physicalExtent(float(logical), zoomed); };
   for (int r = 0; r < int(rows.size()); ++r) {
     const TPlayListGridRow& row = rows[size_t(r)];
     for (int c = 0; c < row.cells.size() && c < headers.size(); ++c) grid.setCell(r, c, row.cells[c]);
     grid.setRowColour(r, QColor::fromRgba(row.colour));
-    grid.setRowHeight(r, row.height);
+    grid.setRowHeight(r, row.height > 0 ? physical(row.height) : 0);
   }
   const auto widths = TPlayListGridRows::columnWidths(number == 2, true, false,
                                                       store.width(number == 1 ? kGrid1 : kGrid2));
-  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, widths[size_t(c)]);
-  view->applyRows(context.defaultRowHeight > 0 ? context.defaultRowHeight : kPanelDefaultRowHeight);
+  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, physical(widths[size_t(c)]));
+  view->applyRows(physical(context.defaultRowHeight > 0 ? context.defaultRowHeight : kPanelDefaultRowHeight));
+}
+
+double TEditorPlaylistPanel::zoom() const {
+  const double zoomed = hooks.zoom ? hooks.zoom() : adapter.zoom();
+  return zoomed > 0 ? zoomed : 1.0;
 }
 
 void TEditorPlaylistPanel::refresh() {

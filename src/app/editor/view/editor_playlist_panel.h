@@ -51,6 +51,10 @@ struct TEditorPlaylistHooks {
   std::function<void()> autoMusic;
   // The grids were filled again (their rows' heights may have changed).
   std::function<void()> refilled;
+  // The window's zoom: the grids' column widths and row heights are
+  // logical and show at it. Empty: the zoom the page's controls were last
+  // placed at.
+  std::function<double()> zoom;
 };
 
 class TEditorPlaylistPanel : public QObject {
@@ -65,6 +69,9 @@ public:
   // Both grids filled again from the lists; a list without entries gets
   // its time fields reset, another its first row (or the kept one) chosen.
   void refresh();
+  // The zoom the grids were last filled at (0: not yet).
+  double filledZoom() const { return filledZoom_; }
+  double zoom() const;
   // An entry row chosen (1-based, 0 the header) in list 1 or 2.
   void sgPlayListSelectCell(int list, int row);
   // resetEditorPlaylistTimeFields: "0:00:00,0" in both edits, the edits
@@ -107,4 +114,5 @@ private:
   std::map<QString, QPointer<QWidget>> controls;
   TGridModel* models[2] = {nullptr, nullptr};
   TGridView* views[2] = {nullptr, nullptr};
+  double filledZoom_ = 0;
 };
