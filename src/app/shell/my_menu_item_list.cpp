@@ -428,12 +428,10 @@ void TMyMenuItemList::autoFontSize(float targetWidth, std::vector<float> widths)
 void TMyMenuItemList::resizeMenu() {
   store.setHeight(parentElement, splitted || fullscreen ? panelHeightSmall : panelHeight);
   const TRowGeometry rows = rowGeometry(false);
-  // Only rows clearly lower than the picture (a short split window with
-  // many entries) shrink it, to a pixel above and below; a row up to two
-  // pixels lower keeps the full picture, centred, so the entries do not
-  // change size for a pixel of window height.
-  bitmapWidth = panelWidth / 4 - 12;
-  if (rows.h < bitmapWidth - 2) bitmapWidth = rows.h - 2;
+  // A picture keeps a pixel above and below inside its row: rows lower
+  // than the picture's side plus that (a short split window with many
+  // entries) get smaller pictures, never pictures past their edges.
+  bitmapWidth = std::min(panelWidth / 4 - 12, rows.h - 2);
   foldWidth = bitmapWidth + 20;
   placeLogos(rows.y0, rows.h);
   placeClock();
