@@ -111,8 +111,11 @@ TEST(LeafletMapView, TilesThatCannotBeFetchedAreReported) {
   ASSERT_TRUE(serveWebUntil([&] { return !reason.isEmpty(); }));
 }
 
-// A marker whose icon cannot be fetched (its host out of reach) still
-// shows, as a dot drawn by the page; one whose icon loads keeps it.
+// A marker whose icon cannot be fetched (its host out of reach: nothing
+// listens on its port, or its name does not resolve) still shows, as a dot
+// drawn by the page, at the window's zoom of 100 and 150 and also when the
+// page loaded while the view was hidden, as the program makes it; one whose
+// icon loads keeps it.
 TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
   TFakeTileServer tiles;
   quint16 closedPort = 0;
@@ -121,23 +124,50 @@ TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
     closed.listen(QHostAddress::LocalHost, 0);
     closedPort = closed.serverPort();
   }
-  TLeafletMapView view(tiles.tileUrl(), "");
-  view.resize(320, 240);
-  view.show();
-  view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
-  const int rider = view.addMarker({47.0, 8.0}, "rider", QString("http://127.0.0.1:%1/downloads/bike.png").arg(closedPort));
-  view.addMarker({47.05, 8.05}, "food", QString("http://127.0.0.1:%1/food.png").arg(tiles.server.serverPort()));
-  const auto count = [&](const char* script) {
-    int n = -1;
-    view.page()->runJavaScript(script, [&](const QVariant& v) { n = v.toInt(); });
-    serveWebUntil([&] { return n >= 0; });
-    return n;
+  struct TCase {
+    double zoom;
+    QString iconHost;
+    bool hiddenWhileLoading;
   };
-  ASSERT_TRUE(serveWebUntil([&] { return count("document.querySelectorAll('.spindora-dot').length") == 1; }));
-  EXPECT_EQ(count("document.querySelectorAll('img.leaflet-marker-icon').length"), 1);
-  // Moving it keeps the dot: the icon is not fetched again.
-  view.moveMarker(rider, {47.01, 8.01}, QString("http://127.0.0.1:%1/downloads/bike.png").arg(closedPort));
-  EXPECT_EQ(count("document.querySelectorAll('.spindora-dot').length"), 1);
+  const TCase cases[] = {
+      {1.0, QString("http://127.0.0.1:%1").arg(closedPort), false},
+      {1.5, QString("http://127.0.0.1:%1").arg(closedPort), false},
+      {1.5, "http://icons.invalid", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    SCOPED_TRACE(c.iconHost.toStdString());
+    TLeafletMapView view(tiles.tileUrl(), "");
+    bool ready = false;
+    TMapViewEvents events;
+    events.initialised = [&] { ready = true; };
+    view.setEvents(events);
+    view.resize(320, 240);
+    if (!c.hiddenWhileLoading) view.show();
+    view.setControlScale(c.zoom);
+    view.zoomToBounds({47.1, 8.1}, {46.9, 7.9});
+    const QString bike = c.iconHost + "/downloads/bike.png";
+    const int rider = view.addMarker({47.0, 8.0}, "rider", bike);
+    view.addMarker({46.95, 7.95}, "5", c.iconHost + "/downloads/km_marker_5.png");
+    view.addMarker({47.05, 8.05}, "food", QString("http://127.0.0.1:%1/food.png").arg(tiles.server.serverPort()));
+    ASSERT_TRUE(serveWebUntil([&] { return ready; }));
+    view.show();
+    const auto count = [&](const char* script) {
+      int n = -1;
+      view.page()->runJavaScript(script, [&](const QVariant& v) { n = v.toInt(); });
+      serveWebUntil([&] { return n >= 0; });
+      return n;
+    };
+    ASSERT_TRUE(serveWebUntil([&] { return count("document.querySelectorAll('.spindora-dot').length") == 2; }));
+    EXPECT_EQ(count("document.querySelectorAll('img.leaflet-marker-icon').length"), 1);
+    // No picture left as a broken image.
+    EXPECT_EQ(count("Array.prototype.filter.call(document.querySelectorAll('img.leaflet-marker-icon'),"
+                    "function(i){return i.complete&&i.naturalWidth===0;}).length"),
+              0);
+    // Moving it keeps the dot: the icon is not fetched again.
+    view.moveMarker(rider, {47.01, 8.01}, bike);
+    EXPECT_EQ(count("document.querySelectorAll('.spindora-dot').length"), 2);
+  }
 }
 
 // The map's zoom buttons grow with the window's zoom: at 1.5 the "+" is half
