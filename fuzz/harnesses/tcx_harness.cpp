@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -80,15 +81,28 @@ SPINDORA_HARNESS_CHECK std::optional<qint64> utcMilliseconds(QByteArrayView view
 // "<Time>...</Time>" with no "<" between counts; only the times are
 // decoded, not the document (a rework may run to megabytes).
 SPINDORA_HARNESS_CHECK qint64 risingSeconds(const QByteArray& bytes) {
-  static const QByteArray open = "<Time>", close = "</Time>";
+  static constexpr char open[] = "<Time>", close[] = "</Time>";
+  const char* const begin = bytes.constData();
+  const char* const stop = begin + bytes.size();
+  // Searched by the C library, a window at a time (the sanitizer checks the
+  // whole window of each search, and a time stands every few lines).
+  const auto find = [stop](const char* from, const char* what, std::size_t length) {
+    constexpr std::ptrdiff_t kWindow = 512;
+    for (; stop - from >= std::ptrdiff_t(length); from += kWindow - std::ptrdiff_t(length) + 1) {
+      const std::ptrdiff_t window = std::min(stop - from, kWindow);
+      if (const void* at = memmem(from, std::size_t(window), what, length)) return static_cast<const char*>(at);
+      if (window < kWindow) break;
+    }
+    return static_cast<const char*>(nullptr);
+  };
   qint64 sum = 0;
   std::optional<qint64> previous;
-  for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
-    const qsizetype from = at + open.size();
-    const qsizetype end = bytes.indexOf('<', from);
-    if (end < 0) break;
-    if (!QByteArrayView(bytes).sliced(end).startsWith(close)) continue;
-    const QByteArrayView text(bytes.constData() + from, end - from);
+  for (const char* at = find(begin, open, 6); at; at = find(at + 1, open, 6)) {
+    const char* const from = at + 6;
+    const char* const end = static_cast<const char*>(std::memchr(from, '<', std::size_t(stop - from)));
+    if (!end) break;
+    if (stop - end < 7 || std::memcmp(end, close, 7) != 0) continue;
+    const QByteArrayView text(from, end - from);
     at = end;
     qint64 seconds = 0;
     if (const std::optional<qint64> ms = utcMilliseconds(text)) {

@@ -15,6 +15,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -269,9 +270,15 @@ public:
   void filledDistance(double metres, const TFormatSettings& fs) {
     declared_ = true;
     bytes_ += "              <DistanceMeters>";
-    char text[TStringUtils::kShortDoubleRoom];
-    if (const int length = TStringUtils::formatShortDoubleChars(metres, fs, text))
-      bytes_ += QByteArrayView(text, length);
+    // A distance that does not move (no later distance to reach, or one of
+    // hundreds of digits that a second's step leaves as it is) repeats the
+    // text of the second before.
+    if (distanceLength_ == 0 || std::bit_cast<quint64>(metres) != std::bit_cast<quint64>(distance_)) {
+      distance_ = metres;
+      distanceLength_ = TStringUtils::formatShortDoubleChars(metres, fs, distanceText_);
+    }
+    if (distanceLength_ > 0)
+      bytes_ += QByteArrayView(distanceText_, distanceLength_);
     else
       append(TStringUtils::formatShortDouble(metres, fs));
     bytes_ += "</DistanceMeters>\r\n";
@@ -305,6 +312,9 @@ private:
 
   QByteArray& bytes_;
   bool declared_ = false;
+  double distance_ = 0;  // the last filled distance and its text
+  int distanceLength_ = 0;
+  char distanceText_[TStringUtils::kShortDoubleRoom];
 };
 
 // The room the bytes of a variant take at most, and whether any gap is
@@ -401,15 +411,23 @@ bool TTcxExport::reworkedBytesInto(const QStringList& lines, const TFormatSettin
   }
   qsizetype dropped = 0;
   const QStringList stored = withXmlCharactersOnly(lines, dropped);
-  TSizeOut size;
   bool filled = false;
-  fillTimeGapsInto(stored, settings, filled, size);
+  // Fresh bytes are sized first, so that megabytes are not copied as they
+  // grow; bytes used again mostly have the room already, and are written
+  // at once (their filling says whether there is a variant at all).
+  qsizetype room = 0;
+  if (bytes.capacity() == 0) {
+    TSizeOut size;
+    fillTimeGapsInto(stored, settings, filled, size);
+    if (!filled) return false;
+    room = size.size();
+  }
+  TByteOut out(bytes, room);
+  fillTimeGapsInto(stored, settings, filled, out);
   if (!filled) {
     bytes.resize(0);
     return false;
   }
-  TByteOut out(bytes, size.size());
-  fillTimeGapsInto(stored, settings, filled, out);
   logDropped(dropped);
   return true;
 }
