@@ -232,9 +232,10 @@ QStringList declaredUtf8(QStringList lines) {
 // The bytes of a variant as TFileUtils::bytesOfLines gives them for its
 // lines (byte-order mark, UTF-8, "\r\n" after each line), with the first
 // line that holds anything declaring UTF-8; filled lines are written
-// straight into them, into room taken once for all of them (TSizeOut): a
-// buffer of megabytes grown as a gap is filled, or gathered in pieces and
-// put together at the end, would be copied again.
+// straight into them, into room taken once for all of them (TSizeOut) or
+// the room of a buffer used again: a buffer of megabytes grown as a gap is
+// filled, or gathered in pieces and put together at the end, would be
+// copied again.
 class TByteOut {
 public:
   // Into bytes, whose room is used again when it is large enough.
