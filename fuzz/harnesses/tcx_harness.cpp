@@ -12,9 +12,19 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
+
+// The harness's own checks of a variant's megabytes are no code under test:
+// left out of the coverage the fuzzer steers by, and out of the comparisons
+// it traces (a filled variant holds a time a second).
+#if defined(__clang__)
+#define SPINDORA_HARNESS_CHECK __attribute__((no_sanitize("coverage")))
+#else
+#define SPINDORA_HARNESS_CHECK
+#endif
 
 namespace {
 
@@ -35,18 +45,23 @@ void readDiagnostics(const QByteArray& bytes, const QString& what) {
 // Milliseconds since the epoch of "YYYY-MM-DDThh:mm:ss.zzzZ" (years 1000 to
 // 9999), the form the rework writes every time it read in; nullopt for any
 // other text, which QDateTime reads. A filled rework holds one a second.
-std::optional<qint64> utcMilliseconds(QByteArrayView text) {
-  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+// The value of length digits; -1 when one is none.
+SPINDORA_HARNESS_CHECK int digitsValue(const char* digits, int length) {
+  int value = 0;
+  for (const char* c = digits; c != digits + length; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    value = value * 10 + (*c - '0');
+  }
+  return value;
+}
+
+SPINDORA_HARNESS_CHECK std::optional<qint64> utcMilliseconds(QByteArrayView view) {
+  if (view.size() != 24) return std::nullopt;
+  const char* text = view.data();
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text[19] != '.' || text[23] != 'Z')
     return std::nullopt;
-  const auto number = [&](int from, int length) {
-    int value = 0;
-    for (int i = from; i < from + length; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
+  const auto number = [text](int from, int length) { return digitsValue(text + from, length); };
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
             minute = number(14, 2), second = number(17, 2), ms = number(20, 3);
   if (year < 1000 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
@@ -65,16 +80,29 @@ std::optional<qint64> utcMilliseconds(QByteArrayView text) {
 // than seconds, wherever laps begin and however the times jump. Every
 // "<Time>...</Time>" with no "<" between counts; only the times are
 // decoded, not the document (a rework may run to megabytes).
-qint64 risingSeconds(const QByteArray& bytes) {
-  static const QByteArray open = "<Time>", close = "</Time>";
+SPINDORA_HARNESS_CHECK qint64 risingSeconds(const QByteArray& bytes) {
+  static constexpr char open[] = "<Time>", close[] = "</Time>";
+  const char* const begin = bytes.constData();
+  const char* const stop = begin + bytes.size();
+  // Searched by the C library, a window at a time (the sanitizer checks the
+  // whole window of each search, and a time stands every few lines).
+  const auto find = [stop](const char* from, const char* what, std::size_t length) {
+    constexpr std::ptrdiff_t kWindow = 512;
+    for (; stop - from >= std::ptrdiff_t(length); from += kWindow - std::ptrdiff_t(length) + 1) {
+      const std::ptrdiff_t window = std::min(stop - from, kWindow);
+      if (const void* at = memmem(from, std::size_t(window), what, length)) return static_cast<const char*>(at);
+      if (window < kWindow) break;
+    }
+    return static_cast<const char*>(nullptr);
+  };
   qint64 sum = 0;
   std::optional<qint64> previous;
-  for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
-    const qsizetype from = at + open.size();
-    const qsizetype end = bytes.indexOf('<', from);
-    if (end < 0) break;
-    if (!QByteArrayView(bytes).sliced(end).startsWith(close)) continue;
-    const QByteArrayView text(bytes.constData() + from, end - from);
+  for (const char* at = find(begin, open, 6); at; at = find(at + 1, open, 6)) {
+    const char* const from = at + 6;
+    const char* const end = static_cast<const char*>(std::memchr(from, '<', std::size_t(stop - from)));
+    if (!end) break;
+    if (stop - end < 7 || std::memcmp(end, close, 7) != 0) continue;
+    const QByteArrayView text(from, end - from);
     at = end;
     qint64 seconds = 0;
     if (const std::optional<qint64> ms = utcMilliseconds(text)) {
@@ -92,7 +120,7 @@ qint64 risingSeconds(const QByteArray& bytes) {
 
 // What a variant leaves out of the stored lines before it works on them:
 // characters XML cannot hold.
-bool xmlCannotHold(QChar c) {
+SPINDORA_HARNESS_CHECK bool xmlCannotHold(QChar c) {
   const char16_t u = c.unicode();
   return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
 }
@@ -105,16 +133,16 @@ bool xmlCannotHold(QChar c) {
 // once the characters XML cannot hold are gone, "<Track\x06point>" opens a
 // trackpoint too, a tag sharing its line with others takes the whole line,
 // and an invalid byte is a replacement character of three bytes.
-qint64 longestTrackpoint(const QStringList& lines) {
+SPINDORA_HARNESS_CHECK qint64 longestTrackpoint(const QStringList& lines) {
   qint64 longest = 0;
   const auto cleaned = [](QString line) { return line.removeIf(xmlCannotHold); };
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!cleaned(lines[i]).contains("<Trackpoint>")) continue;
+    if (!cleaned(lines[i]).contains(u"<Trackpoint>")) continue;
     qint64 length = 0;
     while (++i < lines.size()) {
       const QString line = cleaned(lines[i]);
       length += line.toUtf8().size() + 2;
-      if (line.contains("</Trackpoint>")) break;
+      if (line.contains(u"</Trackpoint>")) break;
     }
     longest = std::max(longest, length);
   }
@@ -142,14 +170,14 @@ void checkFilledSize(const QByteArray& input, const QStringList& lines, const QB
 }
 
 void rework(const QStringList& lines, const QByteArray& input, bool inputWellFormed, int destination) {
-  std::optional<QByteArray> out;
+  // One buffer for every input: a filled variant of megabytes is written
+  // into pages the last one used.
+  static QByteArray written;
   try {
-    out = TTcxExport::reworkedBytes(lines, TAppFormats::myFormatSettings(), destination);
+    if (!TTcxExport::reworkedBytesInto(lines, TAppFormats::myFormatSettings(), destination, written)) return;
   } catch (const std::exception&) {
     return;  // the caller keeps the file it had
   }
-  if (!out) return;
-  const QByteArray& written = *out;
   checkFilledSize(input, lines, written);
   if (inputWellFormed && !wellFormed(written))
     fuzzFinding(QString("rework %1 broke a well-formed document").arg(destination));

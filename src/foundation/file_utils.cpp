@@ -116,16 +116,21 @@ bool tokenMatches(const QString& mask, int maskPos, QChar c, int& tokenLength) {
   return m.toLower() == c.toLower();
 }
 
+// The breaks are found by the library's search for a character, not by a
+// look at every character: a file of megabytes has a break every few dozen.
 QStringList splitLines(const QString& text) {
   QStringList lines;
+  const QStringView view(text);
+  const qsizetype size = view.size();
   qsizetype start = 0;
-  const qsizetype size = text.size();
-  for (qsizetype i = 0; i < size; ++i) {
-    const QChar c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines << text.mid(start, i - start);
-    if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  qsizetype cr = view.indexOf(u'\r');
+  qsizetype lf = view.indexOf(u'\n');
+  while (cr >= 0 || lf >= 0) {
+    const qsizetype at = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+    lines << text.mid(start, at - start);
+    start = at + (at == cr && lf == at + 1 ? 2 : 1);
+    if (cr >= 0 && cr < start) cr = view.indexOf(u'\r', start);
+    if (lf >= 0 && lf < start) lf = view.indexOf(u'\n', start);
   }
   if (start < size) lines << text.mid(start);
   return lines;

@@ -12,8 +12,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPINDORA_XML_TEXT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SPINDORA_XML_TEXT_ASAN 1
+#endif
+#ifdef SPINDORA_XML_TEXT_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -157,6 +170,77 @@ std::optional<int> plainInteger(const pugi::xml_node& element) {
 }
 
 }  // namespace
+
+// The text a document is parsed in: pugixml parses in place, writing into
+// the text, so each document gets a copy of its bytes. The copy of the last
+// document dropped is kept for the next one (one copy of at most
+// kKeptTextBytes): a reader that reads documents of megabytes one after
+// another then copies into pages already mapped instead of faulting fresh
+// ones in and handing them back each time. Under AddressSanitizer the kept
+// copy is poisoned, so that a use of a dropped document's text is caught.
+class TTextKeeper {
+public:
+  static constexpr qsizetype kKeptTextBytes = 16 * 1024 * 1024;
+
+  // A buffer of size bytes, the kept one when it is large enough.
+  static QByteArray take(qsizetype size) {
+    {
+      std::lock_guard<std::mutex> lock(instance().mutex_);
+      QByteArray& kept = instance().kept_;
+      if (!kept.isNull() && kept.capacity() >= size) {
+        QByteArray buffer = std::move(kept);
+        kept = QByteArray();
+        unpoison(buffer);
+        buffer.resize(size);
+        return buffer;
+      }
+    }
+    return QByteArray(size, Qt::Uninitialized);
+  }
+
+  // Keeps a buffer for the next document: the larger of it and the kept one,
+  // up to kKeptTextBytes.
+  static void give(QByteArray buffer) {
+    if (buffer.isNull() || !buffer.isDetached() || buffer.capacity() > kKeptTextBytes) return;
+    std::lock_guard<std::mutex> lock(instance().mutex_);
+    QByteArray& kept = instance().kept_;
+    if (!kept.isNull() && kept.capacity() >= buffer.capacity()) return;
+    if (!kept.isNull()) unpoison(kept);
+    kept = std::move(buffer);
+    poison(kept);
+  }
+
+private:
+  static TTextKeeper& instance() {
+    // Never destroyed: documents dropped while the program ends give back
+    // their text after static objects are gone.
+    static TTextKeeper* keeper = new TTextKeeper;
+    return *keeper;
+  }
+#ifdef SPINDORA_XML_TEXT_ASAN
+  static void poison(const QByteArray& buffer) { ASAN_POISON_MEMORY_REGION(buffer.constData(), buffer.capacity()); }
+  static void unpoison(const QByteArray& buffer) {
+    ASAN_UNPOISON_MEMORY_REGION(buffer.constData(), buffer.capacity());
+  }
+#else
+  static void poison(const QByteArray&) {}
+  static void unpoison(const QByteArray&) {}
+#endif
+
+  std::mutex mutex_;
+  QByteArray kept_;
+};
+
+// A parsed document and the text it was parsed in, which its nodes point
+// into; the text is kept for the next document when the last node goes.
+struct TParsedText {
+  QByteArray text;
+  pugi::xml_document doc;
+  ~TParsedText() {
+    doc.reset();
+    TTextKeeper::give(std::move(text));
+  }
+};
 
 // ---- TMyXMLNode -------------------------------------------------------------------
 
@@ -427,17 +511,24 @@ QByteArray TXMLUtils::documentAsUtf8(const QByteArray& bytes, const QString& sou
 void TXMLUtils::LoadFromStream(QIODevice& stream) { LoadFromBytes(stream.readAll(), "stream"); }
 
 void TXMLUtils::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
-  // A document of megabytes behind a UTF-8 mark is parsed where it lies
-  // (the parser makes its own copy), not copied without its mark first.
+  // A document of megabytes behind a UTF-8 mark is read where it lies, not
+  // copied without its mark first.
   const QByteArray text = bytes.startsWith("\xEF\xBB\xBF")
                               ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3)
                               : toUtf8(bytes, sourceName);
-  auto doc = std::make_shared<pugi::xml_document>();
+  // Parsed in a copy with a closing NUL, as pugixml copies a buffer itself;
+  // errors are counted in the text as it was, which the parse writes into.
+  auto parsed = std::make_shared<TParsedText>();
+  parsed->text = TTextKeeper::take(text.size() + 1);
+  char* buffer = parsed->text.data();
+  if (!text.isEmpty()) std::memcpy(buffer, text.constData(), std::size_t(text.size()));
+  buffer[text.size()] = '\0';
+  std::shared_ptr<pugi::xml_document> doc(parsed, &parsed->doc);
   // Whitespace text and comments between elements are kept, as readers that
   // list every child expect. Only the predefined and numeric references are
   // expanded; a DTD is skipped, never loaded.
-  const pugi::xml_parse_result result = doc->load_buffer(
-      text.constData(), static_cast<std::size_t>(text.size()),
+  const pugi::xml_parse_result result = doc->load_buffer_inplace(
+      buffer, static_cast<std::size_t>(parsed->text.size()),
       pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments, pugi::encoding_utf8);
   if (!result)
     throw EXMLError(QString("%1 is not well-formed XML: %2 (line %3)")

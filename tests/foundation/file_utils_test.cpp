@@ -285,6 +285,30 @@ TEST_F(FileReadTest, ReadsUtf8WithOrWithoutMarkAndAnsiFallback) {
     EXPECT_EQ(TFileUtils::linesOfBytes(readBytes(path(name))), TFileUtils::readFileUTF8(path(name))) << name;
 }
 
+// Lines end at CR LF, LF or a lone CR, each break once; nothing else ends
+// one (a NUL, a Unicode line separator), and a last line without a break
+// still counts.
+TEST(FileLines, LinesEndAtEveryKindOfBreakAndNothingElse) {
+  const QString longLine(70000, QChar(u'x'));
+  const std::pair<QByteArray, QStringList> rows[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},
+      {"\r\r\n", {"", ""}},
+      {"a\r\n\r\nb\r", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"x", {"x"}},
+      {"a\r\n", {"a"}},
+      {"\r\n\r\n\n\n", {"", "", "", ""}},
+      {QByteArray("a\0b\nc", 5), {QString("a") + QChar(0) + QString("b"), "c"}},
+      {"\xC3\xA9\n\xE2\x80\xA8x\xC2\x85y", {QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x80\xA8x\xC2\x85y")}},
+      {"\xEF\xBB\xBFone\rtwo", {"one", "two"}},
+      {longLine.toLatin1() + "\r\nb\n", {longLine, "b"}},
+  };
+  for (const auto& [bytes, lines] : rows) EXPECT_EQ(TFileUtils::linesOfBytes(bytes), lines) << bytes.left(40).toStdString();
+}
+
 TEST_F(FileReadTest, MissingFileIsFoundUnderAChangedName) {
   writeBytes(path("sub/7 - Ramp.sptx"), "renamed");
   EXPECT_EQ(TFileUtils::readFileUTF8(path("12 - Ramp.sptx")), QStringList{"renamed"});

@@ -386,3 +386,60 @@ TEST(XmlUtilsFileTest, RealFilesWithAndWithoutByteOrderMark) {
   EXPECT_EQ((*steps)[0]->findIntAttr("Duration", 0), 4800);
   EXPECT_EQ(zwo.DocumentElement()->findStringProperty("name", ""), "~80%");
 }
+
+// What a load of broken and odd documents gives, message for message: the
+// line an error names is counted in the text as it was given (line breaks
+// in names, attributes and text, CR LF and lone CRs, references, a mark, an
+// 8-bit encoding, an error on the last byte), and a document read gives its
+// texts as before.
+TEST(XmlUtilsFileTest, BrokenAndOddDocumentsReadAsTheyAlwaysDid) {
+  const auto outcome = [](const QByteArray& bytes) -> std::string {
+    TXMLUtils xml;
+    try {
+      xml.LoadFromBytes(bytes, "doc");
+    } catch (const EXMLError& e) {
+      return e.message().toStdString();
+    }
+    QString texts;
+    const auto children = xml.DocumentElement()->findNodes("");
+    for (const auto& child : *children)
+      texts += "[" + child->getName() + ":" + child->getText() + "]";
+    return ("read " + xml.DocumentElement()->getName() + " " + texts).toStdString();
+  };
+  const std::pair<QByteArray, std::string> rows[] = {
+      {"<r>\n<a>\n</r>", "doc is not well-formed XML: Start-end tags mismatch (line 3)"},
+      {"<r>\r\n<a x=\"1\r\n2\">t</a>\r\n", "doc is not well-formed XML: Start-end tags mismatch (line 3)"},
+      {"<r a=\"x\ny\nz\">\n<b>&bad;</b>\n<</r>", "doc is not well-formed XML: Could not determine tag type (line 5)"},
+      {"<r>\r\n\r\ntext\r\n</s>", "doc is not well-formed XML: Start-end tags mismatch (line 4)"},
+      {"\xEF\xBB\xBF<r>\n</x>", "doc is not well-formed XML: Start-end tags mismatch (line 2)"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<r>\xe9\n<</r>",
+       "doc is not well-formed XML: Could not determine tag type (line 3)"},
+      {"<r><!-- a\n b\n", "doc is not well-formed XML: Error parsing comment (line 1)"},
+      {"<r\n a='1'\n><b\n></c></r>", "doc is not well-formed XML: Start-end tags mismatch (line 4)"},
+      {"<r>\ra\rb\r<</r>", "doc is not well-formed XML: Could not determine tag type (line 1)"},
+      {"<r>a &amp; b &#10; c\n</r", "doc is not well-formed XML: Error parsing end element tag (line 2)"},
+      {"<r/>\n\nx", "read r "},
+      {"<r>\n<a b=\"1\"", "doc is not well-formed XML: Error parsing start element tag (line 2)"},
+      {"<r>x\r\ny &lt; z\r\n<![CDATA[q\r\nw]]><a\n/>\r</r>", "read r [#text:x\ny < z\n][#cdata-section:q\nw][a:][#text:\n]"},
+      {"\xEF\xBB\xBF<r a=\"1\r\n2\">t\r</r>", "read r [#text:t\n]"},
+  };
+  for (const auto& [bytes, expected] : rows) EXPECT_EQ(outcome(bytes), expected) << bytes.toStdString();
+}
+
+// A document's nodes stay as they were while other documents are read and
+// dropped after it.
+TEST(XmlUtilsFileTest, NodesOfADocumentOutliveTheDocumentsReadAfterIt) {
+  std::unique_ptr<TMyXMLNode> kept;
+  {
+    TXMLUtils xml;
+    xml.LoadFromBytes("<r><n>first document</n></r>");
+    kept = xml.DocumentElement()->findNode("n");
+  }
+  for (int i = 0; i < 3; ++i) {
+    TXMLUtils other;
+    other.LoadFromBytes("<r><n>" + QByteArray(100 + i * 1000, 'x') + "</n></r>");
+    EXPECT_EQ(other.DocumentElement()->findStringProperty("n", "").size(), 100 + i * 1000);
+    EXPECT_THROW(other.LoadFromBytes("<r><n>broken</r>"), EXMLError);
+  }
+  EXPECT_EQ(kept->getText(), "first document");
+}

@@ -36,6 +36,12 @@ public:
   // lines); a filled gap is written without a text per second.
   static std::optional<QByteArray> reworkedBytes(const QStringList& lines,
                                                  const TFormatSettings& settings, int destination);
+  // The same into bytes, whose room is used again (a caller reworking one
+  // document after another writes the megabytes of a filled variant into
+  // pages it already has); false, with bytes emptied, when there is no
+  // variant.
+  static bool reworkedBytesInto(const QStringList& lines, const TFormatSettings& settings,
+                                int destination, QByteArray& bytes);
 };
 
 class TTraining;

@@ -15,6 +15,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -63,10 +64,10 @@ QStringList TTcxExport::trainingPeaksLines(const QStringList& lines) {
   bool resting = false;
   for (int i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
-    if (line.contains("<Intensity>")) resting = line.contains("<Intensity>Resting</Intensity>");
+    if (line.contains(u"<Intensity>")) resting = line.contains(u"<Intensity>Resting</Intensity>");
     // A resting trackpoint that holds only its time says nothing.
-    if (resting && line.contains("<Trackpoint>") && i + 2 < lines.size() &&
-        lines[i + 2].contains("</Trackpoint>")) {
+    if (resting && line.contains(u"<Trackpoint>") && i + 2 < lines.size() &&
+        lines[i + 2].contains(u"</Trackpoint>")) {
       i += 2;
       continue;
     }
@@ -99,32 +100,32 @@ void fillTimeGapsInto(const QStringList& lines, const TFormatSettings& fs, bool&
   QStringList templ;  // the closing lines of the previous trackpoint
   for (int i = 0; i < lines.size(); ++i) {
     QString line = lines[i];
-    if (line.contains("<Intensity>Active</Intensity>")) active = true;
-    if (line.contains("<Intensity>Resting</Intensity>")) active = false;
-    if (line.contains("<Lap>")) {
+    if (line.contains(u"<Intensity>Active</Intensity>")) active = true;
+    if (line.contains(u"<Intensity>Resting</Intensity>")) active = false;
+    if (line.contains(u"<Lap>")) {
       a = -9999;
       c = 0;
       templ.clear();
     }
-    if (line.contains("<Lap ") && line.contains("StartTime") && shift > 0) {
+    if (line.contains(u"<Lap ") && line.contains(u"StartTime") && shift > 0) {
       const QString start = TStringUtils::getXMLAttr(line, "StartTime");
       const qint64 ms = parseUtc(start);
       if (ms >= 0) line.replace(start, utcText(ms + shift));
     }
     out.line(line);
-    if (!line.contains("<Trackpoint>")) continue;
+    if (!line.contains(u"<Trackpoint>")) continue;
 
     qint64 time = 0;
     bool collecting = false;
     QStringList next;
     for (++i; i < lines.size(); ++i) {
       QString inner = lines[i];
-      if (inner.contains("<DistanceMeters>")) a = distanceOf(inner, fs);
-      if (!collecting && (inner.contains("<Cadence>") || inner.contains("<HeartRateBpm>") ||
-                          inner.contains("<Extensions>")))
+      if (inner.contains(u"<DistanceMeters>")) a = distanceOf(inner, fs);
+      if (!collecting && (inner.contains(u"<Cadence>") || inner.contains(u"<HeartRateBpm>") ||
+                          inner.contains(u"<Extensions>")))
         collecting = true;
       if (collecting) next << inner;
-      if (inner.contains("<Time>")) {
+      if (inner.contains(u"<Time>")) {
         time = parseUtc(TStringUtils::getXMLValue(inner));
         if (time >= 0) {
           if (shift > 0) time += shift;
@@ -142,8 +143,8 @@ void fillTimeGapsInto(const QStringList& lines, const TFormatSettings& fs, bool&
         }
         if (c > 0 && time - c >= 2000 && time - c <= kLongestFilledGapMs) {
           double o = -9999;
-          for (int j = i + 1; j < lines.size() && !lines[j].contains("</Trackpoint>"); ++j)
-            if (lines[j].contains("<DistanceMeters>")) o = distanceOf(lines[j], fs);
+          for (int j = i + 1; j < lines.size() && !lines[j].contains(u"</Trackpoint>"); ++j)
+            if (lines[j].contains(u"<DistanceMeters>")) o = distanceOf(lines[j], fs);
           const qint64 gap = time - c;
           const double step = std::nearbyint(double(gap) / double(gap / 1000));
           const double increment =
@@ -165,7 +166,7 @@ void fillTimeGapsInto(const QStringList& lines, const TFormatSettings& fs, bool&
         templ.clear();
       }
       out.line(inner);
-      if (inner.contains("</Trackpoint>")) {
+      if (inner.contains(u"</Trackpoint>")) {
         if (time > 0) c = time;
         break;
       }
@@ -231,12 +232,17 @@ QStringList declaredUtf8(QStringList lines) {
 // The bytes of a variant as TFileUtils::bytesOfLines gives them for its
 // lines (byte-order mark, UTF-8, "\r\n" after each line), with the first
 // line that holds anything declaring UTF-8; filled lines are written
-// straight into them, into room taken once for all of them (TSizeOut): a
-// buffer of megabytes grown as a gap is filled, or gathered in pieces and
-// put together at the end, would be copied again.
+// straight into them, into room taken once for all of them (TSizeOut) or
+// the room of a buffer used again: a buffer of megabytes grown as a gap is
+// filled, or gathered in pieces and put together at the end, would be
+// copied again.
 class TByteOut {
 public:
-  explicit TByteOut(qsizetype room) {
+  // Into bytes, whose room is used again when it is large enough.
+  TByteOut(QByteArray& bytes, qsizetype room) : bytes_(bytes) {
+    // Room that must grow is taken anew: growing would copy the old bytes.
+    if (room > bytes_.capacity()) bytes_ = QByteArray();
+    bytes_.resize(0);
     bytes_.reserve(room);
     bytes_ += "\xEF\xBB\xBF";
   }
@@ -265,9 +271,15 @@ public:
   void filledDistance(double metres, const TFormatSettings& fs) {
     declared_ = true;
     bytes_ += "              <DistanceMeters>";
-    char text[TStringUtils::kShortDoubleRoom];
-    if (const int length = TStringUtils::formatShortDoubleChars(metres, fs, text))
-      bytes_ += QByteArrayView(text, length);
+    // A distance that does not move (no later distance to reach, or one of
+    // hundreds of digits that a second's step leaves as it is) repeats the
+    // text of the second before.
+    if (distanceLength_ == 0 || std::bit_cast<quint64>(metres) != std::bit_cast<quint64>(distance_)) {
+      distance_ = metres;
+      distanceLength_ = TStringUtils::formatShortDoubleChars(metres, fs, distanceText_);
+    }
+    if (distanceLength_ > 0)
+      bytes_ += QByteArrayView(distanceText_, distanceLength_);
     else
       append(TStringUtils::formatShortDouble(metres, fs));
     bytes_ += "</DistanceMeters>\r\n";
@@ -287,8 +299,6 @@ public:
     declared_ = true;
     bytes_ += bytes;
   }
-  QByteArray take() { return std::move(bytes_); }
-
 private:
   void append(const QString& text) {
     if (!QtPrivate::isAscii(QStringView(text))) {
@@ -301,8 +311,11 @@ private:
     for (const QChar c : text) *out++ = char(c.unicode());
   }
 
-  QByteArray bytes_;
+  QByteArray& bytes_;
   bool declared_ = false;
+  double distance_ = 0;  // the last filled distance and its text
+  int distanceLength_ = 0;
+  char distanceText_[TStringUtils::kShortDoubleRoom];
 };
 
 // The room the bytes of a variant take at most, and whether any gap is
@@ -384,17 +397,40 @@ std::optional<QStringList> TTcxExport::reworkedLines(const QStringList& lines,
 
 std::optional<QByteArray> TTcxExport::reworkedBytes(const QStringList& lines,
                                                     const TFormatSettings& settings, int destination) {
-  if (destination == kTrainingPeaks) return TFileUtils::bytesOfLines(*reworkedLines(lines, settings, destination));
+  QByteArray bytes;
+  if (!reworkedBytesInto(lines, settings, destination, bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool TTcxExport::reworkedBytesInto(const QStringList& lines, const TFormatSettings& settings,
+                                   int destination, QByteArray& bytes) {
+  if (destination == kTrainingPeaks) {
+    const QByteArray peaks = TFileUtils::bytesOfLines(*reworkedLines(lines, settings, destination));
+    bytes.resize(0);
+    bytes.append(QByteArrayView(peaks));
+    return true;
+  }
   qsizetype dropped = 0;
   const QStringList stored = withXmlCharactersOnly(lines, dropped);
-  TSizeOut size;
   bool filled = false;
-  fillTimeGapsInto(stored, settings, filled, size);
-  if (!filled) return std::nullopt;
-  TByteOut out(size.size());
+  // Fresh bytes are sized first, so that megabytes are not copied as they
+  // grow; bytes used again mostly have the room already, and are written
+  // at once (their filling says whether there is a variant at all).
+  qsizetype room = 0;
+  if (bytes.capacity() == 0) {
+    TSizeOut size;
+    fillTimeGapsInto(stored, settings, filled, size);
+    if (!filled) return false;
+    room = size.size();
+  }
+  TByteOut out(bytes, room);
   fillTimeGapsInto(stored, settings, filled, out);
+  if (!filled) {
+    bytes.resize(0);
+    return false;
+  }
   logDropped(dropped);
-  return out.take();
+  return true;
 }
 
 QString TTraining::reworkTcxFile(const QString& filename, const QString& newfilename,

@@ -406,14 +406,25 @@ TEST(TcxRework, VariantBytesAreTheBytesOfItsLines) {
       head + QStringList{"<Notes>" + QString(70000, QChar(0xE9)) + "</Notes>"} + point +
           at("2024-05-01T16:13:08Z", "900") + point + at("2024-05-01T16:14:08Z", "990") + tail,
       head + point + at("2024-05-01T16:04:09Z", "120") + tail,
+      // Distances that stand still (the next one is behind) or move by less
+      // than their last digit, and distances of hundreds of digits.
+      head + point + at("2024-05-01T16:04:20Z", "50") + at("2024-05-01T16:04:30Z", "1e300") +
+          at("2024-05-01T16:04:40Z", "3e300") + at("2024-05-01T16:04:50Z", "3.0000000000000001e300") + tail,
   };
-  for (const QStringList& lines : cases) {
-    SCOPED_TRACE(lines.join('|').toStdString());
-    for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
-      const std::optional<QStringList> out = TTcxExport::reworkedLines(lines, formatSettings(), destination);
-      const std::optional<QByteArray> bytes = TTcxExport::reworkedBytes(lines, formatSettings(), destination);
-      ASSERT_EQ(bool(out), bool(bytes)) << destination;
-      if (out) EXPECT_EQ(*bytes, TFileUtils::bytesOfLines(*out)) << destination;
+  // One buffer for all of them, used again as a caller reworking one file
+  // after another does: large variants before small ones and after.
+  QByteArray reused;
+  for (int round = 0; round < 2; ++round) {
+    for (const QStringList& lines : cases) {
+      SCOPED_TRACE(lines.join('|').left(200).toStdString());
+      for (int destination : {TTcxExport::kTrainingPeaks, 1}) {
+        const std::optional<QStringList> out = TTcxExport::reworkedLines(lines, formatSettings(), destination);
+        const std::optional<QByteArray> bytes = TTcxExport::reworkedBytes(lines, formatSettings(), destination);
+        ASSERT_EQ(bool(out), bool(bytes)) << destination;
+        if (out) EXPECT_EQ(*bytes, TFileUtils::bytesOfLines(*out)) << destination;
+        EXPECT_EQ(TTcxExport::reworkedBytesInto(lines, formatSettings(), destination, reused), bool(out));
+        EXPECT_EQ(reused, out ? TFileUtils::bytesOfLines(*out) : QByteArray()) << destination;
+      }
     }
   }
   EXPECT_FALSE(TTcxExport::reworkedBytes(cases[5], formatSettings(), 1));
