@@ -1,6 +1,6 @@
 // The tests' wait: it sees what another thread changes without telling the
 // waiting one, serves the events posted to it meanwhile, and gives up at its
-// limit.
+// limit, and rests longer while nothing comes.
 #include "event_waits.h"
 
 #include <QTimer>
@@ -33,4 +33,16 @@ TEST(EventWaits, ServesTheEventsPostedMeanwhile) {
 
 TEST(EventWaits, GivesUpAtItsLimit) {
   EXPECT_FALSE(sptest::waitUntil([] { return false; }, 30));
+}
+
+TEST(EventWaits, RestsLongerWhileNothingComesAndShortAgainOnAnEvent) {
+  sptest::TRests rests;
+  for (int i = 0; i < 50 && rests.restMs() < sptest::kLookAgainLongestMs; ++i) rests.serveEventsOrRest();
+  EXPECT_EQ(rests.restMs(), sptest::kLookAgainLongestMs);
+  // An event of this thread ends the long rest and the next is short.
+  bool served = false;
+  QTimer::singleShot(0, [&served] { served = true; });
+  rests.serveEventsOrRest();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(rests.restMs(), sptest::kLookAgainMs);
 }

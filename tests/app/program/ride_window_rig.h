@@ -8,6 +8,7 @@
 // a process of their own (--gtest_filter).
 
 #include "event_waits.h"
+#include "named_child.h"
 #include "app/library/exercise_grid.h"
 #include "app/shell/spindora_application.h"
 #include "app/shell/spindora_f.h"
@@ -135,8 +136,9 @@ inline QString dataRoot() { return homeFolder + "/Documents/Spindora/"; }
 // program runs under the sanitizers beside other tests).
 inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
   QDeadlineTimer deadline(ms);
+  sptest::TRests rests;
   while (!done() && !deadline.hasExpired()) {
-    sptest::serveEventsOrRest();
+    rests.serveEventsOrRest();
     TMainThread::checkSynchronize();
   }
   return done();
@@ -175,14 +177,14 @@ inline void printVisibleControls(QWidget& window) {
 struct TQuestionView {
   QWidget& window;
   bool shown() const {
-    auto* panel = window.findChild<QWidget*>("pQuestion");
+    auto* panel = namedChild<QWidget>(window, "pQuestion");
     return panel && panel->isVisible();
   }
   QString text() const {
-    auto* memo = window.findChild<QPlainTextEdit*>("lQuestion");
+    auto* memo = namedChild<QPlainTextEdit>(window, "lQuestion");
     return memo ? memo->toPlainText() : QString();
   }
-  QAbstractButton* button(const char* name) const { return window.findChild<QAbstractButton*>(name); }
+  QAbstractButton* button(const char* name) const { return namedChild<QAbstractButton>(window, name); }
 };
 
 // The window's controls by name, and what the rider reads on them.
@@ -190,7 +192,7 @@ struct TWindowView {
   QWidget& window;
   template <class T>
   T* find(const QString& name) const {
-    return window.findChild<T*>(name);
+    return namedChild<T>(window, name);
   }
   QString text(const QString& label) const {
     auto* l = find<QLabel>(label);

@@ -19,8 +19,9 @@
 // far longer than alone, and a wait that is met ends at once.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
   QDeadlineTimer deadline(ms);
+  sptest::TRests rests;
   while (!done() && !deadline.hasExpired()) {
-    sptest::serveEventsOrRest();
+    rests.serveEventsOrRest();
     TMainThread::checkSynchronize();
   }
   return done();
