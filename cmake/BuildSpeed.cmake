@@ -119,8 +119,6 @@ if(SPINDORA_PCH)
     add_library(sp_pch_${tier} STATIC "${CMAKE_CURRENT_LIST_DIR}/pch_donor.cpp")
     string(TOUPPER ${tier} upper)
     target_precompile_headers(sp_pch_${tier} PRIVATE ${SPINDORA_PCH_${upper}})
-    # It only lends its header; nothing in it needs moc.
-    set_target_properties(sp_pch_${tier} PROPERTIES AUTOMOC OFF)
   endforeach()
   target_link_libraries(sp_pch_core PRIVATE Qt6::Core)
   target_link_libraries(sp_pch_widgets PRIVATE Qt6::Widgets)

@@ -45,6 +45,7 @@ function(spindora_library target)
   endif()
   target_include_directories(${target} PUBLIC "${SPINDORA_SRC_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  spindora_automoc(${target})
   # The widgets' folders share the larger precompiled header (cmake/BuildSpeed.cmake).
   file(RELATIVE_PATH folder "${SPINDORA_SRC_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   if(ARG_SHARED)
@@ -72,6 +73,7 @@ function(spindora_module target file_name)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
                         LIBRARY_OUTPUT_DIRECTORY "${SPINDORA_MODULE_DIR}"
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  spindora_automoc(${target})
   spindora_speed_up(${target} none)
 endfunction()
 
@@ -137,23 +139,6 @@ endfunction()
 # NO_ENTRY makes a GL program without its CTest entry: its entries come from
 # spindora_gl_entry, each running a part of it (the window tests' program,
 # tests/app/program/, runs each file's tests in a process of their own).
-# A test program runs moc only where its folder declares a Qt object of its
-# own: moc's run and the compile of its empty output cost seconds per program
-# and there are dozens of them. A folder that joins a program and declares
-# one switches it on. The folder is read when CMake configures: a test file
-# that gains a Q_OBJECT needs a new `cmake --preset` (else its link misses the
-# class's vtable).
-function(spindora_test_moc name)
-  file(GLOB candidates "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  foreach(file IN LISTS candidates)
-    file(STRINGS "${file}" found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
-    if(found)
-      set_target_properties(${name} PROPERTIES AUTOMOC ON)
-      return()
-    endif()
-  endforeach()
-endfunction()
-
 # spindora_gl_entry(<test> <program file> [FILTER <gtest filter>] [SCREENS <options>...]
 #                   [MONITORS <W>x<H>...] [ENVIRONMENT <var=value>...])
 # A CTest entry that runs a GL test program (or the tests FILTER picks from
@@ -205,12 +190,11 @@ function(spindora_test name)
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
     spindora_unity_skips(${name} ${ARG_SOURCES})
-    spindora_test_moc(${name})
+    spindora_automoc(${name})
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
-  spindora_test_moc(${name})
+  spindora_automoc(${name})
   target_link_libraries(${name} PRIVATE sp_test_support ${ARG_DEPENDS})
   spindora_speed_up(${name} tests)
   set(properties)

@@ -1,0 +1,7 @@
+#include <QObject>
+
+class TPanel : public QObject {
+    Q_OBJECT
+};
+
+#include "panel.moc"

@@ -1,0 +1,5 @@
+#include <QObject>
+
+struct TUnits {
+	Q_GADGET
+};

@@ -1,0 +1,5 @@
+#include <QWidget>
+
+class TWidget : public QWidget {
+  Q_OBJECT
+};
