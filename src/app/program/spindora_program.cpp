@@ -274,6 +274,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // On the screen before its pages are built, behind the first activation's
   // status window, which the activation takes over.
   window.showBehind(startup.showStatusAhead(&window));
+  // The embedded cloud store (Qt's SQL driver, its file) opens only now, on
+  // the cloud's own thread: before, it competed with the first paint.
+  if (context.myCloudHelper) context.myCloudHelper->openStore();
   context.ports.placeTabRow = [&window](TTabPosition position) { window.placeTabRow(position); };
   // The secondary windows (help, selectors, zones, race events, second
   // screen, profile synchronisation) are created here, after the main

@@ -2,7 +2,8 @@
 
 #include "foundation/main_thread.h"
 
-TCloudClient::TCloudClient(TBackendFactory factory) : factory_(std::move(factory)) {
+TCloudClient::TCloudClient(TBackendFactory factory, TOpening opening)
+    : factory_(std::move(factory)), opening_(opening == TOpening::atOnce) {
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -26,7 +27,22 @@ void TCloudClient::post(TWork work, TDone done) {
   wake_.notify_all();
 }
 
+void TCloudClient::open() {
+  {
+    std::lock_guard guard(lock_);
+    opening_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool TCloudClient::waitForOpen() {
+  std::unique_lock guard(lock_);
+  wake_.wait(guard, [this] { return stopping_ || opening_; });
+  return !stopping_;
+}
+
 void TCloudClient::serve() {
+  if (!waitForOpen()) return;
   std::unique_ptr<TTableBackend> backend = factory_();
   {
     std::lock_guard guard(lock_);

@@ -37,10 +37,10 @@ void TUpdateList::clear() {
 }
 
 TMyCloudHelper::TMyCloudHelper(TCloudClient::TBackendFactory backend, TCloudSettings settings,
-                               TCloudHelperPorts ports)
+                               TCloudHelperPorts ports, TCloudClient::TOpening opening)
     : settings_(std::move(settings)),
       ports_(std::move(ports)),
-      client_(std::make_unique<TCloudClient>(std::move(backend))),
+      client_(std::make_unique<TCloudClient>(std::move(backend), opening)),
       csEventTables_(std::make_unique<TCloudDataStore>("csEventTables", "csEventTables", *client_)),
       csSessionTable_(std::make_unique<TCloudDataStore>("csSessionTables", "csSessionTable", *client_)),
       csStellarDS_(std::make_unique<TCloudDataStore>("csStellarDS", "csStellarDS", *client_)),
@@ -62,7 +62,9 @@ std::unique_ptr<TMyCloudHelper> TMyCloudHelper::createForProgram(const TCloudSet
   mlog::info(settings.startLine());
   if (!settings.keyProblem.isEmpty()) mlog::error("Cloud: " + settings.keyProblem);
   TCloudClient::TBackendFactory factory;
+  auto opening = TCloudClient::TOpening::atOnce;
   if (settings.embedded()) {
+    opening = TCloudClient::TOpening::whenAsked;
     factory = [file = settings.embeddedFile]() -> std::unique_ptr<TTableBackend> {
       auto backend = std::make_unique<TEmbeddedTableBackend>(file);
       if (!backend->opened()) mlog::error("Cloud: can´t open " + file + ": " + backend->error());
@@ -73,7 +75,7 @@ std::unique_ptr<TMyCloudHelper> TMyCloudHelper::createForProgram(const TCloudSet
       return std::make_unique<THttpTableBackend>(QUrl(url), key.toUtf8());
     };
   }
-  return std::make_unique<TMyCloudHelper>(std::move(factory), settings, std::move(ports));
+  return std::make_unique<TMyCloudHelper>(std::move(factory), settings, std::move(ports), opening);
 }
 
 QString TMyCloudHelper::contentBaseAddress(const TMyCloudHelper* helper, const QString& chosenServer) {

@@ -78,16 +78,23 @@ struct TCloudHelperPorts {
 
 class TMyCloudHelper {
 public:
-  // Components and client are made here; the backend on the client thread.
-  TMyCloudHelper(TCloudClient::TBackendFactory backend, TCloudSettings settings, TCloudHelperPorts ports);
+  // Components and client are made here; the backend on the client thread,
+  // at once or at openStore() as opening says.
+  TMyCloudHelper(TCloudClient::TBackendFactory backend, TCloudSettings settings, TCloudHelperPorts ports,
+                 TCloudClient::TOpening opening = TCloudClient::TOpening::atOnce);
   ~TMyCloudHelper();
   TMyCloudHelper(const TMyCloudHelper&) = delete;
   TMyCloudHelper& operator=(const TMyCloudHelper&) = delete;
 
   // The program's helper: the service of the settings, or the embedded
-  // store (opened now, on the client thread). Logs the settings' start line.
+  // store, which opens its file on the client thread at openStore(): the
+  // program asks once its window has painted, so loading the SQL driver
+  // does not delay the first paint. Requests made before wait for it.
+  // Logs the settings' start line.
   static std::unique_ptr<TMyCloudHelper> createForProgram(const TCloudSettings& settings,
                                                           TCloudHelperPorts ports);
+  // Any thread; again does nothing. A helper of a service needs no call.
+  void openStore() { client_->open(); }
 
   const TCloudSettings& settings() const { return settings_; }
   // The base address of content downloads: the server chosen on the

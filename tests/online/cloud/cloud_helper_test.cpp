@@ -373,6 +373,62 @@ TEST_F(CloudHelperTest, LargeResultsArriveWholeInTheirOrder) {
   EXPECT_EQ(control->calls().count("POST /v1/tables/cloudGroupSession/rows"), 25);
 }
 
+// The program's embedded store opens when the program asks (once its window
+// has painted), not when the helper is made.
+class CloudStoreOpeningTest : public ::testing::Test {
+protected:
+  CloudStoreOpeningTest() {
+    TCloudSettings settings;
+    settings.embeddedFile = file;
+    helper = TMyCloudHelper::createForProgram(settings, {});
+    helper->csStellarDS().events.onQuery = [this](const TCloudResult& r) {
+      seen.push_back({"query", r.state, r.success, r.status, int(r.rows.size()), TMainThread::isMainThread()});
+    };
+  }
+
+  void queryKey(int state, const QString& key) {
+    TCloudDataStore& ds = helper->csStellarDS();
+    helper->callTable(ds, state, "cloudExercises", [&ds, key] { ds.query({{"uploadDownloadKey", key}}); });
+  }
+  bool waitForEvents(size_t n) {
+    return TMainThread::waitFor([&] { return seen.size() >= n; }, 120s);
+  }
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("SpindoraCloud.sqlite");
+  std::vector<TSeen> seen;
+  std::unique_ptr<TMyCloudHelper> helper;
+};
+
+TEST_F(CloudStoreOpeningTest, ARequestMadeBeforeTheStoreOpensIsAnsweredOnceItHasOpened) {
+  queryKey(kReadExercises, "K1");
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(seen.empty());
+
+  helper->openStore();
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(seen[0].event, "query");
+  EXPECT_TRUE(seen[0].success) << seen[0].status;
+  EXPECT_EQ(seen[0].state, kReadExercises);
+  EXPECT_TRUE(seen[0].onMainThread);
+  EXPECT_TRUE(QFile::exists(file));
+
+  // Asked again (another window's paint): the same store answers on.
+  helper->openStore();
+  ASSERT_TRUE(TMainThread::waitFor([&] { return !helper->csStellarDS().flowRunning(); }, 120s));
+  queryKey(kQCode, "qab12");
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_TRUE(seen[1].success);
+  EXPECT_EQ(seen[1].state, kQCode);
+}
+
+TEST_F(CloudStoreOpeningTest, AProgramClosedBeforeItsStoreOpenedLeavesNoStoreAndDropsItsRequests) {
+  queryKey(kReadExercises, "K1");
+  helper.reset();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(seen.empty());
+}
+
 TEST(CloudLanguageTest, TheLocalesLanguageOrEnglish) {
   EXPECT_EQ(getSystemLanguage(QLocale(QLocale::German, QLocale::Austria)), "de");
   EXPECT_EQ(getSystemLanguage(QLocale(QLocale::French)), "fr");

@@ -84,13 +84,19 @@ TEST_F(ProgramCloudTest, WithoutAServiceTheDataRootGainsTheEmbeddedStore) {
   const QString file = dataRoot() + "SpindoraCloud.sqlite";
   ASSERT_TRUE(waitForLog("Cloud: embedded store " + file)) << log().join("\n").toStdString();
   ASSERT_TRUE(waitForLog("Tool initialised"));
-  const TRun tables = run("sqlite3", {"-batch", file,
-                                      "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
-                                      "WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name)"});
-  EXPECT_EQ(tables.out.trimmed(),
-            "SpindoraLeaderboard,SpindoraPlatformTokens,SpindoraRider,cloudExercises,"
-            "cloudExercisesContent,cloudGroupSession,cloudKeys,cloudRaceAthlete,cloudRaceCategories,"
-            "cloudRaceEvent,cloudRaceRun");
+  // The store opens on the cloud's thread once the window has painted,
+  // whether anything asks the cloud or not.
+  const QString expected =
+      "SpindoraLeaderboard,SpindoraPlatformTokens,SpindoraRider,cloudExercises,"
+      "cloudExercisesContent,cloudGroupSession,cloudKeys,cloudRaceAthlete,cloudRaceCategories,"
+      "cloudRaceEvent,cloudRaceRun";
+  QString tables;
+  for (QDeadlineTimer deadline(120000); !deadline.hasExpired() && tables != expected; QThread::msleep(50))
+    tables = run("sqlite3", {"-batch", file,
+                             "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                             "WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name)"})
+                 .out.trimmed();
+  EXPECT_EQ(tables, expected);
   EXPECT_EQ(modeOf(file), 0600);
 }
 
