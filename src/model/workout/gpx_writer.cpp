@@ -14,84 +14,28 @@ namespace {
 
 QString indent(int level) { return QString(level * 2, QLatin1Char(' ')); }
 
-// The shortest decimal digits of value (that read back as it) and the
-// decimal exponent of the first.
-struct TShortestDigits {
-  char digits[20];
-  int count = 0;
-  int exponent = 0;
-  bool negative = false;
-};
-
-TShortestDigits shortestDigits(double value) {
-  TShortestDigits d;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-  const char* at = text;
-  d.negative = *at == '-';
-  if (d.negative) ++at;
-  for (; at < end && *at != 'e'; ++at)
-    if (*at != '.') d.digits[d.count++] = *at;
-  if (at < end && at[1] == '+') ++at;  // from_chars takes a minus only
-  std::from_chars(at + 1, end, d.exponent);
-  return d;
-}
-
-// Rounds d to 15 digits, half up, carrying into the next decade.
-void roundToFifteen(TShortestDigits& d) {
-  if (d.count <= 15) return;
-  const bool up = d.digits[15] >= '5';
-  d.count = 15;
-  if (!up) return;
-  int at = 14;
-  while (at >= 0 && d.digits[at] == '9') d.digits[at--] = '0';
-  if (at >= 0) {
-    ++d.digits[at];
-    return;
-  }
-  d.digits[0] = '1';
-  d.count = 1;
-  ++d.exponent;
-}
-
 // value with 15 significant digits as QString::number(value, 'g', 15) gives
 // it, when that has no exponent, into out (room for 32): its length; 0 when
-// only Qt's formatting gives the same text. Qt rounds the exact binary
-// value; so does rounding its shortest digits (std::to_chars, one call, no
-// locale machinery or allocation: a track writes two numbers per point):
-// a value whose shortest text has 17 digits has no 16-digit text, so no
-// halfway point between two 15-digit texts, within half a unit of its last
-// place, and one of 16 digits is the nearest of that length. That leaves
-// the 16-digit texts ending in 5, where the exact value decides (Qt rounds
-// a true tie away from zero): those are left to Qt. Qt also writes -0 as
-// "0", and uses an exponent from 1e15 up and below 1e-4.
+// only Qt's formatting gives the same text. std::to_chars rounds the same
+// exact binary value, and skips the locale machinery and its allocations (a
+// track writes two numbers per point). Both round correctly, except that a
+// value exactly halfway between two 15-digit texts goes to the even one
+// here and away from zero in Qt: such a value has exactly 16 significant
+// digits, the last a 5, and is left to Qt. Qt also writes -0 as "0".
 int fifteenDigits(double value, char* out) {
   if (!std::isfinite(value)) return 0;
   if (value == 0) {
     out[0] = '0';
     return 1;
   }
-  TShortestDigits d = shortestDigits(value);
-  if (d.count == 16 && d.digits[15] == '5') return 0;
-  roundToFifteen(d);
-  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
-  if (d.exponent < -4 || d.exponent >= 15) return 0;
-  char* at = out;
-  if (d.negative) *at++ = '-';
-  if (d.exponent < 0) {
-    *at++ = '0';
-    *at++ = '.';
-    for (int zero = -1; zero > d.exponent; --zero) *at++ = '0';
-    for (int i = 0; i < d.count; ++i) *at++ = d.digits[i];
-    return int(at - out);
-  }
-  const int whole = d.exponent + 1;
-  for (int i = 0; i < whole; ++i) *at++ = i < d.count ? d.digits[i] : '0';
-  if (d.count > whole) {
-    *at++ = '.';
-    for (int i = whole; i < d.count; ++i) *at++ = d.digits[i];
-  }
-  return int(at - out);
+  char shortest[32];
+  const auto exact = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+  char* exponent = std::find(shortest, exact.ptr, 'e');
+  const auto digits = std::count_if(shortest, exponent, [](char c) { return c >= '0' && c <= '9'; });
+  if (digits == 16 && exponent[-1] == '5') return 0;
+  const auto end = std::to_chars(out, out + 32, value, std::chars_format::general, 15);
+  if (std::find(out, end.ptr, 'e') != end.ptr) return 0;
+  return int(end.ptr - out);
 }
 
 // What fifteenDigits leaves to Qt, written out without an exponent.
@@ -104,27 +48,10 @@ QString coordinateByQt(double value) {
   return text;
 }
 
-// Copies Size characters in pieces of a word or less, which the compiler
-// copies in place: a call to the library's copy per tag (eight a point)
-// costs more than the copying, most of all where every call is checked.
-template <std::size_t Size>
-void copyPieces(char* out, const char* text) {
-  if constexpr (Size >= 8) {
-    std::memcpy(out, text, 8);
-    copyPieces<Size - 8>(out + 8, text + 8);
-  } else if constexpr (Size >= 4) {
-    std::memcpy(out, text, 4);
-    copyPieces<Size - 4>(out + 4, text + 4);
-  } else if constexpr (Size >= 1) {
-    *out = *text;
-    copyPieces<Size - 1>(out + 1, text + 1);
-  }
-}
-
 // Copies the characters of a literal to out; the end of them.
 template <std::size_t N>
 char* put(char* out, const char (&text)[N]) {
-  copyPieces<N - 1>(out, text);
+  std::memcpy(out, text, N - 1);
   return out + N - 1;
 }
 
