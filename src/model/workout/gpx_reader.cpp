@@ -260,8 +260,8 @@ double modelStepMs(TMySpeedCalculator& speed, double previousHeight, double heig
 // step too.
 class TWrittenHeights {
 public:
-  // The height as written of point, the end of a step from the point given
-  // the time before (or from previous, read now when it was not).
+  // The height as written of point, the end of the step from previous;
+  // start() is previous's, kept from the last step when previous ended it.
   double step(const TGPXRawData& previous, const TGPXRawData& point) {
     start_ = end_ && last_ == &previous ? *end_ : heightAsWritten(previous);
     end_ = heightAsWritten(point);
