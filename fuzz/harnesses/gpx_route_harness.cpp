@@ -37,15 +37,19 @@ void walkRoute(const TSequence& sequence) {
   for (const auto& step : *sequence.gpxList) step->calcKmH();
 }
 
-// Writes the points of sequence as a track; empty when the writer refuses.
-QString writeTrack(const TSequence& sequence, const QString& file) {
+// Writes the points of sequence as a track, as TGPXRawList::writeFile does
+// (its bytes into the file); the bytes, empty when the writer refuses.
+// Those are what the round trip compares: reading the file back would check
+// the file functions again, not the route.
+QByteArray writeTrack(const TSequence& sequence, const QString& file) {
   try {
     QDir().mkpath(QFileInfo(file).path());
-    sequence.gpxRawList->writeFile(file);
+    QByteArray bytes = sequence.gpxRawList->trackBytes(file);
+    TFileUtils::writeBytes(file, bytes);
+    return bytes;
   } catch (const std::exception&) {
     return {};
   }
-  return file;
 }
 
 // Times the speed model gave a route may hold a step longer than a pause
@@ -59,17 +63,15 @@ bool holdsAPause(const TGPXRawList& raw) {
 }
 
 // The track written from the route is read again, and the track written
-// from that read must be the same bytes. The second track is the writer's
-// bytes in memory: writing them to a file and reading them back would
-// check the file functions again, not the route.
+// from that read must be the same bytes (both as the writer gives them).
 void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
-  const QString first = writeTrack(sequence, run.dataRoot() + "routes/first/written.gpx");
-  if (first.isEmpty()) return;
+  const QString first = run.dataRoot() + "routes/first/written.gpx";
+  const QByteArray written = writeTrack(sequence, first);
+  if (written.isEmpty()) return;
   TSequence again;
   if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
   const QByteArray second = again.gpxRawList->trackBytes(first);
   if (holdsAPause(*sequence.gpxRawList)) return;
-  const QByteArray written = fuzzFileBytes(first);
   if (written == second) return;
   fuzzExpectEqual(TFileUtils::linesOfBytes(written), TFileUtils::linesOfBytes(second),
                   "a written track reads back different");

@@ -248,14 +248,33 @@ double heightAsWritten(const TGPXRawData& point) {
   return routeNumber(point.heightStr);
 }
 
-// The model's time of the step from previous to point, from the heights as
+// The model's time of a step of horzDist metres between two heights as
 // written.
-double modelStepMs(TMySpeedCalculator& speed, const TGPXRawData& previous, const TGPXRawData& point) {
-  const double height = heightAsWritten(point);
-  const double previousHeight = heightAsWritten(previous);
-  const double dist = std::hypot(point.horzDist, height - previousHeight);
-  return stepMsFromSpeed(speed, height, previousHeight, point.horzDist, dist);
+double modelStepMs(TMySpeedCalculator& speed, double previousHeight, double height, double horzDist) {
+  const double dist = std::hypot(horzDist, height - previousHeight);
+  return stepMsFromSpeed(speed, height, previousHeight, horzDist, dist);
 }
+
+// The heights as written along a walk over the points: each point's text is
+// read once, where a step needs it, and serves as the start of the next
+// step too.
+class TWrittenHeights {
+public:
+  // The height as written of point, the end of the step from previous;
+  // start() is previous's, kept from the last step when previous ended it.
+  double step(const TGPXRawData& previous, const TGPXRawData& point) {
+    start_ = end_ && last_ == &previous ? *end_ : heightAsWritten(previous);
+    end_ = heightAsWritten(point);
+    last_ = &point;
+    return *end_;
+  }
+  double start() const { return start_; }
+
+private:
+  const TGPXRawData* last_ = nullptr;
+  std::optional<double> end_;
+  double start_ = 0;
+};
 
 // The per-point rules: duplicates, backward times, invented times and
 // densifying.
@@ -419,6 +438,7 @@ private:
     const double dlon = (point.lon - start.lon) / parts;
     const double dlat = (point.lat - start.lat) / parts;
     const TGPXRawData* previous = raw_.last();
+    TWrittenHeights heights;
     for (int i = 1; i < parts; ++i) {
       auto part = std::make_unique<TGPXRawData>();
       part->time = addMs(start.time, std::nearbyint(gapMs * i / parts));
@@ -430,20 +450,22 @@ private:
       part->heightStr = TStringUtils::formatShortDouble(part->height, numbers());
       part->dist = partDist;
       part->horzDist = TIntegerUtils::Distance(previous->lat, part->lat, previous->lon, part->lon);
-      if (timedByModel) part->time = afterModelStep(*previous, *part);
+      if (timedByModel) part->time = afterModelStep(heights, *previous, *part);
       raw_.push_back(std::move(part));
       previous = raw_.last();
     }
     point.dist -= (parts - 1) * partDist;
     point.horzDist = TIntegerUtils::Distance(previous->lat, point.lat, previous->lon, point.lon);
-    if (timedByModel) point.time = afterModelStep(*previous, point);
+    if (timedByModel) point.time = afterModelStep(heights, *previous, point);
   }
 
   // The time after the step from previous to point, as the model times it
   // from the written track: with the heights as their texts give them (an
   // inserted part's height is written to the millimetre).
-  TDateTime afterModelStep(const TGPXRawData& previous, const TGPXRawData& point) const {
-    return addMs(previous.time, modelStepMs(*speed_, previous, point));
+  TDateTime afterModelStep(TWrittenHeights& heights, const TGPXRawData& previous,
+                           const TGPXRawData& point) const {
+    const double height = heights.step(previous, point);
+    return addMs(previous.time, modelStepMs(*speed_, heights.start(), height, point.horzDist));
   }
 
   TRouteRead& read_;
@@ -468,12 +490,18 @@ double roadDistance(const TGPXRawList& raw) {
 // timed from the heights as written, as that read times it.
 void recalcTimes(TGPXRawList& raw, TMySpeedCalculator& speed) {
   TDateTime previousAsRead = raw.front()->time;
+  TWrittenHeights heights;
   for (std::size_t i = 1; i < raw.size(); ++i) {
     TGPXRawData& p = *raw[i];
     const TGPXRawData& prev = *raw[i - 1];
     const qint64 glitchMs = isGlitchJump(previousAsRead, p) ? msBetween(previousAsRead, p.time) : -1;
     previousAsRead = p.time;
-    p.time = addMs(prev.time, glitchMs > 0 ? static_cast<double>(glitchMs) : modelStepMs(speed, prev, p));
+    if (glitchMs > 0) {
+      p.time = addMs(prev.time, static_cast<double>(glitchMs));
+      continue;
+    }
+    const double height = heights.step(prev, p);
+    p.time = addMs(prev.time, modelStepMs(speed, heights.start(), height, p.horzDist));
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -800,6 +801,45 @@ TEST_F(GpxReaderTest, CoordinatesAreWrittenWithFifteenDigits) {
     raw.writeFile(folder.path("one.gpx"));
     EXPECT_TRUE(folder.read("one.gpx").contains(QByteArray("<trkpt ") + c.text + ">"))
         << folder.read("one.gpx").toStdString();
+  }
+}
+
+// Coordinates over a wide table as QString::number(value, 'g', 15) writes
+// them: globe positions, the steps of densified parts (sums of a start and
+// a fraction, 16 and 17 digits), decades from 1e-4 to 1e14 and their edges,
+// roundings that carry into the next decade, texts of 16 digits ending in 5.
+TEST_F(GpxReaderTest, CoordinatesAreWrittenAsQtWritesThem) {
+  std::uint64_t state = 4711;
+  const auto unit = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  std::vector<double> values = {9.99999999999999e-5, 9.999999999999995e-5, 1e-4, 0.00099999999999999995,
+                                99999.999999999995, 99999.99999999999, 999999999999999.4, 999999999999999.5,
+                                99999999999999.95, 1e14, 0.30000000000000004, 46.00000000000005,
+                                -0.1234567890123455, 14.999999999999995, 1.0000000000000002, -5e-324};
+  for (int i = 0; i < 6000; ++i) {
+    values.push_back(unit() * 360 - 180);
+    values.push_back((unit() - 0.5) * std::pow(10.0, i % 19 - 4));
+  }
+  double lat = 46.0512, step = (47.0001 - 46.0512) / 4745;
+  for (int i = 0; i < 4000; ++i, lat += step) values.push_back(lat);
+  for (int i = 0; i < 2000; ++i) values.push_back(QString::number(unit() * 180 - 90, 'f', 14).append('5').toDouble());
+  TGPXRawList raw;
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+    raw.push_back(std::make_unique<TGPXRawData>());
+    raw.back()->lat = values[i];
+    raw.back()->lon = values[i + 1];
+  }
+  const QList<QByteArray> lines = raw.trackBytes(folder.path("many.gpx")).split('\n');
+  qsizetype at = 0;
+  for (const auto& point : raw) {
+    while (at < lines.size() && !lines[at].contains("<trkpt ")) ++at;
+    ASSERT_LT(at, lines.size());
+    const QString lat = QString::number(point->lat, 'g', 15), lon = QString::number(point->lon, 'g', 15);
+    if (!lat.contains('e') && !lon.contains('e'))
+      ASSERT_EQ(lines[at].trimmed().toStdString(), ("<trkpt lat=\"" + lat + "\" lon=\"" + lon + "\">").toStdString());
+    ++at;
   }
 }
 
