@@ -101,7 +101,10 @@ endif()
 # One precompiled header per tier, made by a small donor library and reused by
 # every target of the tier (all compile with the same flags): "core" for the
 # libraries below the widgets (Qt Core, the standard library), "widgets" for
-# src/ui and src/app, "tests" for the test programs (widgets and GoogleTest).
+# src/ui and src/app, "tests" for the test programs (widgets and GoogleTest),
+# "module" for the modules and the libraries whose objects they take
+# (cmake/Spindora.cmake): the core headers compiled with hidden visibility,
+# which a precompiled header has to share with every file that uses it.
 # Only the headers that cost most and that most files include: GCC loads the
 # whole precompiled header into every compile, and a larger one costs more
 # to load than it saves (measured on the sanitizer build). The lists hold
@@ -109,9 +112,10 @@ endif()
 set(SPINDORA_PCH_CORE <QObject> <QString> <QStringList> <algorithm> <functional> <memory> <vector>)
 set(SPINDORA_PCH_WIDGETS ${SPINDORA_PCH_CORE} <QWidget>)
 set(SPINDORA_PCH_TESTS ${SPINDORA_PCH_WIDGETS} <gtest/gtest.h>)
+set(SPINDORA_PCH_MODULE ${SPINDORA_PCH_CORE})
 
 if(SPINDORA_PCH)
-  set(tiers core widgets)
+  set(tiers core widgets module)
   if(TARGET GTest::gtest)
     list(APPEND tiers tests)
   endif()
@@ -121,6 +125,9 @@ if(SPINDORA_PCH)
     target_precompile_headers(sp_pch_${tier} PRIVATE ${SPINDORA_PCH_${upper}})
   endforeach()
   target_link_libraries(sp_pch_core PRIVATE Qt6::Core)
+  target_link_libraries(sp_pch_module PRIVATE Qt6::Core)
+  set_target_properties(sp_pch_module PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(sp_pch_widgets PRIVATE Qt6::Widgets)
   if(TARGET sp_pch_tests)
     target_link_libraries(sp_pch_tests PRIVATE Qt6::Widgets GTest::gtest)
@@ -142,7 +149,7 @@ function(spindora_unity_skips target)
 endfunction()
 
 # spindora_speed_up(<target> <tier>): batches and the tier's precompiled
-# header (tier: core, widgets or tests).
+# header (tier: core, widgets, tests or module).
 function(spindora_speed_up target tier)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set(folder_off OFF)

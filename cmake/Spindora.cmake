@@ -25,12 +25,13 @@ set(SPINDORA_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
 # Validation data (schemas, real sample files) lives beside the repository.
 get_filename_component(SPINDORA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
 
-# spindora_library(<target> [EXCLUDE <files>...] [DEPENDS <libs>...])
+# spindora_library(<target> [SHARED | MODULE_PART] [EXCLUDE <files>...] [DEPENDS <libs>...])
 # Builds the .cpp files of the calling folder (not its subfolders) into a
 # static library; EXCLUDE names files of the folder that belong elsewhere
 # (a program's main.cpp). Includes are written from src/: "foundation/x.h".
+# MODULE_PART: a module links the library's objects too (spindora_module_part).
 function(spindora_library target)
-  cmake_parse_arguments(ARG "SHARED" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED;MODULE_PART" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   foreach(excluded IN LISTS ARG_EXCLUDE)
@@ -52,6 +53,8 @@ function(spindora_library target)
     # The precompiled headers are made for the programs' position-independent
     # executables, not for a shared library.
     spindora_speed_up(${target} none)
+  elseif(ARG_MODULE_PART)
+    spindora_module_part(${target})
   elseif(folder MATCHES "^(ui|app)(/|$)")
     spindora_speed_up(${target} widgets)
   else()
@@ -59,22 +62,39 @@ function(spindora_library target)
   endif()
 endfunction()
 
-# spindora_module(<target> <file name> <sources>...)
+# spindora_module(<target> <file name> <sources>... [OBJECTS <libraries>...])
 # A module the program loads on first use (src/platform/modules):
 # "<file name>.so" in SPINDORA_MODULE_DIR, the installation's "lib/spindora",
 # with no "lib" prefix. Includes are written from src/. Only what the module
 # marks for export is visible: its own copies of the files it compiles stay
-# out of the program's symbol lookup. Batches, but no shared precompiled
-# header (those are made for the position-independent executables). The
-# caller adds the libraries it links.
+# out of the program's symbol lookup. OBJECTS: libraries of
+# spindora_module_part whose objects the module takes as they are, instead of
+# compiling their sources once more (the module's copy all the same: objects,
+# not the library). The caller adds the libraries it links.
 function(spindora_module target file_name)
-  add_library(${target} MODULE ${ARGN})
+  cmake_parse_arguments(ARG "" "" "OBJECTS" ${ARGN})
+  set(objects)
+  foreach(library IN LISTS ARG_OBJECTS)
+    list(APPEND objects "$<TARGET_OBJECTS:${library}>")
+  endforeach()
+  add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${objects})
   target_include_directories(${target} PRIVATE "${SPINDORA_SRC_DIR}")
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file_name}
                         LIBRARY_OUTPUT_DIRECTORY "${SPINDORA_MODULE_DIR}"
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   spindora_automoc(${target})
-  spindora_speed_up(${target} none)
+  spindora_speed_up(${target} module)
+endfunction()
+
+# spindora_module_part(<library>): a static library whose objects a module
+# takes as well (spindora_module OBJECTS), compiled once as the module needs
+# them: position-independent, with hidden visibility and the module tier's
+# precompiled header. The test programs that link the library see no
+# difference: a program exports none of its symbols either way.
+function(spindora_module_part target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  spindora_speed_up(${target} module)
 endfunction()
 
 # Test programs that run threads of their own; they carry the CTest label
