@@ -140,6 +140,51 @@ TEST(BrowserCookieFile, RoundTripSkipsBrokenAndExpiredLines) {
   EXPECT_TRUE(text.contains("Added 1 cookies"));
 }
 
+// What a written line holds and how a stored line reads back, field by
+// field: the file outlives the program's versions.
+TEST(BrowserCookieFile, LinesKeepTheirFieldsInOrder) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/Spindora.bck";
+  const QDateTime expiry(QDate(2031, 4, 5), QTime(6, 7, 8, 9));
+  QNetworkCookie kept = browserCookie("kept", expiry);
+  kept.setValue("wert-\xc3\xa4");
+  QNetworkCookie session("sess", "s");
+  session.setDomain("host.test");
+  session.setPath("/p");
+  session.setSameSitePolicy(QNetworkCookie::SameSite::Strict);
+  QNetworkCookie plain("plain", "");
+  plain.setExpirationDate(expiry.toUTC());
+  ASSERT_TRUE(TBrowserCookieFile::write(file, {kept, session, plain}));
+  const QStringList lines = TFileUtils::readFileUTF8(file);
+  ASSERT_EQ(lines.size(), 4);
+  const QStringList expected = {
+      QString::fromUtf8(".example.org\t/\tkept\twert-\xc3\xa4\t2031-04-05 06:07:08.009\ttrue\ttrue\tfalse\tsstlax"),
+      "host.test\t/p\tsess\ts\t1899-12-30 00:00:00.000\tfalse\tfalse\ttrue\tsstsamesite",
+      "\t\tplain\t\t2031-04-05 06:07:08.009\tfalse\tfalse\tfalse\tsstnone",
+  };
+  for (int i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(unscrambleFromHex(lines[i + 1], TBrowserCookieFile::kCookieKey), expected[i]) << i;
+
+  // A stored line as another writer left it: words in any case, a sixth
+  // field that only says "session".
+  TFileUtils::writeFile2(
+      file, {TBrowserCookieFile::header(),
+             scrambleToHex(QString::fromUtf8("www.example.net\t/a\tid\tx=\xc3\xa4\t2031-04-05 06:07:08.009\tTRUE\tFalse\tTrue\tSSTSAMESITE"),
+                           TBrowserCookieFile::kCookieKey)});
+  TMemoryCookieStore store;
+  ASSERT_EQ(TBrowserCookieFile::read(store, file, QDateTime(QDate(2030, 1, 1), QTime(0, 0))), 1);
+  const QNetworkCookie& back = store.cookies().front();
+  EXPECT_EQ(back.domain(), "www.example.net");
+  EXPECT_EQ(back.path(), "/a");
+  EXPECT_EQ(back.name(), "id");
+  EXPECT_EQ(back.value(), "x=\xc3\xa4");
+  EXPECT_EQ(back.expirationDate(), expiry);
+  EXPECT_FALSE(back.isSessionCookie());
+  EXPECT_TRUE(back.isSecure());
+  EXPECT_FALSE(back.isHttpOnly());
+  EXPECT_EQ(back.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
+}
+
 TEST(BrowserCookieFile, CrossSiteWithoutSecureKeepsTheEngineDefault) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/Spindora.bck";
