@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace {
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kTransferTimeoutMs = 60000;
+}  // namespace
+
 TVideoCatalogue::TVideoCatalogue(TVideoCataloguePorts ports) : p(std::move(ports)) {}
 
 TVideoCatalogue::~TVideoCatalogue() {
@@ -47,6 +52,10 @@ bool TVideoCatalogue::checkAllVideosSptp() {
   mlog::info("get Video-Info-File");
   THttpFetchOptions options;
   options.proxy = p.proxy ? p.proxy() : QString();
+  // A transfer cannot be cut short, and the end of the run waits for it:
+  // a host that does not answer holds the close this long at most.
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.responseTimeoutMs = kTransferTimeoutMs;
   std::shared_ptr<IHttpFetch> http(p.http ? p.http() : nullptr);
   worker.reset();  // the download before has ended
   downloading = true;
