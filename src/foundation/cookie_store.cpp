@@ -24,36 +24,33 @@ bool pathMatches(const QString& path, const QString& cookiePath) {
          path.at(cookiePath.size()) == QLatin1Char('/');
 }
 
-bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
-  return a.name() == b.name() && bareDomain(a.domain()) == bareDomain(b.domain()) &&
-         a.path() == b.path();
+bool sameCookie(const TCookie& a, const TCookie& b) {
+  return a.name == b.name && bareDomain(a.domain) == bareDomain(b.domain) && a.path == b.path;
 }
 
 }  // namespace
 
-QList<QNetworkCookie> TCookieStore::cookiesFor(const QList<QNetworkCookie>& all,
-                                               const QString& uri) {
+QList<TCookie> TCookieStore::cookiesFor(const QList<TCookie>& all, const QString& uri) {
   if (uri.isEmpty()) return all;
   const QUrl url(uri);
   const QString host = url.host().toLower();
   const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
   const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  QList<QNetworkCookie> result;
-  for (const QNetworkCookie& cookie : all) {
-    if (domainMatches(host, cookie.domain()) && pathMatches(path, cookie.path()) &&
-        (secure || !cookie.isSecure()))
+  QList<TCookie> result;
+  for (const TCookie& cookie : all) {
+    if (domainMatches(host, cookie.domain) && pathMatches(path, cookie.path) && (secure || !cookie.secure))
       result.append(cookie);
   }
   return result;
 }
 
-void TCookieStore::upsert(QList<QNetworkCookie>& list, const QNetworkCookie& cookie) {
+void TCookieStore::upsert(QList<TCookie>& list, const TCookie& cookie) {
   remove(list, cookie);
   list.append(cookie);
 }
 
-void TCookieStore::remove(QList<QNetworkCookie>& list, const QNetworkCookie& cookie) {
-  list.removeIf([&](const QNetworkCookie& c) { return sameCookie(c, cookie); });
+void TCookieStore::remove(QList<TCookie>& list, const TCookie& cookie) {
+  list.removeIf([&](const TCookie& c) { return sameCookie(c, cookie); });
 }
 
 void TMemoryCookieStore::getCookies(const QString& uri, TCookiesHandler handler) {
@@ -63,6 +60,6 @@ void TMemoryCookieStore::getCookies(const QString& uri, TCookiesHandler handler)
   });
 }
 
-void TMemoryCookieStore::addCookie(const QNetworkCookie& cookie) { upsert(cookies_, cookie); }
+void TMemoryCookieStore::addCookie(const TCookie& cookie) { upsert(cookies_, cookie); }
 
 void TMemoryCookieStore::deleteAllCookies() { cookies_.clear(); }

@@ -7,15 +7,16 @@
 // TMemoryCookieStore is the in-memory double for tests; the web engine's
 // store is TWebEngineCookieStore (platform/web/web_cookie_store.h).
 
+#include "foundation/cookie.h"
+
 #include <QList>
-#include <QNetworkCookie>
 #include <QString>
 
 #include <functional>
 
 class TCookieStore {
 public:
-  using TCookiesHandler = std::function<void(const QList<QNetworkCookie>&)>;
+  using TCookiesHandler = std::function<void(const QList<TCookie>&)>;
 
   virtual ~TCookieStore() = default;
 
@@ -23,26 +24,26 @@ public:
   // text); handler receives them later on the main thread.
   virtual void getCookies(const QString& uri, TCookiesHandler handler) = 0;
   // Adds one cookie; a cookie with the same name, domain and path is replaced.
-  virtual void addCookie(const QNetworkCookie& cookie) = 0;
+  virtual void addCookie(const TCookie& cookie) = 0;
   virtual void deleteAllCookies() = 0;
 
   // The cookies of all that a browser would send to uri: domain (the host
   // itself, or a subdomain of a cookie's domain), path prefix, and secure
   // cookies only over https. An empty uri selects all.
-  static QList<QNetworkCookie> cookiesFor(const QList<QNetworkCookie>& all, const QString& uri);
+  static QList<TCookie> cookiesFor(const QList<TCookie>& all, const QString& uri);
   // Adds cookie to list, replacing one with the same name, domain and path.
-  static void upsert(QList<QNetworkCookie>& list, const QNetworkCookie& cookie);
-  static void remove(QList<QNetworkCookie>& list, const QNetworkCookie& cookie);
+  static void upsert(QList<TCookie>& list, const TCookie& cookie);
+  static void remove(QList<TCookie>& list, const TCookie& cookie);
 };
 
 class TMemoryCookieStore : public TCookieStore {
 public:
   void getCookies(const QString& uri, TCookiesHandler handler) override;
-  void addCookie(const QNetworkCookie& cookie) override;
+  void addCookie(const TCookie& cookie) override;
   void deleteAllCookies() override;
 
-  const QList<QNetworkCookie>& cookies() const { return cookies_; }
+  const QList<TCookie>& cookies() const { return cookies_; }
 
 private:
-  QList<QNetworkCookie> cookies_;
+  QList<TCookie> cookies_;
 };

@@ -3,14 +3,17 @@
 
 #include "foundation/mlog.h"
 
-#include <QHostAddress>
 #include <QMessageAuthenticationCode>
-#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
 
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 // ---- Checks -------------------------------------------------------------------------
 
@@ -121,16 +124,22 @@ QString TStringUtils::getCountryCode(const QLocale& locale) {
 
 QString TStringUtils::getWindowsBuild() { return {}; }
 
+// Read from the system's interface list rather than Qt Network's, which
+// would bring Qt Network (and Kerberos with it) into every start.
 QString TStringUtils::getLocalIPAddress() {
-  for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-    const auto flags = iface.flags();
-    if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)) continue;
-    for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-      const QHostAddress ip = entry.ip();
-      if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback()) return ip.toString();
-    }
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  QString found;
+  for (const ifaddrs* entry = list; entry && found.isEmpty(); entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if ((ntohl(address.s_addr) >> 24) == 127) continue;  // 127.0.0.0/8 is the loopback's
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &address, text, sizeof text)) found = QString::fromLatin1(text);
   }
-  return {};
+  freeifaddrs(list);
+  return found;
 }
 
 int TStringUtils::getNumberOfThreads() { return QThread::idealThreadCount(); }

@@ -21,19 +21,19 @@ const char* const kCookieDateFormat = "yyyy-MM-dd hh:mm:ss.zzz";
 
 QString browserBool(bool value) { return value ? "true" : "false"; }
 
-QString sameSiteText(QNetworkCookie::SameSite mode) {
+QString sameSiteText(TCookie::TSameSite mode) {
   switch (mode) {
-    case QNetworkCookie::SameSite::Lax: return "sstlax";
-    case QNetworkCookie::SameSite::Strict: return "sstsamesite";
+    case TCookie::TSameSite::Lax: return "sstlax";
+    case TCookie::TSameSite::Strict: return "sstsamesite";
     default: return "sstnone";
   }
 }
 
-QNetworkCookie::SameSite sameSiteOf(const QString& text) {
+TCookie::TSameSite sameSiteOf(const QString& text) {
   const QString t = text.toLower();
-  if (t == "sstlax") return QNetworkCookie::SameSite::Lax;
-  if (t == "sstsamesite") return QNetworkCookie::SameSite::Strict;
-  return QNetworkCookie::SameSite::None;
+  if (t == "sstlax") return TCookie::TSameSite::Lax;
+  if (t == "sstsamesite") return TCookie::TSameSite::Strict;
+  return TCookie::TSameSite::None;
 }
 
 }  // namespace
@@ -113,17 +113,17 @@ void TBrowserPage::addFavourite(const QString& address) {
   if (p.fillCombo) p.fillCombo();
 }
 
-QString TBrowserCookieFile::line(const QNetworkCookie& c) {
-  const QStringList fields = {QString::fromUtf8(c.domain().toUtf8()),
-                              c.path(),
-                              QString::fromUtf8(c.name()),
-                              QString::fromUtf8(c.value()),
+QString TBrowserCookieFile::line(const TCookie& c) {
+  const QStringList fields = {c.domain,
+                              c.path,
+                              QString::fromUtf8(c.name),
+                              QString::fromUtf8(c.value),
                               c.isSessionCookie() ? QString("1899-12-30 00:00:00.000")
-                                                  : c.expirationDate().toLocalTime().toString(kCookieDateFormat),
-                              browserBool(c.isSecure()),
-                              browserBool(c.isHttpOnly()),
+                                                  : c.expirationDate.toLocalTime().toString(kCookieDateFormat),
+                              browserBool(c.secure),
+                              browserBool(c.httpOnly),
                               browserBool(c.isSessionCookie()),
-                              sameSiteText(c.sameSitePolicy())};
+                              sameSiteText(c.sameSite)};
   return scrambleToHex(fields.join('\t'), kCookieKey);
 }
 
@@ -154,18 +154,19 @@ int TBrowserCookieFile::read(TCookieStore& store, const QString& filename, const
       mlog::info("Skip expired cookie " + f[2] + " " + f[4]);
       continue;
     }
-    QNetworkCookie cookie(f[2].toUtf8(), f[3].toUtf8());
-    cookie.setDomain(f[0]);
-    cookie.setPath(f[1]);
-    cookie.setExpirationDate(expiry);
-    cookie.setSecure(f[5].toLower() == "true");
-    cookie.setHttpOnly(f[6].toLower() == "true");
+    TCookie cookie;
+    cookie.name = f[2].toUtf8();
+    cookie.value = f[3].toUtf8();
+    cookie.domain = f[0];
+    cookie.path = f[1];
+    cookie.expirationDate = expiry;
+    cookie.secure = f[5].toLower() == "true";
+    cookie.httpOnly = f[6].toLower() == "true";
     // The engine drops a cookie that is cross-site without being secure:
     // such a cookie keeps the engine's default instead.
-    const QNetworkCookie::SameSite sameSite = sameSiteOf(f[8]);
-    cookie.setSameSitePolicy(sameSite == QNetworkCookie::SameSite::None && !cookie.isSecure()
-                                 ? QNetworkCookie::SameSite::Default
-                                 : sameSite);
+    const TCookie::TSameSite sameSite = sameSiteOf(f[8]);
+    cookie.sameSite =
+        sameSite == TCookie::TSameSite::None && !cookie.secure ? TCookie::TSameSite::Default : sameSite;
     try {
       store.addCookie(cookie);
       ++added;
@@ -177,11 +178,11 @@ int TBrowserCookieFile::read(TCookieStore& store, const QString& filename, const
   return added;
 }
 
-bool TBrowserCookieFile::write(const QString& filename, const QList<QNetworkCookie>& cookies) {
+bool TBrowserCookieFile::write(const QString& filename, const QList<TCookie>& cookies) {
   mlog::info("BrowserGetCookies (" + QString::number(cookies.size()) + ")");
   if (cookies.isEmpty()) return false;
   QStringList lines{header()};
-  for (const QNetworkCookie& cookie : cookies) lines << line(cookie);
+  for (const TCookie& cookie : cookies) lines << line(cookie);
   try {
     TFileUtils::writePrivateFile2(filename, lines);
     return true;

@@ -7,9 +7,10 @@
 // written atomically, readable by the user alone). Widget-free; the web
 // view and the address bar are the program's. Main thread.
 
+#include "foundation/cookie.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QNetworkCookie>
 #include <QString>
 #include <QStringList>
 
@@ -70,7 +71,7 @@ public:
   static int read(TCookieStore& store, const QString& filename, const QDateTime& now);
   // Replaces the file with these cookies (nothing written for none); a
   // failure is logged and leaves the old file. True when written.
-  static bool write(const QString& filename, const QList<QNetworkCookie>& cookies);
+  static bool write(const QString& filename, const QList<TCookie>& cookies);
 
-  static QString line(const QNetworkCookie& cookie);
+  static QString line(const TCookie& cookie);
 };

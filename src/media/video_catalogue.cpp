@@ -1,24 +1,24 @@
 #include "media/video_catalogue.h"
 
 #include "foundation/file_utils.h"
+#include "foundation/http_fetch.h"
+#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 
-TVideoCatalogue::TVideoCatalogue(TVideoCataloguePorts ports)
-    : p(std::move(ports)), manager(new QNetworkAccessManager(this)) {}
+namespace {
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kTransferTimeoutMs = 60000;
+}  // namespace
+
+TVideoCatalogue::TVideoCatalogue(TVideoCataloguePorts ports) : p(std::move(ports)) {}
 
 TVideoCatalogue::~TVideoCatalogue() {
-  if (reply) {
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-  }
+  alive.reset();
+  worker.reset();
 }
 
 QString TVideoCatalogue::address() const {
@@ -35,7 +35,7 @@ bool TVideoCatalogue::isWebPage(const QByteArray& body) {
 }
 
 bool TVideoCatalogue::checkAllVideosSptp() {
-  if (reply) return false;
+  if (downloading) return false;
   const QString file = p.file();
   // Before the data root is known the catalogue has no place: it never
   // lands in the working folder, and the one fetch stays for later.
@@ -50,21 +50,36 @@ bool TVideoCatalogue::checkAllVideosSptp() {
   if (QFileInfo::exists(file)) mlog::info("Continue with Video-File");
   else mlog::info("Continue without Video-File");
   mlog::info("get Video-Info-File");
-  reply = manager->get(QNetworkRequest(QUrl(url)));
-  connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+  THttpFetchOptions options;
+  options.proxy = p.proxy ? p.proxy() : QString();
+  // A transfer cannot be cut short, and the end of the run waits for it:
+  // a host that does not answer holds the close this long at most.
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.responseTimeoutMs = kTransferTimeoutMs;
+  std::shared_ptr<IHttpFetch> http(p.http ? p.http() : nullptr);
+  worker.reset();  // the download before has ended
+  downloading = true;
+  // The answer is queued rather than waited for: the thread ends on its
+  // own, and whatever the answer's handling starts may join it.
+  worker = std::make_unique<TWorkerThread>([this, http, url, options, token = std::weak_ptr<bool>(alive)] {
+    QByteArray body;
+    THttpFetchResult result;
+    if (http) result = http->get(url, body, options);
+    else result.error = "no HTTP client";
+    TMainThread::queue([this, result, body, token] {
+      if (!token.expired()) finished(result, body);
+    });
+  });
   return true;
 }
 
-void TVideoCatalogue::finished() {
-  QNetworkReply* done = reply;
-  reply = nullptr;
-  done->deleteLater();
+void TVideoCatalogue::finished(const THttpFetchResult& result, const QByteArray& body) {
+  downloading = false;
   const QString url = address();
-  const int status = done->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = done->readAll();
   QString problem;
-  if (done->error() != QNetworkReply::NoError && status == 0) problem = done->errorString();
-  else if (status < 200 || status > 299) problem = "HTTP " + QString::number(status);
+  if (!result.ok && result.status == 0) problem = result.error;
+  else if (!IHttpFetch::isSuccess(result.status)) problem = "HTTP " + QString::number(result.status);
+  else if (!result.ok) problem = result.error;
   else if (isWebPage(body)) problem = "a web page instead of the catalogue";
   if (problem.isEmpty()) {
     mlog::info("got Video-Info-File");

@@ -3,19 +3,21 @@
 // (and their translations) of the free videos, copied into playlist entries
 // of the same file. A missing catalogue is fetched once however often it is
 // asked for; only a good answer (2xx, no web page) replaces the stored file,
-// atomically. The download runs asynchronously on the main thread's event
-// loop; its end is reported there.
+// atomically. The download runs on a worker thread through the HTTP client
+// the ports make (the program's goes through the network module); its end
+// is reported on the main thread.
 
 #include "media/play_list.h"
 
-#include <QObject>
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class IHttpFetch;
+class TWorkerThread;
+struct THttpFetchResult;
 
 struct TVideoCataloguePorts {
   // The content host's base address ending in "/" (the chosen download
@@ -27,18 +29,23 @@ struct TVideoCataloguePorts {
   std::function<QString()> appPath, dataRoot, externalDevice1, externalDevice2, language;
   // A new catalogue was stored (the lists may be annotated now).
   std::function<void()> downloaded;
+  // The client of one download, and the proxy it goes through ("host:port";
+  // empty: none).
+  std::function<std::unique_ptr<IHttpFetch>()> http;
+  std::function<QString()> proxy;
 };
 
-class TVideoCatalogue : public QObject {
+class TVideoCatalogue {
 public:
   static inline const QString kPath = QStringLiteral("downloads/exercises/freeVideo/AllVideos.sptp");
 
   explicit TVideoCatalogue(TVideoCataloguePorts ports);
-  ~TVideoCatalogue() override;
+  // Waits for a running download; its answer is dropped.
+  ~TVideoCatalogue();
 
   // Starts the download unless one runs; false when one ran already.
   bool checkAllVideosSptp();
-  bool running() const { return reply != nullptr; }
+  bool running() const { return downloading; }
   QString address() const;
 
   // The entry's info text and translations from the catalogue; a missing
@@ -54,10 +61,12 @@ public:
 private:
   std::unique_ptr<TPlayList> readCatalogue();
   bool fetchOnce();
-  void finished();
+  void finished(const THttpFetchResult& result, const QByteArray& body);
 
   TVideoCataloguePorts p;
-  QNetworkAccessManager* manager = nullptr;
-  QNetworkReply* reply = nullptr;
+  std::unique_ptr<TWorkerThread> worker;
+  bool downloading = false;
+  // Cleared first at the end: an answer handed over later is dropped.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   bool asked = false;
 };

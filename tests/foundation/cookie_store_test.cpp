@@ -36,17 +36,19 @@ TEST(JVEConfiguration, StoresIntegersAndLogsWhatCannotBeWritten) {
   EXPECT_EQ(log.count("-Info TJVEConfiguration.WriteInteger-Exception: "), 2);
 }
 
-QNetworkCookie cookie(const QByteArray& name, const QString& domain, const QString& path = "/",
-                      bool secure = false) {
-  QNetworkCookie c(name, "v-" + name);
-  c.setDomain(domain);
-  c.setPath(path);
-  c.setSecure(secure);
+TCookie cookie(const QByteArray& name, const QString& domain, const QString& path = "/",
+               bool secure = false) {
+  TCookie c;
+  c.name = name;
+  c.value = "v-" + name;
+  c.domain = domain;
+  c.path = path;
+  c.secure = secure;
   return c;
 }
 
 TEST(CookieStore, CookiesForAnAddress) {
-  const QList<QNetworkCookie> all = {
+  const QList<TCookie> all = {
       cookie("site", ".example.org"),         cookie("host", "www.example.org"),
       cookie("app", ".example.org", "/app"),  cookie("secure", ".example.org", "/", true),
       cookie("other", "other.test"),
@@ -65,8 +67,8 @@ TEST(CookieStore, CookiesForAnAddress) {
   };
   for (const TCase& c : cases) {
     QStringList names;
-    for (const QNetworkCookie& found : TCookieStore::cookiesFor(all, c.uri))
-      names.append(QString::fromLatin1(found.name()));
+    for (const TCookie& found : TCookieStore::cookiesFor(all, c.uri))
+      names.append(QString::fromLatin1(found.name));
     EXPECT_EQ(names, c.names) << c.uri.toStdString();
   }
 }
@@ -74,15 +76,15 @@ TEST(CookieStore, CookiesForAnAddress) {
 TEST(CookieStore, MemoryStoreAddsReplacesAnswersLaterAndDeletes) {
   TMemoryCookieStore store;
   store.addCookie(cookie("session", ".example.org"));
-  QNetworkCookie newer = cookie("session", "example.org");  // same cookie, new value
-  newer.setValue("fresh");
+  TCookie newer = cookie("session", "example.org");  // same cookie, new value
+  newer.value = "fresh";
   store.addCookie(newer);
   store.addCookie(cookie("other", "other.test"));
   ASSERT_EQ(store.cookies().size(), 2);
 
-  QList<QNetworkCookie> answer;
+  QList<TCookie> answer;
   bool answered = false;
-  store.getCookies("https://www.example.org/", [&](const QList<QNetworkCookie>& cookies) {
+  store.getCookies("https://www.example.org/", [&](const QList<TCookie>& cookies) {
     answer = cookies;
     answered = true;
   });
@@ -90,10 +92,10 @@ TEST(CookieStore, MemoryStoreAddsReplacesAnswersLaterAndDeletes) {
   TMainThread::checkSynchronize();
   ASSERT_TRUE(answered);
   ASSERT_EQ(answer.size(), 1);
-  EXPECT_EQ(answer[0].value(), "fresh");
+  EXPECT_EQ(answer[0].value, "fresh");
 
   store.deleteAllCookies();
-  store.getCookies("", [&](const QList<QNetworkCookie>& cookies) { answer = cookies; });
+  store.getCookies("", [&](const QList<TCookie>& cookies) { answer = cookies; });
   TMainThread::checkSynchronize();
   EXPECT_TRUE(answer.isEmpty());
 }

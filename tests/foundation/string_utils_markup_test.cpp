@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -308,6 +309,22 @@ TEST(ChecksTest, HmacSha1AgainstRfc2202) {
   EXPECT_EQ(S::BytesToString(QByteArray::fromHex("0a1bff")), "0A 1B FF");
   EXPECT_EQ(S::BytesToString({}), "");
   EXPECT_EQ(S::byteDynArrayToString("Man"), "TWFu");
+}
+
+// The machine's address as Qt Network's interface list gives it: the
+// first IPv4 address, not a loopback one, of an interface that is up.
+TEST(SystemInfoTest, LocalAddressIsWhatQtNetworkFinds) {
+  QString expected;
+  for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+    const auto flags = iface.flags();
+    if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)) continue;
+    for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+      const QHostAddress ip = entry.ip();
+      if (expected.isEmpty() && ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
+        expected = ip.toString();
+    }
+  }
+  EXPECT_EQ(S::getLocalIPAddress(), expected);
 }
 
 TEST(SystemInfoTest, MachineFacts) {

@@ -96,14 +96,16 @@ TEST_F(BrowserPageTest, AFailedNavigationIsLogged) {
   EXPECT_TRUE(page.lastURL.isEmpty());
 }
 
-QNetworkCookie browserCookie(const char* name, const QDateTime& expiry) {
-  QNetworkCookie cookie(name, QByteArray("v-") + name);
-  cookie.setDomain(".example.org");
-  cookie.setPath("/");
-  cookie.setExpirationDate(expiry);
-  cookie.setSecure(true);
-  cookie.setHttpOnly(true);
-  cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
+TCookie browserCookie(const char* name, const QDateTime& expiry) {
+  TCookie cookie;
+  cookie.name = name;
+  cookie.value = QByteArray("v-") + name;
+  cookie.domain = ".example.org";
+  cookie.path = "/";
+  cookie.expirationDate = expiry;
+  cookie.secure = true;
+  cookie.httpOnly = true;
+  cookie.sameSite = TCookie::TSameSite::Lax;
   return cookie;
 }
 
@@ -112,7 +114,7 @@ TEST(BrowserCookieFile, RoundTripSkipsBrokenAndExpiredLines) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/Spindora.bck";
   const QDateTime now = QDateTime::currentDateTime();
-  const QNetworkCookie kept = browserCookie("kept", now.addDays(30));
+  const TCookie kept = browserCookie("kept", now.addDays(30));
   ASSERT_TRUE(TBrowserCookieFile::write(file, {kept, browserCookie("old", now.addSecs(-60))}));
   EXPECT_EQ(QFile::permissions(file) & 0x0077, 0) << "readable by the user alone";
   // A line of eight fields, as an older writer might have left.
@@ -126,36 +128,86 @@ TEST(BrowserCookieFile, RoundTripSkipsBrokenAndExpiredLines) {
   TMemoryCookieStore store;
   EXPECT_EQ(TBrowserCookieFile::read(store, file, now), 1);
   ASSERT_EQ(store.cookies().size(), 1);
-  const QNetworkCookie& back = store.cookies().front();
-  EXPECT_EQ(back.name(), "kept");
-  EXPECT_EQ(back.value(), "v-kept");
-  EXPECT_EQ(back.domain(), ".example.org");
-  EXPECT_TRUE(back.isSecure());
-  EXPECT_TRUE(back.isHttpOnly());
-  EXPECT_EQ(back.sameSitePolicy(), QNetworkCookie::SameSite::Lax);
-  EXPECT_EQ(back.expirationDate().toSecsSinceEpoch(), kept.expirationDate().toSecsSinceEpoch());
+  const TCookie& back = store.cookies().front();
+  EXPECT_EQ(back.name, "kept");
+  EXPECT_EQ(back.value, "v-kept");
+  EXPECT_EQ(back.domain, ".example.org");
+  EXPECT_TRUE(back.secure);
+  EXPECT_TRUE(back.httpOnly);
+  EXPECT_EQ(back.sameSite, TCookie::TSameSite::Lax);
+  EXPECT_EQ(back.expirationDate.toSecsSinceEpoch(), kept.expirationDate.toSecsSinceEpoch());
   const QString text = log.text();
   EXPECT_TRUE(text.contains("Cookie with wrong length 8"));
   EXPECT_TRUE(text.contains("Skip expired cookie old"));
   EXPECT_TRUE(text.contains("Added 1 cookies"));
 }
 
+// What a written line holds and how a stored line reads back, field by
+// field: the file outlives the program's versions.
+TEST(BrowserCookieFile, LinesKeepTheirFieldsInOrder) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/Spindora.bck";
+  const QDateTime expiry(QDate(2031, 4, 5), QTime(6, 7, 8, 9));
+  TCookie kept = browserCookie("kept", expiry);
+  kept.value = "wert-\xc3\xa4";
+  TCookie session;
+  session.name = "sess";
+  session.value = "s";
+  session.domain = "host.test";
+  session.path = "/p";
+  session.sameSite = TCookie::TSameSite::Strict;
+  TCookie plain;
+  plain.name = "plain";
+  plain.expirationDate = expiry.toUTC();
+  ASSERT_TRUE(TBrowserCookieFile::write(file, {kept, session, plain}));
+  const QStringList lines = TFileUtils::readFileUTF8(file);
+  ASSERT_EQ(lines.size(), 4);
+  const QStringList expected = {
+      QString::fromUtf8(".example.org\t/\tkept\twert-\xc3\xa4\t2031-04-05 06:07:08.009\ttrue\ttrue\tfalse\tsstlax"),
+      "host.test\t/p\tsess\ts\t1899-12-30 00:00:00.000\tfalse\tfalse\ttrue\tsstsamesite",
+      "\t\tplain\t\t2031-04-05 06:07:08.009\tfalse\tfalse\tfalse\tsstnone",
+  };
+  for (int i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(unscrambleFromHex(lines[i + 1], TBrowserCookieFile::kCookieKey), expected[i]) << i;
+
+  // A stored line as another writer left it: words in any case; the
+  // session field is not read back (the date tells).
+  const QString stored = QString::fromUtf8("www.example.net\t/a\tid\tx=\xc3\xa4\t2031-04-05 06:07:08.009\t") +
+                         "TRUE\tFalse\tTrue\tSSTSAMESITE";
+  TFileUtils::writeFile2(file, {TBrowserCookieFile::header(), scrambleToHex(stored, TBrowserCookieFile::kCookieKey)});
+  TMemoryCookieStore store;
+  ASSERT_EQ(TBrowserCookieFile::read(store, file, QDateTime(QDate(2030, 1, 1), QTime(0, 0))), 1);
+  const TCookie& back = store.cookies().front();
+  EXPECT_EQ(back.domain, "www.example.net");
+  EXPECT_EQ(back.path, "/a");
+  EXPECT_EQ(back.name, "id");
+  EXPECT_EQ(back.value, "x=\xc3\xa4");
+  EXPECT_EQ(back.expirationDate, expiry);
+  EXPECT_FALSE(back.isSessionCookie());
+  EXPECT_TRUE(back.secure);
+  EXPECT_FALSE(back.httpOnly);
+  EXPECT_EQ(back.sameSite, TCookie::TSameSite::Strict);
+}
+
 TEST(BrowserCookieFile, CrossSiteWithoutSecureKeepsTheEngineDefault) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/Spindora.bck";
-  QNetworkCookie plain("plain", "1"), secure("secure", "2");
-  for (QNetworkCookie* c : {&plain, &secure}) {
-    c->setDomain("127.0.0.1");
-    c->setPath("/");
-    c->setExpirationDate(QDateTime::currentDateTime().addDays(1));
-    c->setSameSitePolicy(QNetworkCookie::SameSite::None);
+  TCookie plain, secure;
+  plain.name = "plain";
+  secure.name = "secure";
+  for (TCookie* c : {&plain, &secure}) {
+    c->value = "1";
+    c->domain = "127.0.0.1";
+    c->path = "/";
+    c->expirationDate = QDateTime::currentDateTime().addDays(1);
+    c->sameSite = TCookie::TSameSite::None;
   }
-  secure.setSecure(true);
+  secure.secure = true;
   ASSERT_TRUE(TBrowserCookieFile::write(file, {plain, secure}));
   TMemoryCookieStore store;
   ASSERT_EQ(TBrowserCookieFile::read(store, file, QDateTime::currentDateTime()), 2);
-  EXPECT_EQ(store.cookies()[0].sameSitePolicy(), QNetworkCookie::SameSite::Default);
-  EXPECT_EQ(store.cookies()[1].sameSitePolicy(), QNetworkCookie::SameSite::None);
+  EXPECT_EQ(store.cookies()[0].sameSite, TCookie::TSameSite::Default);
+  EXPECT_EQ(store.cookies()[1].sameSite, TCookie::TSameSite::None);
 }
 
 TEST(BrowserCookieFile, NothingToWriteKeepsTheFileAndAFailedWriteIsLogged) {

@@ -4,12 +4,15 @@
 #include "event_waits.h"
 #include "media/video_catalogue.h"
 #include "fault_http_server.h"
+#include "log_capture.h"
+#include "platform/http/http_fetch_curl.h"
 #include "qt_print.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ protected:
     p.dataRoot = [this] { return data; };
     p.language = [] { return QString("EN"); };
     p.downloaded = [this] { ++downloads; };
+    p.http = [] { return std::make_unique<THttpFetch>(); };
     catalogue = std::make_unique<TVideoCatalogue>(std::move(p));
   }
 
@@ -97,6 +101,7 @@ TEST_F(VideoCatalogueTest, WithoutADataRootNothingIsFetchedOrWrittenUntilItIsKno
   p.baseAddress = [this] { return server.base(); };
   p.file = [&known] { return known + TVideoCatalogue::kPath; };
   p.dataRoot = [&known] { return known; };
+  p.http = [] { return std::make_unique<THttpFetch>(); };
   TVideoCatalogue early(std::move(p));
   TPlayList list;
   EXPECT_FALSE(early.addVideoInfoToAll(list));
@@ -154,3 +159,48 @@ TEST_F(VideoCatalogueTest, OnlyAGoodAnswerReplacesTheStoredCatalogue) {
   EXPECT_EQ(downloads, 1);
   EXPECT_FALSE(QFile::exists(data + TVideoCatalogue::kPath + ".tmp"));
 }
+
+namespace {
+
+// A client that answers without a network and notes what it was asked.
+class TNoNetworkFetch : public IHttpFetch {
+public:
+  explicit TNoNetworkFetch(QStringList* asked) : asked_(asked) {}
+  using IHttpFetch::get;
+  THttpFetchResult get(const QString& url, QIODevice&, const THttpFetchOptions& options) override {
+    *asked_ << url + " via " + options.proxy;
+    THttpFetchResult result;
+    result.error = "the network module is missing";
+    return result;
+  }
+
+private:
+  QStringList* asked_;
+};
+
+// The download goes through the client the ports make, with the proxy they
+// name; a failed transfer is logged with its reason and stores nothing.
+TEST_F(VideoCatalogueTest, TheDownloadTakesThePortsClientAndProxy) {
+  LogCapture log;
+  QStringList asked;
+  TVideoCataloguePorts p;
+  p.baseAddress = [] { return QString("https://content.example/"); };
+  p.file = [this] { return data + TVideoCatalogue::kPath; };
+  p.downloaded = [this] { ++downloads; };
+  p.http = [&asked] { return std::make_unique<TNoNetworkFetch>(&asked); };
+  p.proxy = [] { return QString("proxy.example:3128"); };
+  TVideoCatalogue offline(std::move(p));
+  ASSERT_TRUE(offline.checkAllVideosSptp());
+  QElapsedTimer guard;
+  guard.start();
+  while (offline.running() && guard.elapsed() < 20000) sptest::serveEventsOrRest();
+  ASSERT_FALSE(offline.running());
+  EXPECT_EQ(asked, QStringList{"https://content.example/" + TVideoCatalogue::kPath + " via proxy.example:3128"});
+  EXPECT_TRUE(log.text().contains("Can´t download filehttps://content.example/" + TVideoCatalogue::kPath +
+                                  ": the network module is missing"))
+      << log.text().toStdString();
+  EXPECT_EQ(downloads, 0);
+  EXPECT_FALSE(QFileInfo::exists(data + TVideoCatalogue::kPath));
+}
+
+}  // namespace

@@ -1,13 +1,12 @@
 #include "app/library/exercise_info_panel.h"
 
+#include "foundation/http_fetch.h"
+#include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
 
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,8 +102,12 @@ TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
   connect(iExercisesPanelClose, &QPushButton::clicked, this, [this] {
     if (hooks.closeClick) hooks.closeClick();
   });
-  network = new QNetworkAccessManager(this);
   hide();
+}
+
+TExerciseInfoPanel::~TExerciseInfoPanel() {
+  alive.reset();
+  fetches.clear();
 }
 
 void TExerciseInfoPanel::showInfo(const TExerciseInfoView& view) {
@@ -187,17 +190,28 @@ void TExerciseInfoPanel::fetchPicture(const QString& address) {
   // knows whether a later request has begun.
   const int generation = ++imageIndex;
   mlog::info("getImage: " + address);
-  QNetworkRequest request{QUrl(address)};
-  request.setTransferTimeout(kConnectTimeoutMs + kResponseTimeoutMs);
-  QNetworkReply* reply = network->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, generation, address] {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-      mlog::info("can´t load bitmap: " + address + " " + reply->errorString());
-      return;
-    }
-    pictureArrived(generation, reply->readAll(), address);
-  });
+  std::shared_ptr<IHttpFetch> client(http ? http() : nullptr);
+  if (!client) {
+    mlog::info("can´t load bitmap: " + address + " no HTTP client");
+    return;
+  }
+  std::erase_if(fetches, [](const std::unique_ptr<TWorkerThread>& f) { return !f->running(); });
+  THttpFetchOptions options;
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.responseTimeoutMs = kConnectTimeoutMs + kResponseTimeoutMs;
+  fetches.push_back(std::make_unique<TWorkerThread>(
+      [this, client, options, generation, address, token = std::weak_ptr<bool>(alive)] {
+        QByteArray bytes;
+        const THttpFetchResult result = client->get(address, bytes, options);
+        TMainThread::queue([this, result, bytes, generation, address, token] {
+          if (token.expired()) return;
+          if (!result.ok) {
+            mlog::info("can´t load bitmap: " + address + " " + result.error);
+            return;
+          }
+          pictureArrived(generation, bytes, address);
+        });
+      }));
 }
 
 void TExerciseInfoPanel::pictureArrived(int generation, const QByteArray& bytes,

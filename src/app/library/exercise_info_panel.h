@@ -3,8 +3,10 @@
 // description as restricted rich text (no links opened, no resources
 // loaded), the media list, the picture, a button per media variant, the
 // done or favourite toggle, and group session, export and delete. The
-// picture of a downloadable workout is fetched from the content host; a
-// fetch started later wins over an earlier one still on its way.
+// picture of a downloadable workout is fetched from the content host on a
+// worker thread, through the HTTP client the program hands over (the
+// network module's); a fetch started later wins over an earlier one still on
+// its way.
 
 #include "app/library/exercise_info.h"
 
@@ -13,12 +15,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QTextBrowser;
+class IHttpFetch;
+class TWorkerThread;
 
 struct TInfoPanelHooks {
   std::function<void(const QString& tag)> variantClick;
@@ -33,8 +38,13 @@ struct TInfoPanelHooks {
 class TExerciseInfoPanel : public QFrame {
 public:
   explicit TExerciseInfoPanel(QWidget* grid);
+  // Waits for the fetches on their way; their pictures are dropped.
+  ~TExerciseInfoPanel() override;
 
   void setHooks(TInfoPanelHooks panelHooks) { hooks = std::move(panelHooks); }
+  // The client of each picture fetch; without one a picture stays unfetched
+  // (logged).
+  void setHttp(std::function<std::unique_ptr<IHttpFetch>()> factory) { http = std::move(factory); }
   // Fills the panel (readExerciseInfo's result); a picture address starts
   // its fetch.
   void showInfo(const TExerciseInfoView& view);
@@ -90,7 +100,10 @@ private:
   QWidget* sgExercisesPanelClose = nullptr;
   QPushButton* iExercisesPanelClose = nullptr;
   bool placedByLayout = false;
-  QNetworkAccessManager* network = nullptr;
+  std::function<std::unique_ptr<IHttpFetch>()> http;
+  std::vector<std::unique_ptr<TWorkerThread>> fetches;
+  // Cleared first at the end: answers handed over later are dropped.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   int imageIndex = 0;
   QString pictureName;
   // The picture as loaded; the label shows it scaled to its own size, which

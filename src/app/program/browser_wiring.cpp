@@ -195,7 +195,7 @@ void TBrowserWiring::showTab() {
 void TBrowserWiring::requestBrowserCookies() {
   if (!view()) return;
   const QString file = p.cookieFile;
-  view()->cookies().getCookies(QString(), [file](const QList<QNetworkCookie>& cookies) {
+  view()->cookies().getCookies(QString(), [file](const QList<TCookie>& cookies) {
     TBrowserCookieFile::write(file, cookies);
   });
 }

@@ -18,6 +18,7 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "online/cloud/my_cloud_helper.h"
+#include "platform/modules/net_module.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +72,8 @@ TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
     if (d.playList2 && d.playList2->count() > 0) catalogue_->addVideoInfoToAll(*d.playList2);
     catalogue_->addVideoInfoToAll(d.player.library().playfileList);
   };
+  catalogue.http = [] { return std::make_unique<TModuleHttpFetch>(); };
+  catalogue.proxy = [this] { return d.context.configList.getStringValue("HttpProxy", "", false); };
   catalogue_ = std::make_unique<TVideoCatalogue>(std::move(catalogue));
   d.player.videoInfoToAll = [this](TPlayList& list) { catalogue_->addVideoInfoToAll(list); };
   TPlayerPageWiring::TEditHooks& h = d.player.editHooks;

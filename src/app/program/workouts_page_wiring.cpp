@@ -8,6 +8,7 @@
 #include "app/library/exercise_info_panel.h"
 #include "app/library/exercises_page.h"
 #include "foundation/integer_utils.h"
+#include "platform/modules/net_module.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "ui/style_colours.h"
@@ -105,6 +106,7 @@ TWorkoutsPageWiring::TWorkoutsPageWiring(TMainLayout& layout, TExercisesPage& pa
 void TWorkoutsPageWiring::bindInfoPanel() {
   TGeometryStore& store = main.store();
   TExerciseInfoPanel* panel = page.infoPanel();
+  panel->setHttp([] { return std::make_unique<TModuleHttpFetch>(); });
   TExerciseInfoDesign::seed(store);
   // The page keeps the panel under its row in the scrolled grid; the layout
   // sizes it and places everything on it.

@@ -13,7 +13,6 @@
 #include "foundation/map_view.h"
 
 #include <QList>
-#include <QNetworkCookie>
 #include <QString>
 #include <QUrl>
 
@@ -42,7 +41,7 @@ class IBrowserView : public IWebView {
 public:
   virtual TCookieStore& cookies() = 0;
   // What the engine has reported so far (read once more at the close).
-  virtual QList<QNetworkCookie> knownCookies() const = 0;
+  virtual QList<TCookie> knownCookies() const = 0;
 
 protected:
   ~IBrowserView() = default;

@@ -24,7 +24,7 @@ TBrowserView::TBrowserView(const QString& storageName, QWidget* parent)
   cookies_ = std::make_unique<TWebEngineCookieStore>(profile_);
 }
 
-QList<QNetworkCookie> TBrowserView::knownCookies() const { return cookies_->knownCookies(); }
+QList<TCookie> TBrowserView::knownCookies() const { return cookies_->knownCookies(); }
 
 TBrowserView::~TBrowserView() {
   cookies_.reset();

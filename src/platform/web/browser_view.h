@@ -24,7 +24,7 @@ public:
   ~TBrowserView() override;
 
   TWebEngineCookieStore& cookies() override { return *cookies_; }
-  QList<QNetworkCookie> knownCookies() const override;
+  QList<TCookie> knownCookies() const override;
 
 private:
   QWebEngineProfile* profile_ = nullptr;

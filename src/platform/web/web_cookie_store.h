@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QNetworkCookie;
 class QWebEngineCookieStore;
 class QWebEngineProfile;
 
@@ -21,14 +22,18 @@ public:
   ~TWebEngineCookieStore() override;
 
   void getCookies(const QString& uri, TCookiesHandler handler) override;
-  void addCookie(const QNetworkCookie& cookie) override;
+  void addCookie(const TCookie& cookie) override;
   void deleteAllCookies() override;
 
   // What the engine has reported so far.
-  const QList<QNetworkCookie>& knownCookies() const { return known_; }
+  const QList<TCookie>& knownCookies() const { return known_; }
+
+  // The engine's cookie and the program's, field for field.
+  static TCookie fromEngine(const QNetworkCookie& cookie);
+  static QNetworkCookie toEngine(const TCookie& cookie);
 
 private:
   QPointer<QWebEngineCookieStore> store_;
   QObject context_;  // ends the connections and pending answers with the store
-  QList<QNetworkCookie> known_;
+  QList<TCookie> known_;
 };

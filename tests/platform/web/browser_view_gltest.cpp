@@ -32,10 +32,12 @@ TEST(BrowserView, RestoredCookieReachesTheServer) {
   });
   QTemporaryDir dir;
   const QString file = dir.path() + "/Spindora.bck";
-  QNetworkCookie cookie("session", "kept-42");
-  cookie.setDomain("127.0.0.1");
-  cookie.setPath("/");
-  cookie.setExpirationDate(QDateTime::currentDateTime().addDays(2));
+  TCookie cookie;
+  cookie.name = "session";
+  cookie.value = "kept-42";
+  cookie.domain = "127.0.0.1";
+  cookie.path = "/";
+  cookie.expirationDate = QDateTime::currentDateTime().addDays(2);
   ASSERT_TRUE(TBrowserCookieFile::write(file, {cookie}));
 
   TBrowserView view{QString()};  // off the record in the test
