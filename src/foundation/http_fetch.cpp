@@ -69,6 +69,10 @@ THttpFetchResult TRecordingHttpFetch::get(const QString& url, QIODevice& sink,
   const qint64 length = answer.body.size();
   if (options.progress) options.progress(length, 0);
   for (qint64 pos = 0; pos < length; pos += step) {
+    if (options.stop && options.stop()) {
+      result.error = QStringLiteral("Stopped");
+      return result;
+    }
     const qint64 count = std::min(step, length - pos);
     if (sink.write(answer.body.constData() + pos, count) != count) {
       result.error = "Can´t write: " + sink.errorString();

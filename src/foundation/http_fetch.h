@@ -13,7 +13,9 @@
 // - the proxy ("host:port") is applied only when it is a host, ":" and an
 //   integer port;
 // - progress reports the content length (0 when unknown) and the bytes
-//   read so far, at least once at the start and once at the end.
+//   read so far, at least once at the start and once at the end;
+// - stop is asked while the transfer runs (about once a second while it
+//   waits); true ends it as a failure, "Stopped".
 
 #include <QByteArray>
 #include <QString>
@@ -33,6 +35,8 @@ struct THttpFetchOptions {
   QString password;
   QString authHost;
   std::function<void(qint64 contentLength, qint64 readCount)> progress;
+  // A fetch whose owner goes away (the program closing) ends early.
+  std::function<bool()> stop;
 };
 
 struct THttpFetchResult {

@@ -9,15 +9,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
-constexpr int kConnectTimeoutMs = 10000;
-constexpr int kTransferTimeoutMs = 60000;
-}  // namespace
-
 TVideoCatalogue::TVideoCatalogue(TVideoCataloguePorts ports) : p(std::move(ports)) {}
 
 TVideoCatalogue::~TVideoCatalogue() {
   alive.reset();
+  closing->store(true);  // a download under way ends now instead of holding the close
   worker.reset();
 }
 
@@ -52,10 +48,7 @@ bool TVideoCatalogue::checkAllVideosSptp() {
   mlog::info("get Video-Info-File");
   THttpFetchOptions options;
   options.proxy = p.proxy ? p.proxy() : QString();
-  // A transfer cannot be cut short, and the end of the run waits for it:
-  // a host that does not answer holds the close this long at most.
-  options.connectTimeoutMs = kConnectTimeoutMs;
-  options.responseTimeoutMs = kTransferTimeoutMs;
+  options.stop = [closing = closing] { return closing->load(); };
   std::shared_ptr<IHttpFetch> http(p.http ? p.http() : nullptr);
   worker.reset();  // the download before has ended
   downloading = true;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -68,5 +69,7 @@ private:
   bool downloading = false;
   // Cleared first at the end: an answer handed over later is dropped.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Set when the catalogue goes away: its download stops.
+  std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
   bool asked = false;
 };

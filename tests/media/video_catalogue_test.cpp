@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 class VideoCatalogueTest : public ::testing::Test {
@@ -204,3 +208,35 @@ TEST_F(VideoCatalogueTest, TheDownloadTakesThePortsClientAndProxy) {
 }
 
 }  // namespace
+
+// A catalogue that goes away (the program closing) while its host holds the
+// answer back ends the download instead of waiting for the host.
+TEST_F(VideoCatalogueTest, ClosingDoesNotWaitForAHostThatHoldsItsAnswer) {
+  server.script(path, {{200, catalogueBytes("late"), {}, false}});
+  server.hold("AllVideos.sptp");
+  ASSERT_TRUE(catalogue->checkAllVideosSptp());
+  QElapsedTimer guard;
+  guard.start();
+  while (!server.holding() && guard.elapsed() < 20000) sptest::serveEventsOrRest();
+  ASSERT_TRUE(server.holding());
+  // Lets the host answer after a while, so a close that waits for the
+  // answer still ends (and fails below) instead of hanging the test.
+  std::mutex lock;
+  std::condition_variable done;
+  bool closed = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> guardLock(lock);
+    if (!done.wait_for(guardLock, std::chrono::seconds(30), [&] { return closed; })) server.release();
+  });
+  catalogue.reset();
+  EXPECT_TRUE(server.holding()) << "the close waited for the host's answer";
+  {
+    std::lock_guard<std::mutex> guardLock(lock);
+    closed = true;
+  }
+  done.notify_one();
+  watchdog.join();
+  server.release();
+  EXPECT_EQ(downloads, 0);
+  EXPECT_FALSE(QFileInfo::exists(data + TVideoCatalogue::kPath));
+}

@@ -107,6 +107,7 @@ TExerciseInfoPanel::TExerciseInfoPanel(QWidget* grid) : QFrame(grid) {
 
 TExerciseInfoPanel::~TExerciseInfoPanel() {
   alive.reset();
+  closing->store(true);  // fetches under way end now instead of holding the close
   fetches.clear();
 }
 
@@ -199,6 +200,7 @@ void TExerciseInfoPanel::fetchPicture(const QString& address) {
   THttpFetchOptions options;
   options.connectTimeoutMs = kConnectTimeoutMs;
   options.responseTimeoutMs = kConnectTimeoutMs + kResponseTimeoutMs;
+  options.stop = [closing = closing] { return closing->load(); };
   fetches.push_back(std::make_unique<TWorkerThread>(
       [this, client, options, generation, address, token = std::weak_ptr<bool>(alive)] {
         QByteArray bytes;

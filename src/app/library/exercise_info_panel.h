@@ -14,6 +14,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,6 +105,8 @@ private:
   std::vector<std::unique_ptr<TWorkerThread>> fetches;
   // Cleared first at the end: answers handed over later are dropped.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Set when the panel goes away: its fetches stop.
+  std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
   int imageIndex = 0;
   QString pictureName;
   // The picture as loaded; the label shows it scaled to its own size, which

@@ -15,6 +15,7 @@ struct THttpSink {
   const THttpFetchOptions* options = nullptr;
   qint64 received = 0;
   bool writeFailed = false;
+  bool stopped = false;
 };
 
 long responseStatus(CURL* curl) {
@@ -39,6 +40,10 @@ size_t writeHttpChunk(char* data, size_t size, size_t count, void* user) {
 
 int reportHttpProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
   auto* sink = static_cast<THttpSink*>(user);
+  if (sink->options->stop && sink->options->stop()) {
+    sink->stopped = true;
+    return 1;  // curl ends the transfer
+  }
   if (!IHttpFetch::isSuccess(int(responseStatus(sink->curl)))) return 0;
   // Reported by the bytes that reached the sink, so the last report equals
   // the length.
@@ -96,7 +101,9 @@ THttpFetchResult THttpFetch::get(const QString& url, QIODevice& sink,
   result.status = int(responseStatus(curl));
   curl_easy_cleanup(curl);
   result.received = state.received;
-  if (state.writeFailed) {
+  if (state.stopped) {
+    result.error = QStringLiteral("Stopped");
+  } else if (state.writeFailed) {
     result.error = "Can´t write: " + sink.errorString();
   } else if (code != CURLE_OK) {
     result.error = QString::fromUtf8(*message ? message : curl_easy_strerror(code));

@@ -63,6 +63,24 @@ TEST(HttpFetchTest, FailuresWriteNothingAndSayWhy) {
   }
 }
 
+TEST(HttpFetchTest, AStoppedFetchEndsWhileTheHostStillHoldsItsAnswer) {
+  TFaultHttpServer server;
+  server.script("/content/slow", {{200, "late", {}, false}});
+  server.hold("slow");
+  THttpFetch fetch;
+  THttpFetchOptions options;
+  // Only a bound for the fetch that cannot be stopped: it would end here.
+  options.responseTimeoutMs = 60000;
+  options.stop = [&server] { return server.holding(); };
+  QByteArray received;
+  const THttpFetchResult result = fetch.get(server.base() + "slow", received, options);
+  EXPECT_TRUE(server.holding());
+  server.release();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.toStdString(), "Stopped");
+  EXPECT_TRUE(received.isEmpty());
+}
+
 TEST(HttpFetchTest, TheChallengeIsAnsweredWithTheConfiguredUserOnlyOnItsHost) {
   TFaultHttpServer server;
   server.requireAuth("rider:secret");
