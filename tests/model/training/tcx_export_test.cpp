@@ -382,7 +382,8 @@ TEST(TcxExport, OddRidesKeepTheirBytes) {
     QTemporaryDir dir;
     const QByteArray bytes = c.bytes(QDir(dir.path()));
     EXPECT_GT(bytes.size(), 500);
-    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), c.sha);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              c.sha);
   }
 }
 
