@@ -15,7 +15,6 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -48,6 +47,13 @@ std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true)
 QByteArray readBytesOf(const QString& name) {
   QFile in(name);
   return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// A recording converts its samples' times through a memo of the last
+// quarter hour on its thread, which other tests may have filled in another
+// zone: a conversion in another quarter makes the next one ask the zone.
+void askTheZoneAgain() {
+  startedTraining()->utcOf(TDateTimeUtils::encodeDateTime(2000, 1, 1, 0, 0, 0));
 }
 
 QByteArray exported(TTraining& t, const QDir& dir, bool noPower = false) {
@@ -268,12 +274,8 @@ TEST(TcxExport, SchemaAndGpsbabelAcceptSimulatedAndRouteRides) {
 // whose name needs escaping and holds text beyond ASCII and a lone
 // surrogate half, a cyclist with odd route texts, distances and cadences),
 // no laps at all, a start outside the four-digit years, and a ride recorded
-// with its journal, rebuilt from it and gone on with. The recorded rides
-// run in UTC: after other tests in another zone some of their local times
-// follow the zone the process started in, so they are pinned only where
-// that zone is UTC too (as on the build machines).
+// with its journal, rebuilt from it and gone on with (in UTC).
 TEST(TcxExport, OddRidesKeepTheirBytes) {
-  const bool startedInUtc = QDateTime(QDate(2024, 5, 1), QTime(12, 0)).offsetFromUtc() == 0;
   TimeZoneScope zone("Europe/Berlin");
   const auto twoLaps = [](bool route) {
     auto t = startedTraining();
@@ -344,6 +346,7 @@ TEST(TcxExport, OddRidesKeepTheirBytes) {
       {"a recorded ride",
        [](const QDir& dir) {
          TimeZoneScope utc("UTC");
+         askTheZoneAgain();
          TSimulatedRide live(dir.path());
          return exported(live.rideAndStop(240), dir);
        },
@@ -351,6 +354,7 @@ TEST(TcxExport, OddRidesKeepTheirBytes) {
       {"a rebuilt ride gone on with",
        [](const QDir& dir) {
          TimeZoneScope utc("UTC");
+         askTheZoneAgain();
          QString journal;
          {
            TSimulatedRide live(dir.path());
@@ -375,10 +379,6 @@ TEST(TcxExport, OddRidesKeepTheirBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!startedInUtc && QByteArray(c.name).contains(" ride")) {
-      std::printf("The recorded rides need a process started in UTC: %s not compared\n", c.name);
-      continue;
-    }
     QTemporaryDir dir;
     const QByteArray bytes = c.bytes(QDir(dir.path()));
     EXPECT_GT(bytes.size(), 500);
