@@ -14,21 +14,97 @@
 #include "model/training/training_time.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
 namespace {
 
-// Times in the document are instants: date-times in UTC, the training's
-// start plus the milliseconds of its entries, so a change of summer time
-// during the ride moves nothing.
-QString zulu(TDateTime utc, bool withMs = true) {
-  return TTrainingTime::zuluText(TTrainingTime::utcMsOf(utc), withMs);
-}
+// The document's bytes as TFileUtils::writeFile2 writes lines: a byte order
+// mark, then each line in UTF-8 ending in CR LF. The tags are ASCII and
+// appended as they are; a text (a rider's name, a route point's texts) is
+// encoded on its own, which gives the bytes of its line's encoding (the
+// ASCII around it pairs with no surrogate half). An export of a long ride
+// holds hundreds of thousands of lines: no text is made per line.
+class TTcxBytes {
+public:
+  TTcxBytes() {
+    bytes.reserve(64 * 1024);
+    bytes += "\xEF\xBB\xBF";
+  }
 
-QString el(int indent, const QString& name, const QString& value) {
-  return QString(indent, ' ') + '<' + name + '>' + value + "</" + name + '>';
-}
+  QByteArray bytes;
+
+  void line(QLatin1StringView ascii) {
+    bytes += QByteArrayView(ascii.data(), ascii.size());
+    bytes += "\r\n";
+  }
+  // "<name>" after indent spaces.
+  void open(int indent, QLatin1StringView name) {
+    bytes.append(indent, ' ');
+    bytes += '<';
+    bytes += QByteArrayView(name.data(), name.size());
+    bytes += '>';
+  }
+  // "</name>" and the line's end.
+  void close(QLatin1StringView name) {
+    bytes += "</";
+    bytes += QByteArrayView(name.data(), name.size());
+    bytes += ">\r\n";
+  }
+  void text(QStringView value) {
+    if (QtPrivate::isAscii(value)) {
+      const qsizetype at = bytes.size();
+      bytes.resize(at + value.size());
+      char* out = bytes.data() + at;
+      for (const QChar c : value) *out++ = char(c.unicode());
+    } else {
+      bytes += value.toUtf8();
+    }
+  }
+  void number(qint64 value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes += QByteArrayView(digits, end - digits);
+  }
+  // An instant as the document's UTC text.
+  void zulu(qint64 utcMs, bool withMs = true) {
+    char chars[24];
+    if (const int length = TDateTimeUtils::isoUtcChars(utcMs, withMs, chars))
+      bytes += QByteArrayView(chars, length);
+    else
+      text(TTrainingTime::zuluText(utcMs, withMs));
+  }
+  // A short number (TStringUtils::formatShortDouble).
+  void shortNumber(double value, const TFormatSettings& fs) {
+    char chars[TStringUtils::kShortDoubleRoom];
+    if (const int length = TStringUtils::formatShortDoubleChars(value, fs, chars))
+      bytes += QByteArrayView(chars, length);
+    else
+      text(TStringUtils::formatShortDouble(value, fs));
+  }
+
+  void element(int indent, QLatin1StringView name, QStringView value) {
+    open(indent, name);
+    text(value);
+    close(name);
+  }
+  void numberElement(int indent, QLatin1StringView name, qint64 value) {
+    open(indent, name);
+    number(value);
+    close(name);
+  }
+  void zuluElement(int indent, QLatin1StringView name, qint64 utcMs) {
+    open(indent, name);
+    zulu(utcMs);
+    close(name);
+  }
+  void metresElement(int indent, QLatin1StringView name, double value, const TFormatSettings& fs) {
+    open(indent, name);
+    shortNumber(value, fs);
+    close(name);
+  }
+};
 
 // The state that runs through the whole document.
 class TTcxWriter {
@@ -36,7 +112,7 @@ public:
   TTcxWriter(const TTraining& training, const TFormatSettings& fs, bool noPower, const QString& gpxEle)
       : t_(training), fs_(fs), noPower_(noPower), altitude_(gpxEle) {}
 
-  QStringList lines;
+  TTcxBytes out;
   void writeLap(int i);
 
 private:
@@ -48,6 +124,22 @@ private:
     return TTrainingTime::utcMs(p.time, t_.startedUtc() + nearMs) - t_.startedUtc();
   }
   QString metres(double value) const { return TStringUtils::formatShortDouble(value, fs_); }
+  // Times in the document are instants: date-times in UTC, the training's
+  // start plus the milliseconds of its entries, so a change of summer time
+  // during the ride moves nothing.
+  void timeElement(TDateTime utc) {
+    out.zuluElement(14, QLatin1StringView("Time"), TTrainingTime::utcMsOf(utc));
+  }
+  void metresElement(int indent, const char* name, double value) {
+    out.metresElement(indent, QLatin1StringView(name), value, fs_);
+  }
+  void textElement(int indent, const char* name, const QString& value) {
+    out.element(indent, QLatin1StringView(name), value);
+  }
+  void numberElement(int indent, const char* name, qint64 value) {
+    out.numberElement(indent, QLatin1StringView(name), value);
+  }
+  void line(const char* ascii) { out.line(QLatin1StringView(ascii)); }
   bool lapHasGps(qint64 from, qint64 to) const;
   void openRun(const TLap& lap, const TTrainingValueList& list, int k, int lapIndex,
                bool firstRun, bool hasGps);
@@ -57,16 +149,17 @@ private:
   void sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd);
   void extensions(double speed, int watts);
   void openTrackpoint() {
-    lines << "            <Trackpoint>";
+    line("            <Trackpoint>");
     ++trackpoints_;
   }
-  // A track needs a trackpoint: a run without any keeps no track element.
+  // A track needs a trackpoint: a run without any keeps no track element
+  // (its line is the last one written then).
   void closeLap() {
     if (trackpoints_ == 0)
-      lines.removeAt(trackLine_);
+      out.bytes.truncate(trackLine_);
     else
-      lines << "          </Track>";
-    lines << "        </Lap>";
+      line("          </Track>");
+    line("        </Lap>");
     lapOpen_ = false;
   }
 
@@ -98,24 +191,28 @@ bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {
 }
 
 void TTcxWriter::extensions(double speed, int watts) {
-  lines << "              <Extensions>" << "                <ns3:TPX>"
-        << el(18, "ns3:Speed", TTcxExport::speedText(speed * 1000));
+  line("              <Extensions>");
+  line("                <ns3:TPX>");
+  textElement(18, "ns3:Speed", TTcxExport::speedText(speed * 1000));
   // A run's power fields hold its pace, which is no power.
-  if (!t_.isRun) lines << el(18, "ns3:Watts", QString::number(watts));
-  lines << "                </ns3:TPX>" << "              </Extensions>";
+  if (!t_.isRun) numberElement(18, "ns3:Watts", watts);
+  line("                </ns3:TPX>");
+  line("              </Extensions>");
 }
 
 void TTcxWriter::startTrackpoint(qint64 l, bool hasGps) {
   openTrackpoint();
-  lines << el(14, "Time", zulu(at(l)));
+  timeElement(at(l));
   if (const TTrainingGPXValue* point = hasGps ? firstPointFromStart() : nullptr) {
     altitude_ = point->eleStr.contains('.') ? metres(point->ele) : point->eleStr;
-    lines << "              <Position>" << el(16, "LatitudeDegrees", point->lat)
-          << el(16, "LongitudeDegrees", point->lon) << "              </Position>"
-          << el(14, "AltitudeMeters", altitude_)
-          << el(14, "DistanceMeters", metres(runDistance_));
+    line("              <Position>");
+    textElement(16, "LatitudeDegrees", point->lat);
+    textElement(16, "LongitudeDegrees", point->lon);
+    line("              </Position>");
+    textElement(14, "AltitudeMeters", altitude_);
+    metresElement(14, "DistanceMeters", runDistance_);
   }
-  lines << "            </Trackpoint>";
+  line("            </Trackpoint>");
 }
 
 const TTrainingGPXValue* TTcxWriter::firstPointFromStart() const {
@@ -137,7 +234,9 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
   } else {
     l = s.milliseconds;
   }
-  lines << "        <Lap StartTime=\"" + zulu(at(l)) + "\">";
+  out.bytes += "        <Lap StartTime=\"";
+  out.zulu(TTrainingTime::utcMsOf(at(l)));
+  out.bytes += "\">\r\n";
   refTime_ = at(l);
   // The run ends at the first sample of the other state or at the lap's end.
   double distance = 0;
@@ -151,7 +250,7 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
     if (!v.isPause && !v.isTarget && v.distance > 0) distance += v.distance;
   }
   const qint64 duration = list[stop]->millisecondsEnd - l;
-  lines << el(10, "TotalTimeSeconds", TTrainingFile::real(duration / 1000.0));
+  textElement(10, "TotalTimeSeconds", TTrainingFile::real(duration / 1000.0));
   if (!s.isPause && distance > 0) {
     int calories = 0;
     // A damaged start date can make the run span centuries; the schema holds
@@ -160,17 +259,18 @@ void TTcxWriter::openRun(const TLap& lap, const TTrainingValueList& list, int k,
       calories = std::clamp(
           TLap::energyKcal(duration, double(lap.watt) / lap.wattCount, t_.isRun, t_.weight), 0,
           65535);
-    lines << el(10, "DistanceMeters", metres(distance))
-          << el(10, "Calories", QString::number(calories));
+    metresElement(10, "DistanceMeters", distance);
+    numberElement(10, "Calories", calories);
   } else {
-    lines << "          <DistanceMeters>0</DistanceMeters>" << "          <Calories>0</Calories>";
+    line("          <DistanceMeters>0</DistanceMeters>");
+    line("          <Calories>0</Calories>");
   }
-  lines << (s.isPause ? "          <Intensity>Resting</Intensity>"
-                      : "          <Intensity>Active</Intensity>")
-        << "          <TriggerMethod>Manual</TriggerMethod>";
-  trackLine_ = lines.size();
+  line(s.isPause ? "          <Intensity>Resting</Intensity>"
+                 : "          <Intensity>Active</Intensity>");
+  line("          <TriggerMethod>Manual</TriggerMethod>");
+  trackLine_ = out.bytes.size();
   trackpoints_ = 0;
-  lines << "          <Track>";
+  line("          <Track>");
   lapOpen_ = true;
   if (lapIndex == 0 && firstRun) startTrackpoint(l, hasGps);
 }
@@ -193,18 +293,22 @@ void TTcxWriter::gpsTrackpoints(const TTrainingValue& s, TDateTime from, TDateTi
       if (!s.isPause && s.distance > 0) runDistance_ += p.distance;
       altitude_ = p.eleStr.contains('.') ? metres(p.ele) : p.eleStr;
       openTrackpoint();
-      lines << el(14, "Time", zulu(at(ms)))
-            << "              <Position>" << el(16, "LatitudeDegrees", p.lat)
-            << el(16, "LongitudeDegrees", p.lon) << "              </Position>"
-            << el(14, "AltitudeMeters", altitude_);
-      if (!s.isPause) lines << el(14, "DistanceMeters", metres(runDistance_));
-      if (s.bpm > 0 && p.heartrate > 0)
-        lines << "              <HeartRateBpm>" << el(16, "Value", QString::number(p.heartrate))
-              << "              </HeartRateBpm>";
+      timeElement(at(ms));
+      line("              <Position>");
+      textElement(16, "LatitudeDegrees", p.lat);
+      textElement(16, "LongitudeDegrees", p.lon);
+      line("              </Position>");
+      textElement(14, "AltitudeMeters", altitude_);
+      if (!s.isPause) metresElement(14, "DistanceMeters", runDistance_);
+      if (s.bpm > 0 && p.heartrate > 0) {
+        line("              <HeartRateBpm>");
+        numberElement(16, "Value", p.heartrate);
+        line("              </HeartRateBpm>");
+      }
       if (!s.isPause && s.rpm > 0 && p.cadence >= 0)
-        lines << el(14, "Cadence", QString::number(std::min(p.cadence, 254)));
+        numberElement(14, "Cadence", std::min(p.cadence, 254));
       if (!s.isPause && s.watt > 0) extensions(speed, std::max(p.power, 0));
-      lines << "            </Trackpoint>";
+      line("            </Trackpoint>");
     }
   }
 }
@@ -225,21 +329,23 @@ void TTcxWriter::sampleTrackpoint(const TTrainingValue& s, TDateTime windowEnd) 
   }
   if (!leaveOut) {
     openTrackpoint();
-    lines << el(14, "Time", zulu(windowEnd));
+    timeElement(windowEnd);
     if (s.isPause) {
       prevSpeed_ = 0;
     } else {
       if (s.distance > 0) runDistance_ += s.distance;
-      lines << el(14, "AltitudeMeters", altitude_)
-            << el(14, "DistanceMeters", metres(runDistance_));
+      textElement(14, "AltitudeMeters", altitude_);
+      metresElement(14, "DistanceMeters", runDistance_);
       prevSpeed_ = speed;
     }
-    if (s.bpm > 0)
-      lines << "              <HeartRateBpm>" << el(16, "Value", QString::number(s.bpm))
-            << "              </HeartRateBpm>";
-    if (!s.isPause && s.rpm > 0) lines << el(14, "Cadence", QString::number(std::min(s.rpm, 254)));
+    if (s.bpm > 0) {
+      line("              <HeartRateBpm>");
+      numberElement(16, "Value", s.bpm);
+      line("              </HeartRateBpm>");
+    }
+    if (!s.isPause && s.rpm > 0) numberElement(14, "Cadence", std::min(s.rpm, 254));
     if (!s.isPause && s.watt > 0) extensions(speed, s.watt);
-    lines << "            </Trackpoint>";
+    line("            </Trackpoint>");
   }
   refTime_ = windowEnd;
 }
@@ -301,48 +407,69 @@ QString TTcxExport::speedText(double metresPerSecond) {
   return QString::number(rounded, 'f', 3);
 }
 
-QStringList tcxLinesOf(const TTraining& training, const TFormatSettings& fs, bool noPower,
-                       const QString& gpxEle, int majorVersion, int minorVersion) {
+QByteArray tcxBytesOf(const TTraining& training, const TFormatSettings& fs, bool noPower,
+                      const QString& gpxEle, int majorVersion, int minorVersion) {
   TTrainingGuard guard(training.mutex());
   TTcxWriter writer(training, fs, noPower, gpxEle);
-  QStringList& lines = writer.lines;
-  lines << R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)"
-        << "<TrainingCenterDatabase "
-        << R"(     xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2")"
-        << R"(     xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
-        << R"(     xmlns:ns3="http://www.garmin.com/xmlschemas/ActivityExtension/v2")"
-        << R"(     xsi:schemaLocation="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2 )"
-           R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)"
-        << "  <Activities>"
-        << "    <Activity Sport=\"" + TTcxExport::sportName(training.sportType) + "\">"
-        << el(6, "Id", TTrainingTime::zuluText(training.startedUtc(), false));
+  TTcxBytes& out = writer.out;
+  const auto line = [&out](const char* ascii) { out.line(QLatin1StringView(ascii)); };
+  const auto element = [&out](int indent, const char* name, const QString& value) {
+    out.element(indent, QLatin1StringView(name), value);
+  };
+  line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)");
+  line("<TrainingCenterDatabase ");
+  line(R"(     xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2")");
+  line(R"(     xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")");
+  line(R"(     xmlns:ns3="http://www.garmin.com/xmlschemas/ActivityExtension/v2")");
+  line(R"(     xsi:schemaLocation="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2 )"
+       R"(http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd">)");
+  line("  <Activities>");
+  out.bytes += "    <Activity Sport=\"";
+  out.text(TTcxExport::sportName(training.sportType));
+  out.bytes += "\">\r\n";
+  out.open(6, QLatin1StringView("Id"));
+  out.zulu(training.startedUtc(), false);
+  out.close(QLatin1StringView("Id"));
   for (int i = 0; i < int(training.lapList.size()); ++i) writer.writeLap(i);
   const QString major = QString::number(majorVersion), minor = QString::number(minorVersion);
   // A device source needs its unit and product ids, an application source
   // its build, language and part number, or readers that check the schema
   // refuse the file.
-  lines << "      <Creator xsi:type=\"Device_t\">"
-        << "        <Name>Spindora-Zuduzi-Cycling-App with barometer</Name>"
-        << "        <UnitId>0</UnitId>" << "        <ProductID>0</ProductID>"
-        << "        <Version>" << el(10, "VersionMajor", major) << el(10, "VersionMinor", minor)
-        << "          <BuildMajor>0</BuildMajor>" << "          <BuildMinor>0</BuildMinor>"
-        << "        </Version>" << "      </Creator>" << "    </Activity>" << "  </Activities>"
-        << "  <Author xsi:type=\"Application_t\">"
-        << el(4, "Name",
-              training.riderName.isEmpty()
-                  ? QStringLiteral("Unknown rider")
-                  : TStringUtils::replaceSpecialCharactersForXML(training.riderName))
-        << "    <Build>" << "      <Version>" << el(8, "VersionMajor", major)
-        << el(8, "VersionMinor", minor) << "      </Version>" << "    </Build>"
-        << "    <LangID>EN</LangID>" << "    <PartNumber>000-00000-00</PartNumber>"
-        << "  </Author>" << "</TrainingCenterDatabase>";
-  return std::move(lines);
+  line("      <Creator xsi:type=\"Device_t\">");
+  line("        <Name>Spindora-Zuduzi-Cycling-App with barometer</Name>");
+  line("        <UnitId>0</UnitId>");
+  line("        <ProductID>0</ProductID>");
+  line("        <Version>");
+  element(10, "VersionMajor", major);
+  element(10, "VersionMinor", minor);
+  line("          <BuildMajor>0</BuildMajor>");
+  line("          <BuildMinor>0</BuildMinor>");
+  line("        </Version>");
+  line("      </Creator>");
+  line("    </Activity>");
+  line("  </Activities>");
+  line("  <Author xsi:type=\"Application_t\">");
+  element(4, "Name",
+          training.riderName.isEmpty()
+              ? QStringLiteral("Unknown rider")
+              : TStringUtils::replaceSpecialCharactersForXML(training.riderName));
+  line("    <Build>");
+  line("      <Version>");
+  element(8, "VersionMajor", major);
+  element(8, "VersionMinor", minor);
+  line("      </Version>");
+  line("    </Build>");
+  line("    <LangID>EN</LangID>");
+  line("    <PartNumber>000-00000-00</PartNumber>");
+  line("  </Author>");
+  line("</TrainingCenterDatabase>");
+  return std::move(out.bytes);
 }
 
 void TTraining::writeTcxFile(const QString& filename, const TFormatSettings& fs, bool noPower,
                              const QString& gpxEle, int majorVersion, int minorVersion) {
   TTrainingGuard guard(mutex_);
   TTrainingTidy::tidyForExport(*this);
-  TFileUtils::writeFile2(filename,
-                         tcxLinesOf(*this, fs, noPower, gpxEle, majorVersion, minorVersion));
+  TFileUtils::writeBytes(filename,
+                         tcxBytesOf(*this, fs, noPower, gpxEle, majorVersion, minorVersion));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Text forms of the TCX document and the platform variants of a stored TCX
-// file; the document itself is tcxLinesOf (TTraining::writeTcxFile tidies the
+// file; the document itself is tcxBytesOf (TTraining::writeTcxFile tidies the
 // training first and writes it).
 
 #include "foundation/format_settings.h"
@@ -46,7 +46,8 @@ public:
 
 class TTraining;
 
-// The TCX document of a tidied training (TTrainingTidy::tidyForExport), line
-// by line.
-QStringList tcxLinesOf(const TTraining& training, const TFormatSettings& settings, bool noPower,
-                       const QString& gpxEle, int majorVersion, int minorVersion);
+// The TCX file of a tidied training (TTrainingTidy::tidyForExport): its
+// bytes as TFileUtils::writeFile2 writes its lines (a byte order mark, UTF-8,
+// CR LF).
+QByteArray tcxBytesOf(const TTraining& training, const TFormatSettings& settings, bool noPower,
+                      const QString& gpxEle, int majorVersion, int minorVersion);

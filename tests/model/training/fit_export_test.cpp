@@ -472,7 +472,7 @@ TEST(FitExport, TidyStepComesFirstAndTheWritersOnlyRead) {
   };
   const std::vector<size_t> before = entries();
   fitFileOf(*untidied, "/tmp/ride.sptt", false, false, 1, 5, -1, 0);
-  tcxLinesOf(*untidied, untidied->myFormatSettings, false, "0", 1, 5);
+  tcxBytesOf(*untidied, untidied->myFormatSettings, false, "0", 1, 5);
   EXPECT_EQ(entries(), before);
   TTrainingTidy::tidyForExport(*untidied);
   EXPECT_EQ(entries(), (std::vector<size_t>{3, 3}));

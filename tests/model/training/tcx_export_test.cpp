@@ -1,4 +1,5 @@
 #include "fit_export_support.h"
+#include "journal_ride_support.h"
 #include "model/training/tcx_export.h"
 #include "foundation/file_utils.h"
 #include "model/training/training_file.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,17 @@ std::unique_ptr<TTraining> patternRide(const QString& pattern, bool bike = true)
 QByteArray readBytesOf(const QString& name) {
   QFile in(name);
   return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// A recording converts its samples' times through a memo of the last
+// quarter hour on its thread, which other tests may have filled in another
+// zone: a conversion in another quarter makes the next one ask the zone.
+void askTheZoneAgain() {
+  startedTraining()->utcOf(TDateTimeUtils::encodeDateTime(2000, 1, 1, 0, 0, 0));
+}
+
+QByteArray exported(TTraining& t, const QDir& dir, bool noPower = false) {
+  return readBytesOf(writeTcx(t, dir, noPower));
 }
 
 }  // namespace
@@ -252,6 +266,124 @@ TEST(TcxExport, SchemaAndGpsbabelAcceptSimulatedAndRouteRides) {
     // gpsbabel keeps only trackpoints with a position: all of a route ride's.
     const int rows = babel.out.split('\n', Qt::SkipEmptyParts).size() - 1;  // header line
     EXPECT_EQ(rows, route ? points : 0) << babel.out.left(400).toStdString();
+  }
+}
+
+// The exact bytes of the export over unusual rides: laps with a pause
+// between route points and samples, two riders (a runner without power
+// whose name needs escaping and holds text beyond ASCII and a lone
+// surrogate half, a cyclist with odd route texts, distances and cadences),
+// no laps at all, a start outside the four-digit years, and a ride recorded
+// with its journal, rebuilt from it and gone on with (in UTC).
+TEST(TcxExport, OddRidesKeepTheirBytes) {
+  TimeZoneScope zone("Europe/Berlin");
+  const auto twoLaps = [](bool route) {
+    auto t = startedTraining();
+    TLap& first = appendLap(*t, 0, 30000, 25000);
+    TLap& second = appendLap(*t, 30000, 30000);
+    for (int i = 0; i < 20; ++i) {
+      const bool pause = i >= 15 && i < 18;
+      ride(*t, first, i * 1500, (i + 1) * 1500, pause ? -1 : 200, pause ? -1 : 12, 88, 130, pause);
+    }
+    for (int i = 20; i < 40; ++i) ride(*t, second, i * 1500, (i + 1) * 1500, 220, 12, 90, 140);
+    finish(*t);
+    if (route) addRoutePart(*t, 0, 61);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::function<QByteArray(const QDir&)> bytes;
+    const char* sha;
+  };
+  const std::vector<Case> cases = {
+      {"laps and a pause", [&](const QDir& dir) { return exported(*twoLaps(false), dir); },
+       "9425adacc29807f6442786e9d0f082c848a1d5499cec02b323e90b7b7e7938fc"},
+      {"laps and a pause on a route",
+       [&](const QDir& dir) { return exported(*twoLaps(true), dir); },
+       "07d6dfcffb1a94d8b20b21fd3e3c27c1601c8f347971329e00cd7bd8c540b99d"},
+      {"a runner without power",
+       [](const QDir& dir) {
+         auto t = patternRide("aappaaap", false);
+         t->riderName = QString::fromUtf8("Žiri & <Bob> ✓ ") + QChar(0xD83D);
+         t->weight = 71;
+         return exported(*t, dir, true);
+       },
+       "17cda27aa3efdd73fa2a7f7ca5b0683390ce3c11d2dddfabfd4a6778e93fba2f"},
+      {"a cyclist with odd route texts",
+       [](const QDir& dir) {
+         auto t = startedTraining();
+         t->riderName = "Ann";
+         TLap& lap = appendLap(*t, 0, 6000);
+         ride(*t, lap, 0, 1000, 250, 1234567.891, 300, 200);
+         ride(*t, lap, 1000, 2000, 250, 0.1 + 0.2, 90, -1);
+         ride(*t, lap, 2000, 3000, -1, -1, -1, 120, true);
+         ride(*t, lap, 3000, 6000, 180, 9, 80, 110);
+         finish(*t);
+         TTrainingGPXValueList& part = addRoutePart(*t, 0, 7, 0.125);
+         part[1]->lat = QString::fromUtf8("47,5°");
+         part[2]->eleStr = "4.5e2";
+         part[3]->cadence = 400;
+         part[3]->heartrate = -1;
+         part[4]->distance = -3.25;
+         part[5]->power = -7;
+         return exported(*t, dir);
+       },
+       "cf738d422bcc26d6afe71828092ab8242feda89cca50b646ab298b17c8d8fea5"},
+      {"no laps",
+       [](const QDir& dir) {
+         auto t = startedTraining();
+         finish(*t);
+         return exported(*t, dir);
+       },
+       "ae47dae5dc11d3e08231ca9efd11e321e610cc8b3e2dad1bfc1b58e9332c9bcd"},
+      {"a start in the year 900",
+       [](const QDir& dir) {
+         auto t = patternRide("aapa");
+         t->started = TDateTimeUtils::encodeDateTime(900, 5, 1, 18, 4, 7);
+         return exported(*t, dir);
+       },
+       "174298ce7fa331b5a18af0659fa8760e3573cb32e2d85d661c17c92bcad3cfba"},
+      {"a recorded ride",
+       [](const QDir& dir) {
+         TimeZoneScope utc("UTC");
+         askTheZoneAgain();
+         TSimulatedRide live(dir.path());
+         return exported(live.rideAndStop(240), dir);
+       },
+       "569cdc158390540ec3f1d76a234a2fc373eff222accbc8c7858a687b51dbb23a"},
+      {"a rebuilt ride gone on with",
+       [](const QDir& dir) {
+         TimeZoneScope utc("UTC");
+         askTheZoneAgain();
+         QString journal;
+         {
+           TSimulatedRide live(dir.path());
+           for (int s = 0; s < 250; ++s) live.step();
+           journal = live.ride.training->crashFilename;
+         }
+         auto route = straightRoute(400);
+         TRecovered recovered(journal, route.get(), 300000);
+         TTraining& r = *recovered.ride.training;
+         recovered.ride.session->resume(nullptr, true);
+         for (int s = 301; s <= 330; ++s) {
+           recovered.ride.ms = s * 1000;
+           r.addWatt(210, 50, at(s * 1000));
+           r.addBPM(135, at(s * 1000));
+           if (s % 5 == 0) r.combineValues(false, 5);
+         }
+         r.combineValues(true, 10);
+         recovered.ride.session->stop(positionAt(330));
+         return exported(r, dir);
+       },
+       "e34ff59e128a49aea21accaba49c683ece9f46d01b368a0dde6e836a4ea61f08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QByteArray bytes = c.bytes(QDir(dir.path()));
+    EXPECT_GT(bytes.size(), 500);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              c.sha);
   }
 }
 
