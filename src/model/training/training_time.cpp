@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -74,6 +75,13 @@ qint64 TTrainingTime::utcMs(TDateTime local, qint64 hintUtcMs) {
 qint64 TLocalInstants::utcMs(TDateTime local, qint64 hintUtcMs) {
   const qint64 wallMs = TTrainingTime::toMs(local) - kEpochDayMs;
   const qint64 bucket = wallMs >= 0 ? wallMs / kQuarterHourMs : (wallMs + 1) / kQuarterHourMs - 1;
+  const char* zone = std::getenv("TZ");
+  if (zoneSet_ != (zone != nullptr) || (zone != nullptr && zone_ != zone)) {
+    quarters_.clear();
+    last_ = nullptr;
+    zoneSet_ = zone != nullptr;
+    zone_ = zone != nullptr ? zone : "";
+  }
   if (last_ == nullptr || last_->first != bucket) {
     if (lastQuarterOnly_) quarters_.clear();
     auto [it, added] = quarters_.try_emplace(bucket);

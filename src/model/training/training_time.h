@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -53,7 +54,9 @@ public:
 // With lastQuarterOnly only the quarter asked last is kept, for a memo that
 // lives as long as a ride: readings come in order, and a change of the
 // machine's zone moves the wall clock by whole quarter hours into a quarter
-// that is asked again.
+// that is asked again. A new zone setting (TZ) empties the memo, so a
+// quarter asked before it is asked anew (a stored training read after the
+// zone changed may fall in the quarter the clock read last).
 class TLocalInstants {
 public:
   explicit TLocalInstants(bool lastQuarterOnly = false) : lastQuarterOnly_(lastQuarterOnly) {}
@@ -68,4 +71,7 @@ private:
   std::unordered_map<qint64, TQuarter> quarters_;
   const std::pair<const qint64, TQuarter>* last_ = nullptr;
   bool lastQuarterOnly_;
+  // The zone setting the memo was filled under (TZ as the C library reads it).
+  std::string zone_;
+  bool zoneSet_ = false;
 };

@@ -50,8 +50,9 @@ TEST(LocalInstants, SameInstantsAsTheZoneAroundEveryChange) {
 }
 
 // A training keeps its memo for the whole ride: after a change of the
-// machine's zone the clock reads another quarter hour, and every quarter
-// asked from then on follows the new zone, the ones asked before included.
+// machine's zone every quarter asked from then on follows the new zone, the
+// ones asked before included, the last one asked too (a stored training read
+// after the change may fall in it).
 TEST(LocalInstants, LastQuarterOnlyFollowsAChangeOfZone) {
   const QDate day(2024, 6, 3);
   TLocalInstants instants(true);
@@ -61,7 +62,7 @@ TEST(LocalInstants, LastQuarterOnlyFollowsAChangeOfZone) {
     instants.utcMs(wall(day, 11 * 60));
   }
   TimeZoneScope newYork("America/New_York");
-  for (int minutes : {5 * 60, 10 * 60, 12 * 60})
+  for (int minutes : {11 * 60, 5 * 60, 10 * 60, 12 * 60})
     EXPECT_EQ(instants.utcMs(wall(day, minutes)), TTrainingTime::utcMs(wall(day, minutes))) << minutes;
 }
 
