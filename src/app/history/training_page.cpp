@@ -53,6 +53,7 @@ constexpr int kButtonsLeft = 10;    // the header's first button without the act
 constexpr int kOpenWidth = 120;
 constexpr int kOptionsWidth = 150;  // the display-options box
 constexpr int kLapWidth = 80;
+constexpr int kLapRowHeight = 20;   // a row of the laps grid
 constexpr int kAutoSwitchWidth = 120;
 constexpr int kEditRow = 28;
 constexpr int kFoldWidth = 14;      // a fold control beside the grid or the pictures
@@ -366,14 +367,26 @@ int TTrainingPage::pageTop() {
 }
 
 int TTrainingPage::chartLeft() const {
-  return (folds_.lapsFolded ? 0 : view_.table().gridWidth()) + kFoldWidth + kGap;
+  return (folds_.lapsFolded ? 0 : lapsWidth()) + kFoldWidth + kGap;
+}
+
+int TTrainingPage::lapsWidth() const { return scaled(view_.table().gridWidth()); }
+
+void TTrainingPage::sizeGridCells(bool always) {
+  const double zoom = links.zoom ? links.zoom() : 1.0;
+  if (!always && zoom == gridCellsZoom) return;
+  gridCellsZoom = zoom;
+  const TTrainingLapsTable& table = view_.table();
+  for (int c = 0; c < model->columnCount(); ++c) grid->setGridColumnWidth(c, scaled(table.columnWidth(c)));
+  grid->applyRows(scaled(kLapRowHeight));
 }
 
 void TTrainingPage::place() {
   placeHeader();
   const int top = pageTop() + scaled(kHeaderHeight) + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
-  const int gridWidth = folds_.lapsFolded ? 0 : view_.table().gridWidth();
+  const int gridWidth = folds_.lapsFolded ? 0 : lapsWidth();
+  sizeGridCells(false);
   grid->setGeometry(0, top, gridWidth, height);
   grid->setVisible(!folds_.lapsFolded);
   const int foldTop = top + std::max(0, height / 2 - kFoldWidth);
@@ -536,17 +549,14 @@ void TTrainingPage::fillGrid(bool full) {
   const bool rebuild = full || model->rowCount() != rows || model->columnCount() != columns;
   if (rebuild) {
     model->reset(rows, columns);
-    for (int c = 0; c < columns; ++c) {
-      model->setHeader(c, table.cell(0, c));
-      grid->setGridColumnWidth(c, table.columnWidth(c));
-    }
+    for (int c = 0; c < columns; ++c) model->setHeader(c, table.cell(0, c));
   }
   for (int row = 0; row < rows; ++row)
     for (int c = 0; c < columns; ++c) {
       const QString text = table.cell(row + 1, c);
       if (rebuild || model->cell(row, c) != text) model->setCell(row, c, text);
     }
-  if (rebuild) grid->applyRows(20);
+  if (rebuild) sizeGridCells(true);
 }
 
 void TTrainingPage::showHeader(const TTrainingHeader& header, bool full) {
@@ -759,7 +769,7 @@ void TTrainingPage::tiTrainingsClick() {
   pictures = {};
   bpmZones->clear();
   wattZones->clear();
-  const int width = tab->width() - view_.table().gridWidth() - 10;
+  const int width = tab->width() - lapsWidth() - 10;
   chart->setPixmap(QPixmap::fromImage(TTrainingCharts::emptyState(width, grid->height())));
   place();
 }

@@ -139,6 +139,10 @@ private:
   int infoAreaHeight() const;
   // A design size of the header at the zoom (never below the design).
   int scaled(int design) const;
+  // The laps grid's width, columns and rows: the design's at the zoom, as
+  // its font (sized again where the zoom changed since they were set).
+  int lapsWidth() const;
+  void sizeGridCells(bool always);
   int chartLeft() const;
   // Where the page's own controls start: below the ride panel while it is
   // shown over this tab, else at the top.
@@ -170,6 +174,7 @@ private:
   QLabel* lTrainingsDate = nullptr;
   QLabel* lTrainingsDevices = nullptr;
   TGridView* grid;
+  double gridCellsZoom = 0;  // the zoom the grid's cells were sized at
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;

@@ -305,7 +305,13 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
       const float panel = need <= 300 ? 2 * need : need + 300;
       width = std::max(width, 2 * (panel + 5) + 4);
     } else {
-      width = std::max(width, 2 * need + singleValuesWidth(r) + 40);
+      // The devices block takes what its slots lack from the spare before
+      // the spare is shared (see placeBlocks): it holds them from half of
+      // what the values block leaves on, or, beyond a profile block of 300,
+      // from where that half and the spare beside it (less the pixels kept
+      // between the blocks) reach them.
+      const float half = need <= 300 ? need : (need + 300 + 7 * screenPixel()) / 2;
+      width = std::max(width, 2 * half + singleValuesWidth(r) + 40);
     }
   }
   return {width, height};
@@ -419,6 +425,23 @@ void TConnectionsLayout::onWholePixels(const QString& panel) {
   store.setRect(panel, {x, y, up(r.x + r.width) - x, up(r.y + r.height) - y});
 }
 
+float TConnectionsLayout::screenPixel() const {
+  const double zoom = ports.zoom ? ports.zoom() : 0;
+  return zoom > 0 ? float(1 / zoom) : 0.0f;
+}
+
+void TConnectionsLayout::valuesOnWholePixels(const QString& values, float next) {
+  // The BMI line ends on the values block's far edge: on whole pixels, that
+  // edge rounded up (into the gap before the next block, never past it),
+  // the block keeps the line's last pixel wherever the shares put it.
+  const double zoom = ports.zoom ? ports.zoom() : 0;
+  if (zoom <= 0) return;
+  const TLogicalRect r = store.rect(values);
+  const float x = float(std::nearbyint(double(r.x) * zoom) / zoom);
+  const float end = std::min(next, float(std::ceil(double(r.x + r.width) * zoom - 1e-3) / zoom));
+  store.setRect(values, {x, r.y, std::max(0.0f, end - x), r.height});
+}
+
 void TConnectionsLayout::placeBlocks(int r, bool both) {
   TGeometryStore& s = store;
   const QString general = generalOf(r), values = valuesOf(r), devices = devicesOf(r);
@@ -454,24 +477,33 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
                "->" + QString::number(double(spare)));
   out = {profile, valuesWidth, devicesWidth, spare, spare};
   if (spare > 0) {
+    // Where the share would leave the devices block narrower than its
+    // slots' row (a values block widened for its texts), the block takes
+    // what it lacks from the spare first; the rest is shared. A screen
+    // pixel a unit stays shared, so the blocks keep a pixel between them.
+    const float lack =
+        std::clamp(slotRowWidth(r, false) - devicesWidth, 0.0f, std::max(0.0f, spare - 7 * screenPixel()));
+    const float shared = spare - lack;
+    const float devices = devicesWidth + lack;
     // The width class is read before the devices block grows.
     if (devicesWidth < 450) {
-      const float u = spare / 7;
-      out = {profile + 0.5f * u, valuesWidth + 0.5f * u, devicesWidth + 4 * u, u, spare};
+      const float u = shared / 7;
+      out = {profile + 0.5f * u, valuesWidth + 0.5f * u, devices + 4 * u, u, spare};
     } else if (devicesWidth <= 500) {
-      const float u = spare / 6;
-      out = {profile + u, valuesWidth + u, devicesWidth + 2 * u, u, spare};
+      const float u = shared / 6;
+      out = {profile + u, valuesWidth + u, devices + 2 * u, u, spare};
     } else if (devicesWidth <= 700) {
-      const float u = spare / 6;
-      out = {profile + u, valuesWidth + u, devicesWidth + u, 1.5f * u, spare};
+      const float u = shared / 6;
+      out = {profile + u, valuesWidth + u, devices + u, 1.5f * u, spare};
     } else {
-      const float u = spare / 6;
-      out = {profile + u, valuesWidth + u, devicesWidth, 2 * u, spare};
+      const float u = shared / 6;
+      out = {profile + u, valuesWidth + u, devices, 2 * u, spare};
     }
   }
   s.setWidth(general, out.profile);
   s.setRect(values, {px + out.profile + out.gap, py, out.values, ph});
   s.setRect(devices, {s.x(values) + out.values + out.gap, py, out.devices, ph});
+  valuesOnWholePixels(values, s.x(devices));
   static constexpr float kRowsAlone[kProfileRows] = {5, 42, 79, 116, 153, 190, 227, 264};
   for (int row = 0; row < kProfileRows; ++row)
     for (const QString& name : profileRow(row, r)) s.setY(name, kRowsAlone[row]);

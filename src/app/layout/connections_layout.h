@@ -144,6 +144,9 @@ private:
   float rowsFoot() const;
   void placeArea(const QString& sender);
   bool placePanels(const QString& sender);
+  // One screen pixel in logical units (0: the zoom is not known).
+  float screenPixel() const;
+  void valuesOnWholePixels(const QString& values, float next);
   void placeBlocks(int r, bool both);
   void placeLog();
   void placeSlotLabels();

@@ -529,20 +529,22 @@ namespace {
 // gave it: the program setting another one makes the font the control's own.
 const char* const kParentFont = "fontTakenFromParent";
 
+bool sameSize(const QFont& a, const QFont& b) {
+  return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
+}
+
 // Whether the control's size is the program's, its owner's or its style
 // sheet's rather than its parent's. Only what marks a control tells it: a
 // size that merely equals the parent's says nothing. A style sheet of the
 // control's own sets its size only with a font rule: without one Qt gives
-// the control the application's font, whatever its parent shows.
+// the control the application's font, whatever its parent shows. An owner
+// that changed only the style of the size it took (bold, italic) leaves
+// the size its parent's.
 bool hasOwnFontSize(const QWidget* control) {
   if (control->styleSheet().contains(QLatin1String("font"), Qt::CaseInsensitive)) return true;
   if (!control->testAttribute(Qt::WA_SetFont)) return false;
   const QVariant taken = control->property(kParentFont);
-  return !taken.isValid() || taken.value<QFont>() != control->font();
-}
-
-bool sameSize(const QFont& a, const QFont& b) {
-  return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
+  return !taken.isValid() || !sameSize(taken.value<QFont>(), control->font());
 }
 
 // The control takes its parent's size, and keeps its other traits.

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <vector>
 
 namespace {
@@ -290,6 +291,58 @@ TEST_F(TrainingTab, TheHeaderGrowsWithTheZoom) {
     EXPECT_LT(date->geometry().bottom(), grid->geometry().top());
     EXPECT_GE(open->height(), QFontMetrics(open->font()).height() + 6);
   }
+}
+
+// The laps grid at the window's zoom: its font grows with the zoom, and so
+// do its rows and columns. Every row of a stored training holds a line of
+// the font, and a cell whose text shows whole at zoom 100 (the totals, the
+// best powers) shows it whole at 150 too; at 100 the grid keeps the
+// design's rows of 20 and columns.
+TEST_F(TrainingTab, TheLapsGridsCellsGrowWithTheZoom) {
+  double zoom = 1;
+  TTrainingPageLinks links;
+  links.zoom = [&zoom] { return zoom; };
+  page.setLinks(links);
+  auto training = startedTraining();
+  training->durationBrutto = training->durationNetto = 300000;
+  addSeconds(*training, 0, 300, 200, 130, 90);
+  page.setShownTraining([&training] { return training.get(); });
+  auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
+  ASSERT_NE(grid, nullptr);
+  std::set<std::pair<int, int>> wholeAt100;
+  for (const auto& [z, pixels] : {std::pair{1.0, 14}, std::pair{1.5, 21}}) {
+    SCOPED_TRACE(pixels);
+    zoom = z;
+    QFont font = tab.font();
+    font.setPixelSize(pixels);
+    tab.setFont(font);
+    page.tiTrainingsClick();
+    const QAbstractItemModel& model = *grid->model();
+    ASSERT_GT(model.rowCount(), 4);
+    if (z == 1.0) {
+      EXPECT_EQ(grid->rowHeight(0), 20);
+      EXPECT_EQ(grid->columnWidth(0), 53);
+    }
+    const QFontMetricsF metrics(grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      EXPECT_GE(grid->rowHeight(row) - 1 + 0.5, metrics.height()) << "row " << row;
+      for (int column = 0; column < model.columnCount(); ++column) {
+        const QString text = model.index(row, column).data().toString();
+        if (text.isEmpty() || grid->isColumnHidden(column)) continue;
+        const bool whole = metrics.horizontalAdvance(text) <= grid->columnWidth(column) - 1 - 2 * margin + 0.5;
+        if (z == 1.0 && whole) wholeAt100.insert({row, column});
+        if (z != 1.0 && wholeAt100.count({row, column}))
+          EXPECT_TRUE(whole) << "row " << row << " column " << column << " cuts \"" << text.toStdString()
+                             << "\" at " << grid->columnWidth(column) << " px";
+      }
+    }
+    // The grid holds its columns without a scroll bar across them.
+    int columns = 0;
+    for (int column = 0; column < model.columnCount(); ++column) columns += grid->columnWidth(column);
+    EXPECT_LE(columns, grid->viewport()->width()) << "the columns pass the grid";
+  }
+  EXPECT_FALSE(wholeAt100.empty());
 }
 
 // During a ride the grid keeps its rows: only the cells whose text changed

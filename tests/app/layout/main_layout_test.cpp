@@ -179,6 +179,33 @@ TEST_F(TMainLayoutTest, EveryControlWithoutASizeOfItsOwnShowsTheWindowsSizeAtThe
   }
 }
 
+// An owner that changes a control's style (bold, italic: a status text or
+// a search button as the label list shows it) leaves its size the
+// window's: the next zoom gives it that zoom's size, and keeps the style.
+TEST_F(TMainLayoutTest, AStyleChangedByItsOwnerKeepsAControlOnTheWindowsSize) {
+  const TProgramLook look;
+  zoomTo(100);
+  QWidget* page = window.page("tiPreferences");
+  ASSERT_NE(page, nullptr);
+  window.tabControl()->setCurrentWidget(page);
+  auto* search = new QPushButton("Search New", page);
+  search->show();
+  QApplication::processEvents();
+  zoomTo(150);
+  ASSERT_EQ(QFontInfo(search->font()).pixelSize(), rootPixels(150));
+  QFont bold = search->font();
+  bold.setBold(true);
+  bold.setStrikeOut(false);
+  search->setFont(bold);
+  for (const int zoom : {100, 150, 100}) {
+    SCOPED_TRACE(zoom);
+    zoomTo(zoom);
+    EXPECT_EQ(QFontInfo(search->font()).pixelSize(), rootPixels(zoom));
+    EXPECT_TRUE(search->font().bold());
+  }
+  delete search;
+}
+
 // A zoom changed while another tab shows leaves that tab's controls as they
 // are, as it leaves their places; they take the new size when it shows.
 TEST_F(TMainLayoutTest, AHiddenTabsControlsTakeTheZoomsSizeWhenTheTabShows) {

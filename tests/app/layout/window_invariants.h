@@ -254,7 +254,10 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
 // zoom). The check asks what Qt asks before it
 // elides: the text's advance in the font it is drawn in against the room
 // its rectangle leaves.
+inline void expectWholeGridRows(TMainLayout& layout);
+
 inline void expectWholeTexts(TMainLayout& layout) {
+  expectWholeGridRows(layout);
   for (const QString name : {"lConnectionsBMI1", "lConnectionsBMI2"}) {
     auto* label = qobject_cast<QLabel*>(layout.adapter().widget(name));
     if (!label || !label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
@@ -288,6 +291,43 @@ inline void expectWholeTexts(TMainLayout& layout) {
       EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), room + 0.5)
           << "sgExercise row " << row << " column " << column << " cuts \"" << text.toStdString() << "\" at "
           << grid->columnWidth(column) << " px";
+    }
+  }
+}
+
+// The grids whose rows the program sets to a height of its own: each shown
+// row is as high as the line of every text it holds, in the font the text
+// is drawn in (the cell's own or the grid's at the zoom), less the grid
+// line; a lower row shows its texts cut at the top and the foot.
+inline void expectWholeGridRows(TMainLayout& layout) {
+  for (const QString name : {"sgTrainingLaps", "sgRider1", "sgRider2", "sgStorage", "sgStorageFiles",
+                             "sgDownloads", "sgPlayList", "sgPlayList2", "sgPlayFiles", "sgExercise",
+                             "sgEditorPlayList", "sgEditorPlayList2"}) {
+    auto* grid = qobject_cast<QTableView*>(layout.adapter().widget(name));
+    if (!grid || !grid->isVisible() || !grid->model()) continue;
+    const QAbstractItemModel& model = *grid->model();
+    const int line = grid->showGrid() ? 1 : 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      if (grid->isRowHidden(row) || grid->rowHeight(row) <= 0) continue;
+      // The row's tallest line, and a text drawn in it.
+      double needed = 0;
+      QString tallest;
+      for (int column = 0; column < model.columnCount(); ++column) {
+        if (grid->isColumnHidden(column) || grid->columnWidth(column) <= 0 || grid->rowSpan(row, column) > 1)
+          continue;
+        const QModelIndex index = model.index(row, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.trimmed().isEmpty() || text.contains('\n')) continue;
+        QFont font = grid->font();
+        if (const QVariant own = index.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
+        if (const double height = QFontMetricsF(font).height(); height > needed) {
+          needed = height;
+          tallest = text;
+        }
+      }
+      EXPECT_LE(needed, grid->rowHeight(row) - line + 0.5)
+          << name.toStdString() << " row " << row << " cuts \"" << tallest.toStdString() << "\" at "
+          << grid->rowHeight(row) << " px high (its line " << needed << " px)";
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <QFontInfo>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 
 #include <map>
@@ -131,15 +132,17 @@ QJsonObject everyPage(TSpindoraF& window, const QString& screens) {
   return record;
 }
 
-// The zoom as the rider turns it: the preferences' plus button, 10 a click.
+// The zoom as the rider turns it: the preferences' plus or minus button, 10
+// a click.
 void zoomTo(const TWindowView& view, int percent) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
   ASSERT_NO_FATAL_FAILURE(waitShown(view, "tiPreferences"));
   auto* slider = view.find<QSlider>("tbConfigScale");
   ASSERT_NE(slider, nullptr);
-  while (slider->value() * 5 < percent) {
+  while (slider->value() * 5 != percent) {
     const int before = slider->value();
-    ASSERT_NO_FATAL_FAILURE(clickShown(view, "btConfigScalePlus"));
+    ASSERT_NO_FATAL_FAILURE(
+        clickShown(view, slider->value() * 5 < percent ? "btConfigScalePlus" : "btConfigScaleMinus"));
     ASSERT_TRUE(waitUntil([&] { return slider->value() != before; }, 5000));
     settle();
   }
@@ -263,6 +266,51 @@ TEST(RideLiveZoom, ALiveZoomLaysTheWindowOutAsAStartAtThatZoom) {
   }
   for (const auto& [name, reason] : knownDifferences())
     if (!seen.count(name)) std::printf("[ KNOWN    ] %s no longer differs (%s)\n", qPrintable(name), qPrintable(reason));
+}
+
+// The Rider tab's slot labels take the compact size 10 in a window below
+// 1400 logical pixels and keep it from 1400 on: after a round trip through
+// zoom 150 their font is not the one they had, their places are.
+QJsonObject withoutKeptFonts(QJsonObject page) {
+  for (auto it = page.begin(); it != page.end(); ++it) {
+    static const QRegularExpression kept("^lConnections(BPM|RPM|Power|Trainer)[12](II)?(Status)?$");
+    if (!kept.match(it.key().section('/', -1)).hasMatch()) continue;
+    QJsonArray place = it.value().toArray();
+    place.removeLast();
+    it.value() = place;
+  }
+  return page;
+}
+
+// The zoom turned up to 150 and down to 100 again while the program runs:
+// every page shows as it did at 100 before the round trip, nothing left at
+// the place, size or font the larger zoom gave it (but the fonts the rules
+// keep).
+TEST(RideLiveZoom, BackTo100ThePagesShowAsBefore) {
+  QJsonObject before, after;
+  EXPECT_EQ(runRideProgram([&](TSpindoraF& window) {
+              const TWindowView view{window};
+              ASSERT_NO_FATAL_FAILURE(firstStart(view));
+              window.resize(kWindowSize);
+              // Each page twice at 100: what a second visit shows.
+              everyPage(window, "");
+              before = everyPage(window, "back_before");
+              ASSERT_FALSE(::testing::Test::HasFatalFailure());
+              ASSERT_NO_FATAL_FAILURE(zoomTo(view, 150));
+              everyPage(window, "");
+              ASSERT_NO_FATAL_FAILURE(zoomTo(view, 100));
+              after = everyPage(window, "back_after");
+            }),
+            0);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (const TPage& page : pages()) {
+    SCOPED_TRACE(page.name);
+    ASSERT_TRUE(before.contains(page.name) && after.contains(page.name));
+    const QStringList lines =
+        differences(withoutKeptFonts(after[page.name].toObject()), withoutKeptFonts(before[page.name].toObject()));
+    EXPECT_TRUE(lines.isEmpty()) << lines.size() << " controls differ (live: after the round trip, started: "
+                                 << "before it):\n" << lines.join('\n').toStdString();
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QSlider>
 #include <QTextStream>
@@ -253,7 +254,17 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) { return openMenu(v, "Startpage") && clickButton(v, "btWizardDownloadCloud"); },
        "tiDownload"},
       {"rider", [](const TWindowView& v) { return openMenu(v, "Profile") && shows(v, "tiConnections"); },
-       "tiConnections"},
+       "tiConnections", 0, {}, false, {}, {}, {}, {}, false,
+       // From 1600 wide on one rider's blocks fit the tab's width: it
+       // never scrolls sideways.
+       [](const TWindowView& v) {
+         auto* scroll = v.find<QScrollArea>("sbConnections");
+         auto* second = v.find<QWidget>("pConnections2");
+         if (!scroll || !scroll->isVisible() || !scroll->widget() || v.window.width() < 1600 ||
+             (second && second->isVisible()))
+           return;
+         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width() + 1) << "the Rider tab scrolls sideways";
+       }},
       {"zones", menuTab("Profile", "tiZones"), "tiZones"},
       {"watt_bpm", menuTab("Profile", "tiBPM"), "tiBPM"},
       {"bpm_table", menuTab("Profile", "tiBPM2"), "tiBPM2"},

@@ -275,6 +275,38 @@ TEST_F(TRiderTabWindowTest, TheBMILineIsWholeInEveryWindowAndAfterANewWeight) {
   expectWindowInvariants(layout, false);
 }
 
+// One rider at 1600x900, zoom 150, with a long BMI line: the three blocks
+// fit the tab's width (the page does not scroll sideways), the BMI line
+// shows whole and the slots' check boxes keep their captions whole beside
+// the combos.
+TEST_F(TRiderTabWindowTest, OneRiderFitsTheTabsWidthAt1600x900Zoom150) {
+  TRider* anna = addRider("Anna");
+  auto details = std::make_unique<TRiderDetails>();
+  details->weight = 725;
+  details->height = 1800;
+  anna->riderDetailsList.push_back(std::move(details));
+  page->displayRider(anna, 0);
+  showPendingTexts();
+  resizeTo({{1600, 900}, 150});
+  auto* scroll = qobject_cast<QScrollArea*>(widget("sbConnections"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(widget("pConnections")->width(), scroll->viewport()->width() + 1)
+      << "blocks " << at("pConnections1General").width() << "/" << at("pConnections1Values").width() << "/"
+      << at("pConnections1Devices").width() << " on a tab of " << window.page("tiConnections")->width();
+  expectWhole("lConnectionsBMI1");
+  int boxes = 0;
+  for (const QCheckBox* box : widget("pConnections1Devices")->findChildren<QCheckBox*>()) {
+    if (!box->isVisible() || box->text().isEmpty()) continue;
+    ++boxes;
+    EXPECT_GE(box->width() + 1, QFontMetricsF(box->font()).horizontalAdvance(box->text()))
+        << box->objectName().toStdString() << " \"" << box->text().toStdString() << "\"";
+    if (const QWidget* combo = widget("e" + box->objectName().mid(2)))
+      EXPECT_LE(box->geometry().right(), combo->x()) << box->objectName().toStdString();
+  }
+  EXPECT_GT(boxes, 0);
+  expectWindowInvariants(layout, false);
+}
+
 // In phone mode two profiles still show one panel across the page.
 TEST_F(TRiderTabWindowTest, PhoneModeKeepsOnePanelAcrossWithTwoProfiles) {
   phone = true;
