@@ -56,12 +56,33 @@ struct TCell {
   }
 };
 
+const QSize kSizes[] = {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)};
+const int kZooms[] = {100, 150};
+const char* const kStyles[] = {"Dark", "Light"};
+
+// The cells in the order they run: a style's cells one after the other, as
+// a style switch restyles every control of the program (under the
+// sanitizers it takes longer than laying out all pages of a cell), where a
+// size or a zoom only lays the window out again. The live switch between
+// styles has its own test below.
 std::vector<TCell> matrix() {
   std::vector<TCell> cells;
-  for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)})
-    for (int zoom : {100, 150})
-      for (const char* style : {"Dark", "Light"}) cells.push_back({size, zoom, style});
+  for (const char* style : kStyles)
+    for (const QSize size : kSizes)
+      for (int zoom : kZooms) cells.push_back({size, zoom, style});
   return cells;
+}
+
+// The index page's place of a cell: by size, then zoom, then style.
+int indexPlace(const QString& cellName) {
+  int place = 0;
+  for (const QSize size : kSizes)
+    for (int zoom : kZooms)
+      for (const char* style : kStyles) {
+        if (TCell{size, zoom, style}.name() == cellName) return place;
+        ++place;
+      }
+  return place;
 }
 
 // How a page went in one cell, for the index page.
@@ -693,7 +714,8 @@ void everyPageInEveryCell(TSpindoraF& window) {
         if (all[i].name == name) return i;
       return all.size();
     };
-    return order(a.page) < order(b.page);
+    if (order(a.page) != order(b.page)) return order(a.page) < order(b.page);
+    return indexPlace(a.cell) < indexPlace(b.cell);
   });
   writeIndex();
   std::printf("screenshots: %s/index.html\n", qPrintable(matrixFolder()));
