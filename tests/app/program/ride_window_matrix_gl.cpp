@@ -60,16 +60,17 @@ const QSize kSizes[] = {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)};
 const int kZooms[] = {100, 150};
 const char* const kStyles[] = {"Dark", "Light"};
 
-// The cells in the order they run: a style's cells one after the other, as
-// a style switch restyles every control of the program (under the
-// sanitizers it takes longer than laying out all pages of a cell), where a
-// size or a zoom only lays the window out again. The live switch between
+// The cells in the order they run, the costliest change least often: a
+// style switch restyles every control of the program (under the sanitizers
+// it takes longer than laying out all pages of a cell), a new zoom lays out
+// every page again, a new size only the window. So a style's cells run one
+// after the other, and within a style a zoom's. The live switch between
 // styles has its own test below.
 std::vector<TCell> matrix() {
   std::vector<TCell> cells;
   for (const char* style : kStyles)
-    for (const QSize size : kSizes)
-      for (int zoom : kZooms) cells.push_back({size, zoom, style});
+    for (int zoom : kZooms)
+      for (const QSize size : kSizes) cells.push_back({size, zoom, style});
   return cells;
 }
 
