@@ -79,6 +79,9 @@ COMMANDS=(
   # independent checkers of the files the program writes, and of its mails
   "xmllint libxml2-utils" "gpsbabel gpsbabel" "unzip unzip" "zip zip" "python3 python3"
   "jq jq"
+  # the tests' screenshot writer: its files' chunks and packed rows, and
+  # their pixels against the library writer's
+  "pngcheck pngcheck" "compare imagemagick" "identify imagemagick"
   # the two-program window test's requests to the cloud service, as a rider
   # or an organizer would send them by hand
   "curl curl"

@@ -9,6 +9,7 @@
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "model/workout/exercise_list.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,7 +23,7 @@ namespace {
 void screenshot(QWidget& window, const QString& name) {
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  EXPECT_TRUE(window.grab().save(folder + "/exercise_panel_" + name + ".png"));
+  EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/exercise_panel_" + name + ".png"));
 }
 
 }  // namespace

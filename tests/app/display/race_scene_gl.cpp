@@ -6,6 +6,7 @@
 #include "event_waits.h"
 #include "app/display/race_scene.h"
 #include "app/shell/rider_display_worker.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -33,7 +34,7 @@ void screenshot(QWidget& widget, TRaceScene& scene, int lanes, const QString& na
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
   const QImage shot = widget.grab().toImage();
-  EXPECT_TRUE(shot.save(folder + "/race_scene_" + name + ".png"));
+  EXPECT_TRUE(sptest::TTestShot::save(shot, folder + "/race_scene_" + name + ".png"));
   const qreal ratio = shot.devicePixelRatio();
   for (int lane = 1; lane <= lanes; ++lane) {
     QGraphicsItem* kayak = scene.item("KAYAK" + QString::number(lane));

@@ -6,6 +6,7 @@
 #include "ui/tab_control.h"
 #include "window_driving.h"
 #include "window_invariants.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -119,7 +120,7 @@ protected:
   void saveScreenshot(const QString& name) {
     const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
     QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + "/editor_page_" + name + ".png"));
+    EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/editor_page_" + name + ".png"));
   }
 
   int mode = GetParam();

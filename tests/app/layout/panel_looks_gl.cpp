@@ -12,6 +12,7 @@
 #include "foundation/config_list.h"
 #include "test_paths.h"
 #include "ui/grid_view.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ protected:
   static void save(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
     QDir().mkpath(folder);
-    EXPECT_TRUE(widget->grab().save(folder + "/" + name + ".png"));
+    EXPECT_TRUE(sptest::TTestShot::save(widget->grab(), folder + "/" + name + ".png"));
   }
 
   // A point of the grid's viewport below its last row, in the grid's image.

@@ -8,6 +8,7 @@
 
 #include "app/display/exercise_chart_view.h"
 #include "app/layout/race_logo.h"
+#include "test_shot.h"
 
 #include <QDir>
 #include <QImage>
@@ -139,10 +140,9 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   QDir().mkpath(folder);
   const QString file = folder + "/ride_" + QString::fromStdString(caseName(c)) + ".png";
   QApplication::processEvents();
-  // The window's own rendering, lightly compressed: fetching the whole
-  // screen image from the X server and packing it tightly took a sixth of
-  // this program's time over its 240 cases, most of it at the large sizes.
-  EXPECT_TRUE(w.window.grab().save(file, "PNG", 60)) << file.toStdString();
+  // The window's own rendering: fetching the whole screen image from the
+  // X server took a sixth of this program's time over its 240 cases.
+  EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), file));
 }
 
 // The gauges' rings switch with the view, not on a second pass, and the
@@ -251,7 +251,7 @@ TEST(RideScreenRaceLogo, TheLogoStandsBesideTheSessionClock) {
     EXPECT_TRUE(view->parentWidget()->rect().contains(view->geometry())) << view->geometry().x();
     const QString file = folderName + "/race_logo_" + QString::number(zoom) + ".png";
     QApplication::processEvents();
-    EXPECT_TRUE(w.window.screen()->grabWindow(w.window.winId()).save(file)) << file.toStdString();
+    EXPECT_TRUE(sptest::TTestShot::save(w.window.screen()->grabWindow(w.window.winId()), file));
   }
   // A workout without a picture: the logo shows what it had.
   logo.show({});

@@ -8,6 +8,7 @@
 #include "app/shell/spindora_f.h"
 #include "app/shell/tab_pages.h"
 #include "ui/logical_geometry.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ protected:
   void screenshot(const QString& name) {
     const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
     QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + "/menu_" + name + ".png"));
+    EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/menu_" + name + ".png"));
   }
 
   TShellContext context;

@@ -8,6 +8,7 @@
 #include "ui/tab_control.h"
 #include "window_driving.h"
 #include "window_invariants.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -363,7 +364,8 @@ TEST_F(TWebPagesWindowTest, TheSessionTableStandsBesideTheVideoChat) {
     EXPECT_EQ(sound->height(), reload->height());
   }
   QDir().mkpath(QStringLiteral(SPINDORA_SCREENS_DIR));
-  EXPECT_TRUE(window.grab().save(QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
+  EXPECT_TRUE(
+      sptest::TTestShot::save(window.grab(), QStringLiteral(SPINDORA_SCREENS_DIR) + "/web_pages_session_table.png"));
   // The player page shows again: its layout takes them back.
   TGroupGridLayout::takePlayFilesPlace(store);
   layout.commit();

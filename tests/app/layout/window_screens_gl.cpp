@@ -7,6 +7,7 @@
 #include "foundation/config_list.h"
 #include "test_paths.h"
 #include "window_invariants.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ TEST_P(TWindowScreensTest, LaidOutOnTheScreen) {
                                     .arg(c.size.height())
                                     .arg(c.zoom)
                                     .arg(c.style);
-  EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+  EXPECT_TRUE(sptest::TTestShot::save(window.grab(), file));
 }
 
 std::vector<TScreenCase> screenCases() {

@@ -12,6 +12,7 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "test_shot.h"
 
 #include <QHeaderView>
 #include <QScreen>
@@ -61,7 +62,8 @@ QString saveScreen(QWidget& window, const QString& name) {
   QDir().mkpath(QFileInfo(file).absolutePath());
   QScreen* screen = window.screen();
   const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
-  EXPECT_TRUE(screen && screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file));
+  EXPECT_TRUE(screen && sptest::TTestShot::save(
+      screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()), file));
   std::printf("screenshot: %s\n", qPrintable(file));
   return file;
 }

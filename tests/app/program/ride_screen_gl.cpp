@@ -23,6 +23,7 @@
 #include "model/rider/rider.h"
 #include "model/training/training_upload_list.h"
 #include "platform/ble/sim_peripherals.h"
+#include "test_shot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -207,7 +208,7 @@ protected:
   void screenshot(const QString& name) {
     const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
     QDir().mkpath(folder);
-    EXPECT_TRUE(window->grab().save(folder + "/ride_screen_" + name + ".png"));
+    EXPECT_TRUE(sptest::TTestShot::save(window->grab(), folder + "/ride_screen_" + name + ".png"));
   }
   QString text(const QString& label) const { return panel->display().headerText(label); }
 

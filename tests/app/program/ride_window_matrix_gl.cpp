@@ -19,6 +19,7 @@
 #include "app/layout/main_layout.h"
 #include "ui/grid_model.h"
 #include "ui/style_colours.h"
+#include "test_shot.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -418,7 +419,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
         << "the " << pass << " re-layout changes something";
   QDir().mkpath(matrixFolder());
   shot.file = page.name + "_" + cell.name() + ".png";
-  EXPECT_TRUE(view.window.grab().save(matrixFolder() + "/" + shot.file, "PNG", 60));
+  EXPECT_TRUE(sptest::TTestShot::save(view.window.grab(), matrixFolder() + "/" + shot.file));
 }
 
 void skipped(const TPage& page, const TCell& cell, const QString& why) {

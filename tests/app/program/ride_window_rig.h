@@ -26,6 +26,7 @@
 #include "platform/ble/sim_ble_backend.h"
 #include "platform/ble/sim_peripherals.h"
 #include "foundation/mlog.h"
+#include "test_shot.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -161,7 +162,7 @@ inline bool makeMediaFile(const QString& file, const QStringList& arguments) {
 inline void screenshot(QWidget& window, const QString& name) {
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  EXPECT_TRUE(window.grab().save(folder + "/" + screensPrefix + "_" + name + ".png"));
+  EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/" + screensPrefix + "_" + name + ".png"));
 }
 
 // What the rider sees, in a failed run's output.

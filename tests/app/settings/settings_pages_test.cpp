@@ -11,6 +11,7 @@
 #include "foundation/translation.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
+#include "test_shot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,7 +219,7 @@ TEST_F(SettingsPagesInTheWindow, Screenshots) {
   for (const char* page : {"tiPreferences", "tiConfig", "tiBrowserConfig"}) {
     QWidget* host = window.page(page);
     host->resize(1166, 640);
-    EXPECT_TRUE(host->grab().save(QString(SPINDORA_SCREENS_DIR) + "/settings_" + page + ".png"));
+    EXPECT_TRUE(sptest::TTestShot::save(host->grab(), QString(SPINDORA_SCREENS_DIR) + "/settings_" + page + ".png"));
   }
 }
 #endif

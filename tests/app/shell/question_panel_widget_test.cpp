@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include "shell_test_support.h"
+#include "test_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
   }
   QImage shot(const QString& name) {
     const QImage image = window->grab().toImage();
-    image.save(QDir::current().filePath(name));
+    EXPECT_TRUE(sptest::TTestShot::save(image, QDir::current().filePath(name)));
     return image;
   }
 
