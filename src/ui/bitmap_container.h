@@ -19,8 +19,13 @@ public:
   static bool contains(const QString& name);
   // The picture at size device-independent pixels and pixel ratio; a null
   // pixmap when no picture has that name (an image then shows nothing).
+  // A picture asked for again at the same size and ratio (on the GUI
+  // thread) is the one drawn before, from Qt's pixmap cache.
   static QPixmap getBitmap(const QString& name, QSize size = QSize(100, 100),
                            qreal devicePixelRatio = 1.0);
+  // How many pictures were drawn from their source so far (not taken from
+  // the cache).
+  static int drawnFromSource();
   // The size the picture was drawn at (its proportions); empty when no
   // picture has that name.
   static QSize designSize(const QString& name);

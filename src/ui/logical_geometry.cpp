@@ -17,18 +17,15 @@ QRect physicalRect(const TLogicalRect& rect, double zoom) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-TGeometryStore::TEntry& TGeometryStore::control(const QString& name) { return entries[name]; }
+TGeometryStore::TEntry& TGeometryStore::control(const QString& name) {
+  const auto [it, made] = entries.try_emplace(name);
+  if (made) sortedNames.insert(std::lower_bound(sortedNames.begin(), sortedNames.end(), name), name);
+  return it->second;
+}
 
 const TGeometryStore::TEntry* TGeometryStore::find(const QString& name) const {
   const auto it = entries.find(name);
   return it == entries.end() ? nullptr : &it->second;
-}
-
-std::vector<QString> TGeometryStore::names() const {
-  std::vector<QString> result;
-  result.reserve(entries.size());
-  for (const auto& [name, entry] : entries) result.push_back(name);
-  return result;
 }
 
 TLogicalRect TGeometryStore::rect(const QString& name) const {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 struct TLogicalRect {
@@ -42,7 +43,8 @@ public:
   TEntry& control(const QString& name);
   const TEntry* find(const QString& name) const;
   bool contains(const QString& name) const { return find(name) != nullptr; }
-  std::vector<QString> names() const;
+  // In the names' order; a copy, so a caller may add controls meanwhile.
+  std::vector<QString> names() const { return sortedNames; }
 
   TLogicalRect rect(const QString& name) const;
   float x(const QString& name) const { return rect(name).x; }
@@ -72,7 +74,11 @@ public:
   void raiseInOrder(const std::vector<QString>& names);
 
 private:
-  std::map<QString, TEntry> entries;
+  // Looked up by hash: every routine asks for controls by name, thousands of
+  // times a re-layout. A node's entry stays where it is (the adapter keeps
+  // pointers to them); the names are kept in order beside.
+  std::unordered_map<QString, TEntry> entries;
+  std::vector<QString> sortedNames;
   int orderCounter = 0;
   // The control that went last to the front (the back) of each parent.
   std::map<QString, QString> front;

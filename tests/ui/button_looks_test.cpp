@@ -127,6 +127,41 @@ TEST(BitmapContainer, NamesAreExactAndCaseSensitive) {
     EXPECT_TRUE(TBitmapContainer::getBitmap(name).isNull()) << name;
 }
 
+// A re-layout asks again for the pictures it showed: one asked for at a
+// size and ratio drawn before is that drawing, not a new one from the
+// source; another name, size or ratio is drawn, and painting on a picture
+// handed out leaves the next one as drawn.
+TEST(BitmapContainer, APictureAskedForAgainIsNotDrawnAgain) {
+  const QSize size(37, 23);
+  const int before = TBitmapContainer::drawnFromSource();
+  const QImage first = TBitmapContainer::getBitmap("PlayRound", size).toImage();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(TBitmapContainer::drawnFromSource(), before + 1);
+
+  QPixmap again = TBitmapContainer::getBitmap("PlayRound", size);
+  EXPECT_EQ(TBitmapContainer::drawnFromSource(), before + 1);
+  EXPECT_EQ(again.toImage(), first);
+  {
+    QPainter painter(&again);
+    painter.fillRect(again.rect(), Qt::red);
+  }
+  EXPECT_EQ(TBitmapContainer::getBitmap("PlayRound", size).toImage(), first);
+
+  struct TCase {
+    const char* name;
+    QSize size;
+    qreal ratio;
+  };
+  for (const TCase& c : {TCase{"PauseRound", size, 1.0}, TCase{"PlayRound", QSize(37, 24), 1.0},
+                         TCase{"PlayRound", size, 2.0}}) {
+    const int drawn = TBitmapContainer::drawnFromSource();
+    const QPixmap other = TBitmapContainer::getBitmap(c.name, c.size, c.ratio);
+    EXPECT_EQ(TBitmapContainer::drawnFromSource(), drawn + 1) << c.name;
+    EXPECT_NE(other.toImage(), first) << c.name;
+    EXPECT_EQ(other.devicePixelRatio(), c.ratio);
+  }
+}
+
 TEST(ButtonLooks, ImageButtonsByMouseState) {
   struct TCase {
     const char* image;

@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,26 @@ TEST(PhysicalExtent, DropDownHeightsAndColumnWidthsClampAtZero) {
                          TCase{100.5f, 1.0, 100}, TCase{970, 1.5, 1455}})
     EXPECT_EQ(TGeometryAdapter::physicalExtent(c.logical, c.zoom), c.pixels)
         << c.logical << " at " << c.zoom;
+}
+
+// Controls come in any order (pages made later, names looked up before
+// they are placed); the store lists each once, in the names' order, and an
+// entry it handed out stays the control's while others are added.
+TEST(GeometryStore, NamesComeOnceInOrderAndEntriesStayPut) {
+  TGeometryStore store;
+  TGeometryStore::TEntry& first = store.control("pWizard");
+  first.rect = {1, 2, 3, 4};
+  const QStringList added{"btPlay", "TabControl", "lRider1Value1", "aFirst", "pWizard", "zLast", "btPlay"};
+  for (int i = 0; i < 300; ++i) store.setWidth("filler" + QString::number(i), float(i));
+  for (const QString& name : added) store.setVisible(name, true);
+  const std::vector<QString> names = store.names();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_EQ(names.size(), 300u + 6u);
+  EXPECT_EQ(&store.control("pWizard"), &first);
+  EXPECT_EQ(store.rect("pWizard"), (TLogicalRect{1, 2, 3, 4}));
+  EXPECT_EQ(store.width("filler299"), 299.f);
+  EXPECT_EQ(store.find("filler300"), nullptr);
 }
 
 TEST(PhysicalRect, NegativeSizesAreAppliedAsZero) {
