@@ -20,7 +20,7 @@
 #include <cstdio>
 
 extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0:detect_leaks=1";
+  return "new_delete_type_mismatch=0:detect_leaks=1:quarantine_size_mb=16";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";

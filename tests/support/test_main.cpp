@@ -15,8 +15,12 @@
 // with dlopen (a bogus range its leak check then reads at exit, crashing
 // it), so it stays off: leaks are still found on heaps, stacks and the
 // initial thread-local blocks.
+// Freed blocks stay poisoned for the last 16 MB of frees instead of the
+// runtime's 256 MB: a use after free within a test is still caught, and each
+// program touches a few hundred megabytes fewer (about a quarter of the test
+// programs' processor time went to cycling that quarantine through memory).
 extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0:detect_leaks=1:intercept_tls_get_addr=0";
+  return "new_delete_type_mismatch=0:detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=16";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";
