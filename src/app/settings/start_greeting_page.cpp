@@ -99,11 +99,10 @@ TStartGreetingPage::TStartGreetingPage(QWidget* wizardPage, TGeometryStore& stor
 
 TStartGreetingPage::~TStartGreetingPage() {
   // The widgets stay with the page; their clicks reach this object no more.
-  for (QPointer<QCheckBox>& check : checks)
-    if (check) QObject::disconnect(check, nullptr, nullptr, nullptr);
-  for (QPointer<QPushButton>& name : names)
-    if (name) QObject::disconnect(name, nullptr, nullptr, nullptr);
-  if (exercises) QObject::disconnect(exercises, nullptr, nullptr, nullptr);
+  // Only this page's own connections go: a wildcard disconnect would also cut
+  // the style sheet cache's watch on the widgets' destruction, and the next
+  // application style sheet would then walk widgets deleted since.
+  for (const QMetaObject::Connection& click : clicks) QObject::disconnect(click);
   if (createFirst) createFirst->setPictures({}, {});
   for (auto& row : selectors)
     for (QPointer<TSocialImage>& picture : row)
@@ -134,9 +133,9 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
     boxes[i] = frame;
     auto* check = new QCheckBox(frame);
     place("iWizardRider" + N + "Check", check, "rWizardRider" + N, a);
-    QObject::connect(check, &QCheckBox::clicked, check, [this, box, N] {
+    clicks.push_back(QObject::connect(check, &QCheckBox::clicked, check, [this, box, N] {
       if (!painting) btActivateRiderClick(box, "iWizardRider" + N + "Check");
-    });
+    }));
     checks[i] = check;
     auto* name = new QPushButton(frame);
     name->setFlat(true);
@@ -144,9 +143,9 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
                         "font-weight: bold; color: #202020; }");
     place("lWizardRider" + N, name, "rWizardRider" + N, a);
     store.setFontSize("lWizardRider" + N, TStartPageDesign::nameFontSize);
-    QObject::connect(name, &QPushButton::clicked, name, [this, box, N] {
+    clicks.push_back(QObject::connect(name, &QPushButton::clicked, name, [this, box, N] {
       btActivateRiderClick(box, "lWizardRider" + N);
-    });
+    }));
     names[i] = name;
     auto* info = new QLabel(frame);
     info->setWordWrap(true);
@@ -173,9 +172,9 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
   exercises->setStyleSheet("QPushButton { border: none; background: transparent; "
                            "text-decoration: underline; }");
   place("lWizardExercises", exercises, kWizardPage, a);
-  QObject::connect(exercises, &QPushButton::clicked, exercises, [this] {
+  clicks.push_back(QObject::connect(exercises, &QPushButton::clicked, exercises, [this] {
     if (ports.chooseWorkout) ports.chooseWorkout();
-  });
+  }));
 }
 
 TGreetingRiders TStartGreetingPage::riders() const {

@@ -108,6 +108,7 @@ private:
   std::array<QPointer<QCheckBox>, 2> checks{};
   std::array<QPointer<QPushButton>, 2> names{};
   std::array<QPointer<QLabel>, 2> infos{};
+  std::vector<QMetaObject::Connection> clicks;  // the buttons' clicks into this page
   QPointer<TSocialImage> createFirst;
   std::array<std::vector<QPointer<TSocialImage>>, 2> selectors;
   std::array<int, 2> selectorCount{0, 0};

@@ -7,6 +7,7 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -188,3 +189,25 @@ TEST(StartGreetingPage, TheTypeFilterFollowsTheActiveRider) {
 }
 
 }  // namespace
+
+// The page going away cuts only its own clicks: whatever else watches its
+// widgets (Qt's style sheet cache drops a widget when it is destroyed) keeps
+// its watch, and a click after the page is gone reaches nothing.
+TEST(StartGreetingPage, GoingAwayCutsOnlyItsOwnConnections) {
+  TGreetingPageRig rig;
+  rig.slot = {rig.add("Anna"), rig.add("Ben")};
+  rig.greeting->displayRiderHello();
+  const QStringList watched{"lWizardRider1", "lWizardRider2", "iWizardRider1Check", "iWizardRider2Check",
+                            "lWizardExercises"};
+  int gone = 0;
+  for (const QString& name : watched) {
+    auto* widget = rig.page.findChild<QAbstractButton*>(name);
+    ASSERT_NE(widget, nullptr) << name.toStdString();
+    QObject::connect(widget, &QObject::destroyed, [&gone] { ++gone; });
+  }
+  rig.greeting.reset();
+  for (const QString& name : watched) rig.page.findChild<QAbstractButton*>(name)->click();
+  EXPECT_TRUE(rig.riderChanges.empty());
+  qDeleteAll(rig.page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  EXPECT_EQ(gone, watched.size());
+}
