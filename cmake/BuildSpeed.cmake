@@ -113,7 +113,7 @@ set(SPINDORA_PCH_CORE <QObject> <QString> <QStringList> <algorithm> <functional>
 set(SPINDORA_PCH_WIDGETS ${SPINDORA_PCH_CORE} <QWidget>)
 # The test programs' batches compile with clang, which reads a precompiled
 # header only as far as a file uses it: there the Qt headers that 18 to 62
-# of the 73 test batches include come in as well (14 batches compiled side
+# of the 73 test batches include come in as well (22 batches compiled side
 # by side with and without them: 3 % less processor time, README "CI time").
 set(SPINDORA_PCH_TESTS ${SPINDORA_PCH_WIDGETS} <gtest/gtest.h>
     <QApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QImage> <QLabel> <QPointer>
