@@ -111,7 +111,13 @@ endif()
 # only headers from outside the project; a file still names what it uses.
 set(SPINDORA_PCH_CORE <QObject> <QString> <QStringList> <algorithm> <functional> <memory> <vector>)
 set(SPINDORA_PCH_WIDGETS ${SPINDORA_PCH_CORE} <QWidget>)
-set(SPINDORA_PCH_TESTS ${SPINDORA_PCH_WIDGETS} <gtest/gtest.h>)
+# The test programs' batches compile with clang, which reads a precompiled
+# header only as far as a file uses it: there the Qt headers that 18 to 62
+# of the 73 test batches include come in as well (22 batches compiled side
+# by side with and without them: 3 % less processor time, README "CI time").
+set(SPINDORA_PCH_TESTS ${SPINDORA_PCH_WIDGETS} <gtest/gtest.h>
+    <QApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QImage> <QLabel> <QPointer>
+    <QPushButton> <QRegularExpression> <QTemporaryDir> <QTimer> <QUuid>)
 set(SPINDORA_PCH_MODULE ${SPINDORA_PCH_CORE})
 
 if(SPINDORA_PCH)
