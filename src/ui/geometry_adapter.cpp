@@ -26,7 +26,8 @@ void TGeometryAdapter::bindPage(const QString& name, QWidget* page) {
 bool TGeometryAdapter::isPage(const QWidget* widget) const {
   const QWidget* stack = widget->parentWidget();
   if (stack && stack->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) return true;
-  return std::any_of(pages.begin(), pages.end(), [widget](const QPointer<QWidget>& page) { return page == widget; });
+  return std::any_of(pages.begin(), pages.end(),
+                     [widget](const QPointer<QWidget>& page) { return page == widget; });
 }
 
 // A control on a page that does not show (a tab's or one beside the tab
