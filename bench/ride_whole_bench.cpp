@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,14 @@ void emptyWindow() {
 std::atomic<qint64> layoutJumps{0};
 TMainLayout* benchLayout = nullptr;
 
+// Page faults of the main thread so far (the kernel mapping fresh memory on
+// its first touch; costly on a virtual machine).
+long threadMinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -388,16 +397,18 @@ int movedSince(const std::map<QWidget*, QRect>& before) {
   return moved;
 }
 
+// The controls of a place map that are elsewhere now.
+void collectMoved(const std::map<QWidget*, QRect>& before, std::set<QWidget*>& moved) {
+  for (const auto& [widget, place] : before)
+    if (widget->geometry() != place) moved.insert(widget);
+}
+
 // The named controls among those that moved, whose parent did not move (where
 // a move starts), a few of them: what touched a hidden page.
-QString movedNames(const std::map<QWidget*, QRect>& before) {
+QString movedNames(const std::set<QWidget*>& moved) {
   QStringList names;
-  const auto moved = [&](QWidget* widget) {
-    const auto place = before.find(widget);
-    return place != before.end() && widget->geometry() != place->second;
-  };
-  for (const auto& [widget, place] : before) {
-    if (!moved(widget) || widget->objectName().isEmpty() || moved(widget->parentWidget())) continue;
+  for (QWidget* widget : moved) {
+    if (widget->objectName().isEmpty() || moved.count(widget->parentWidget()) > 0) continue;
     names << widget->objectName();
   }
   names.sort();
@@ -412,6 +423,7 @@ struct TRelayoutRun {
   // control placed twice shows as more sets than moves.
   int geometrySets = 0, moved = 0;
   int commits = 0;  // passes of the adapter over every control
+  long faults = 0;  // page faults of the main thread in the run
 };
 
 // The window takes the size without the chain seeing it; then one general
@@ -427,9 +439,11 @@ TRelayoutRun relayoutAt(TSpindoraF& window, QSize size) {
   benchLayout->adapter().resetCounts();
   QElapsedTimer wall;
   const double cpu = threadCpuMs();
+  const long faults = threadMinorFaults();
   wall.start();
   benchLayout->chain().checkFormResize(nullptr, true);
   TRelayoutRun run{double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu, 0, 0};
+  run.faults = threadMinorFaults() - faults;
   run.geometrySets = benchLayout->adapter().counts().geometry;
   run.commits = benchLayout->adapter().counts().passes;
   run.moved = movedSince(before);
@@ -480,7 +494,7 @@ void generalRelayout(TSpindoraF& window) {
       std::printf("\nwindow %dx%d (each run 4x2 smaller than the one before)\n", size.width(), size.height());
     else
       std::printf("\nwindow %dx%d (in turn with %dx%d)\n", size.width(), size.height(), other.width(), other.height());
-    std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved");
+    std::printf("%-12s %-34s %-34s %s\n", "page", "wall ms (median / max)", "cpu ms (median / max)", "hidden page's controls moved in any run");
     // RELAYOUT_BENCH_PAGES: only the pages named (comma-separated), e.g. for
     // a profile of one page's re-layouts.
     const QStringList only = qEnvironmentVariable("RELAYOUT_BENCH_PAGES").split(',', Qt::SkipEmptyParts);
@@ -495,29 +509,58 @@ void generalRelayout(TSpindoraF& window) {
       QWidget* hidden = view.find<QWidget>(page.hidden);
       ASSERT_NE(hidden, nullptr);
       ASSERT_FALSE(hidden->isVisible()) << page.hidden;
-      const std::map<QWidget*, QRect> before = placesIn(hidden);
+      const std::size_t hiddenControls = placesIn(hidden).size();
+      // Any run's moves count, those a later run undid included (two sizes
+      // in turn end where they started).
+      std::set<QWidget*> touched;
       std::vector<double> walls, cpus;
       TRelayoutRun last;
+      // Which run took longest, at which size: the first at a size, or any.
+      int slowest = 0;
+      double slowestMs = -1;
+      QSize slowestSize;
+      long slowestFaults = 0;
+      std::vector<long> faults;
       for (int run = 0; run < runs; ++run) {
         // Two sizes in turn: each run lays out a size that differs.
         const QSize next = drag ? size - QSize(4, 2) * ++dragSteps : run % 2 == 0 ? other : size;
+        const std::map<QWidget*, QRect> before = placesIn(hidden);
         last = relayoutAt(window, next);
         walls.push_back(last.wallMs);
         cpus.push_back(last.cpuMs);
+        faults.push_back(last.faults);
+        if (cpus.back() > slowestMs) {
+          slowestMs = cpus.back();
+          slowest = run;
+          slowestSize = next;
+          slowestFaults = last.faults;
+        }
         serveLayout();
+        collectMoved(before, touched);
       }
-      const int moved = movedSince(before);
-      const QString movedControls = movedNames(before);
+      const int moved = int(touched.size());
+      const QString movedControls = movedNames(touched);
       std::sort(walls.begin(), walls.end());
       std::sort(cpus.begin(), cpus.end());
       char wall[64], cpu[64];
       std::snprintf(wall, sizeof wall, "%7.2f / %7.2f", walls[walls.size() / 2], walls.back());
       std::snprintf(cpu, sizeof cpu, "%7.2f / %7.2f", cpus[cpus.size() / 2], cpus.back());
       std::printf("%-12s %-34s %-34s %s: %d of %zu (last run: %d commits, %d geometry sets, %d controls moved)\n",
-                  page.name, wall, cpu, page.hidden, moved, before.size(), last.commits, last.geometrySets, last.moved);
+                  page.name, wall, cpu, page.hidden, moved, hiddenControls, last.commits, last.geometrySets, last.moved);
       if (moved > 0) std::printf("%-12s moved on the hidden page: %s\n", "", qPrintable(movedControls));
+      std::sort(faults.begin(), faults.end());
+      std::printf("%-12s slowest: run %d of %d, at %dx%d, %.1f ms, %ld page faults (median run %ld)\n", "",
+                  slowest + 1, runs, slowestSize.width(), slowestSize.height(), slowestMs, slowestFaults,
+                  faults[faults.size() / 2]);
       std::fflush(stdout);
     }
+  }
+  // RELAYOUT_BENCH_KEEP_LOG: where to copy the program's log, whose lines'
+  // times show where a slow re-layout's time went, step by step.
+  const QString keepLog = qEnvironmentVariable("RELAYOUT_BENCH_KEEP_LOG");
+  if (!keepLog.isEmpty()) {
+    QFile::remove(keepLog);
+    QFile::copy(mlog::filename(), keepLog);
   }
 }
 

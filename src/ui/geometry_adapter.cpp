@@ -6,26 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-// A control on a page of a tab control that does not show keeps its place
-// and look until the page shows (the page's owner carries the store onto
-// it then): a re-layout run while another page shows touches none of the
-// hidden page's controls, whatever lies there (the ride panel left on the
-// player's page). A control that shows is on no such page; for the others
-// only their hidden ancestors are asked whether they are a tab's page.
-bool onHiddenTabPage(const QWidget* widget) {
-  if (widget->isVisible()) return false;
-  for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
-    if (!above->isHidden()) continue;
-    const QWidget* stack = above->parentWidget();
-    if (stack && stack->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
   TBinding& binding = bindings[name];
   binding.widget = widget;
@@ -36,6 +16,33 @@ void TGeometryAdapter::bind(const QString& name, QWidget* widget) {
 QWidget* TGeometryAdapter::widget(const QString& name) const {
   const auto it = bindings.find(name);
   return it == bindings.end() ? nullptr : it->second.widget.data();
+}
+
+void TGeometryAdapter::bindPage(const QString& name, QWidget* page) {
+  bind(name, page);
+  pages.emplace_back(page);
+}
+
+bool TGeometryAdapter::isPage(const QWidget* widget) const {
+  const QWidget* stack = widget->parentWidget();
+  if (stack && stack->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) return true;
+  return std::any_of(pages.begin(), pages.end(),
+                     [widget](const QPointer<QWidget>& page) { return page == widget; });
+}
+
+// A control on a page that does not show (a tab's or one beside the tab
+// control) keeps its place and look until the page shows (the page's owner
+// carries the store onto it then): a re-layout run while another page shows
+// touches none of the hidden page's controls, whatever lies there (the ride
+// panel left on the player's page, the workout grid the frame sizes). A
+// control that shows is on no such page; for the others only their hidden
+// ancestors are asked whether they are a page.
+bool TGeometryAdapter::onHiddenPage(const QWidget* widget) const {
+  if (widget->isVisible()) return false;
+  for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+    if (above->isHidden() && isPage(above)) return true;
+  }
+  return false;
 }
 
 void TGeometryAdapter::bindChildren(QWidget* root) {
@@ -74,14 +81,14 @@ void TGeometryAdapter::apply(double zoom) {
     if (!widget || !binding.entry) continue;
     // The parent first: a control moved onto the page that shows is placed.
     applyParent(binding, widget);
-    if (onHiddenTabPage(widget)) waiting.push_back(&binding);
+    if (onHiddenPage(widget)) waiting.push_back(&binding);
     else place(binding, widget);
   }
   // A panel this pass moved from a hidden page onto the one that shows
   // takes the controls on it along, whatever their names' order.
   for (TBinding* binding : waiting) {
     QWidget* widget = binding->widget.data();
-    if (widget && !onHiddenTabPage(widget)) place(*binding, widget);
+    if (widget && !onHiddenPage(widget)) place(*binding, widget);
   }
   // Raised and lowered in the order the layout asked for, whatever the names.
   std::sort(restack.begin(), restack.end(),

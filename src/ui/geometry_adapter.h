@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 struct TAdapterCounts {
   int geometry = 0;
@@ -38,6 +39,12 @@ public:
   }
   // Binds every named child of root that the store knows.
   void bindChildren(QWidget* root);
+  // A page that stands beside the tab control (the start page, the workout
+  // library): placed as a control, and, as with a tab's page, the controls
+  // on it keep their places while it is hidden.
+  void bindPage(const QString& name, QWidget* page);
+  // A tab's page, or a page bound as one.
+  bool isPage(const QWidget* widget) const;
 
   void apply(double zoom);
   // Places one control's rectangle now, ahead of the next pass (which then
@@ -71,12 +78,15 @@ private:
     quint64 parentGeneration = 0;
   };
   void applyParent(TBinding& binding, QWidget* widget);
+  bool onHiddenPage(const QWidget* widget) const;
   QWidget* parentNamed(const QString& name) const;
   void applyFont(const TGeometryStore::TEntry& entry, QWidget* widget, double zoom);
 
   TGeometryStore& store;
   std::map<QString, TBinding> bindings;
   std::map<QString, QPointer<QWidget>> hosts;
+  // The pages beside the tab control (a handful).
+  std::vector<QPointer<QWidget>> pages;
   // Counts the changes of bindings and hosts: a parent resolved earlier is
   // looked up again after one.
   quint64 generation = 1;

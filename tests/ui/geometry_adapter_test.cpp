@@ -316,6 +316,40 @@ TEST_F(TGeometryAdapterTest, ControlsOnATabPageThatDoesNotShowWaitForIt) {
   EXPECT_TRUE(away->isHidden());
 }
 
+// A page beside the tab control (the workout library) that does not show:
+// the frame sizes its grid on every step of a drag, and the passes set
+// nothing on it; once it shows, the next pass places the grid.
+TEST_F(TGeometryAdapterTest, ControlsOnAPageBesideTheTabsWaitWhileItIsHidden) {
+  auto* page = new QWidget(&root);
+  auto* grid = new QWidget(page);
+  adapter.bindPage("pLibrary", page);
+  adapter.bind("gGrid", grid);
+  store.setRect("pLibrary", {0, 50, 300, 200});
+  store.setRect("gGrid", {10, 130, 280, 60});
+  store.setParent("gGrid", "pLibrary");
+  root.resize(800, 600);
+  root.show();
+  adapter.apply(1);
+  ASSERT_EQ(grid->geometry(), QRect(10, 130, 280, 60));
+  store.setVisible("pLibrary", false);
+  adapter.apply(1);
+  ASSERT_TRUE(page->isHidden());
+
+  adapter.resetCounts();
+  for (int step = 1; step <= 5; ++step) {
+    store.setWidth("gGrid", 280.f - 4 * step);
+    adapter.apply(1);
+  }
+  EXPECT_EQ(grid->geometry(), QRect(10, 130, 280, 60));
+  EXPECT_EQ(adapter.counts().total(), 0);
+  EXPECT_EQ(left->geometry(), QRect(0, 0, 100, 50));  // off the page: placed
+
+  store.setVisible("pLibrary", true);
+  adapter.apply(1);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(grid->geometry(), QRect(10, 130, 260, 60));
+}
+
 TEST_F(TGeometryAdapterTest, ADestroyedWidgetIsSkipped) {
   delete label;
   label = nullptr;

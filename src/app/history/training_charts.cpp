@@ -10,13 +10,22 @@
 
 namespace {
 
-QImage blank(int width, int height, QImage&& spare = QImage()) {
+void releaseMemory(void* hold) { delete static_cast<std::shared_ptr<QImage>*>(hold); }
+
+// A cleared picture of the size, drawn in memory that outlives the picture
+// for the next one. The last picture (spare) goes first: where nobody else
+// holds it, its memory is free again and is taken when large enough (a
+// window made smaller); otherwise new memory is, as large as the picture.
+QImage blank(int width, int height, QImage&& spare, std::shared_ptr<QImage>& memory) {
+  constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
   const QSize size(std::max(1, width), std::max(1, height));
-  // A spare buffer nobody else holds is cleared and drawn into again.
-  QImage image = spare.size() == size && spare.format() == QImage::Format_ARGB32_Premultiplied &&
-                         spare.isDetached()
-                     ? std::move(spare)
-                     : QImage(size, QImage::Format_ARGB32_Premultiplied);
+  spare = QImage();
+  const qsizetype line = qsizetype(size.width()) * 4;
+  if (!memory || memory.use_count() > 1 || memory->sizeInBytes() < line * size.height())
+    memory = std::make_shared<QImage>(size, kFormat);
+  // The picture keeps the memory alive while it is shown or held.
+  QImage image(memory->bits(), size.width(), size.height(), line, kFormat, releaseMemory,
+               new std::shared_ptr<QImage>(memory));
   image.fill(Qt::transparent);
   return image;
 }
@@ -27,6 +36,9 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
                                            const TTrainingPicturesSize& size,
                                            TTrainingPictures spare) {
   TTrainingPictures pictures;
+  pictures.chartMemory = std::move(spare.chartMemory);
+  pictures.bpmMemory = std::move(spare.bpmMemory);
+  pictures.wattMemory = std::move(spare.wattMemory);
   const std::unique_ptr<TTraining> copy = training.deepCopy();
   pictures.available = TTrainingChart::available(*copy, options.compressed);
   TFtpTestResult ftp;
@@ -39,12 +51,14 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   const bool withZones = copy->targetBPMLevelCounterList || copy->targetWattLevelCounterList;
   const bool zonesShown = !options.compressed && !size.hideZones && withZones;
   if (options.compressed) {
-    pictures.chart = blank(size.compressedWidth, size.compressedHeight, std::move(spare.chart));
+    pictures.chart = blank(size.compressedWidth, size.compressedHeight, std::move(spare.chart),
+                           pictures.chartMemory);
   } else if (zonesShown) {
     copy->fillActualSeconds();
-    pictures.chart = blank(size.chartWidth, size.gridHeight, std::move(spare.chart));
+    pictures.chart = blank(size.chartWidth, size.gridHeight, std::move(spare.chart), pictures.chartMemory);
   } else {
-    pictures.chart = blank(size.chartWidthAlone, size.gridHeight, std::move(spare.chart));
+    pictures.chart =
+        blank(size.chartWidthAlone, size.gridHeight, std::move(spare.chart), pictures.chartMemory);
   }
   TTrainingChart::draw(pictures.chart, *copy, options);
   if (!zonesShown) return pictures;
@@ -58,7 +72,7 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   const double perRow = double(size.gridHeight - gap) / (rowsB + rowsW);
   const bool run = copy->sportType == QLatin1String("Run");
   if (bpm && rowsB > 0) {
-    pictures.bpmZones = blank(300, int(perRow * rowsB), std::move(spare.bpmZones));
+    pictures.bpmZones = blank(300, int(perRow * rowsB), std::move(spare.bpmZones), pictures.bpmMemory);
     TZonePicture::draw(pictures.bpmZones, *bpm, TZoneKind::heartRate, options.look,
                        size.legFontSize, size.nextFontSize);
     pictures.bpmInfo = TZonePicture::fitLegend(
@@ -67,7 +81,7 @@ TTrainingPictures TTrainingCharts::prepare(const TTraining& training, const TCha
   }
   if (watt && rowsW > 0) {
     const TZoneKind kind = run ? TZoneKind::pace : TZoneKind::power;
-    pictures.wattZones = blank(300, int(perRow * rowsW), std::move(spare.wattZones));
+    pictures.wattZones = blank(300, int(perRow * rowsW), std::move(spare.wattZones), pictures.wattMemory);
     pictures.wattTop = size.gridHeight - pictures.wattZones.height();
     TZonePicture::draw(pictures.wattZones, *watt, kind, options.look, size.legFontSize,
                        size.nextFontSize);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class TTraining;
 
@@ -25,6 +26,9 @@ struct TTrainingPicturesSize {
 struct TTrainingPictures {
   QImage chart;
   QImage bpmZones, wattZones;  // null when not drawn
+  // The memory each picture is drawn in, kept for the next drawing: a
+  // picture no larger (a window made smaller) is drawn into it again.
+  std::shared_ptr<QImage> chartMemory, bpmMemory, wattMemory;
   int bpmTop = 0, wattTop = 0;  // the heart-rate picture at the grid's top, power at its bottom
   QString bpmInfo, wattInfo;
   // The display-option boxes 1 to 7 (power, balance, cadence, core, heart rate, climb, SmO²):
@@ -36,10 +40,12 @@ class TTrainingCharts {
 public:
   TTrainingCharts() = delete;
 
-  // spare: pictures no longer shown; a picture of the same size is drawn
-  // into its buffer again. A ride redraws its running training every few
-  // seconds at one size, and new buffers of megabytes each time would cost
-  // the main thread the kernel's page faults for every one of them.
+  // spare: pictures no longer shown, with their memory; a picture is drawn
+  // into the memory of the last one when that is large enough and nobody
+  // holds the last picture any more. A ride redraws its running training
+  // every few seconds, and each re-layout at a new window size draws it
+  // again: new buffers of megabytes each time would cost the main thread
+  // the kernel's page faults for every one of them.
   static TTrainingPictures prepare(const TTraining& training, const TChartOptions& options,
                                    const TTrainingPicturesSize& size,
                                    TTrainingPictures spare = {});

@@ -30,7 +30,7 @@ namespace {
 
 // The picture a label shows, taken back as an image only the caller holds
 // (the label shows nothing until it is given a picture again), so that the
-// next picture of the same size is drawn into the same memory.
+// next picture is drawn into the same memory.
 QImage takePicture(QLabel& label) {
   QImage image = label.pixmap().toImage();
   label.clear();
@@ -609,6 +609,9 @@ void TTrainingPage::showCharts(TTraining& training, bool /*offerFtpResult*/) {
   spare.chart = takePicture(*chart);
   spare.bpmZones = takePicture(*bpmZones);
   spare.wattZones = takePicture(*wattZones);
+  spare.chartMemory = std::move(pictures.chartMemory);
+  spare.bpmMemory = std::move(pictures.bpmMemory);
+  spare.wattMemory = std::move(pictures.wattMemory);
   pictures = TTrainingCharts::prepare(training, chartOptions, size, std::move(spare));
   options.setAvailable(pictures.available);
   syncDisplayOptions();

@@ -47,8 +47,8 @@ constexpr float kMinCaptionFontSize = 7;
 // out again.
 constexpr int kMaxCommitPasses = 3;
 
-// The adapter leaves the controls on a tab page that does not show as they
-// are: when the page shows, the store goes onto them before it is painted.
+// The adapter leaves the controls on a page that does not show as they are:
+// when the page shows, the store goes onto them before it is painted.
 class TPageShownWatch : public QObject {
 public:
   TPageShownWatch(QWidget* page, std::function<void()> shown) : QObject(page), shown(std::move(shown)) {
@@ -387,7 +387,7 @@ void TMainLayout::createMenuStandIn() {
   for (const char* name : {"pWizard", "pWorkouts", "pDebug"}) {
     auto* page = new QWidget(window.rootLayout());
     page->setObjectName(name);
-    widgets.bind(name, page);
+    bindFullPage(name, page);
   }
   // The start page's information line; its text follows the style's mode.
   auto* info = new QLabel(window.rootLayout()->findChild<QWidget*>("pWizard"));
@@ -482,6 +482,11 @@ void TMainLayout::storeSettings(TConfigList& config) const {
   looks.storeSettings(config);
 }
 
+void TMainLayout::bindFullPage(const QString& name, QWidget* page) {
+  widgets.bindPage(name, page);
+  new TPageShownWatch(page, [this] { commit(); });
+}
+
 void TMainLayout::commit() {
   // A general re-layout runs every part and each page's routine, most of
   // which commit for themselves when run alone; its last step carries them
@@ -557,20 +562,16 @@ void takeParentSize(QWidget* control, const QFont& parentFont) {
   control->setProperty(kParentFont, control->font());
 }
 
-// A tab control's page that does not show: its controls wait for it, as
-// their places do (the page's showing commits).
-bool hiddenTabPage(const QWidget* control, const QWidget* parent) {
-  return control->isHidden() && parent->objectName() == QLatin1String("qt_tabwidget_stackedwidget");
-}
-
 // Parents first: a control takes the size its parent has after this step.
-void followParents(QWidget* parent) {
+// A page that does not show (a tab's, or one beside the tab control): its
+// controls wait for it, as their places do (the page's showing commits).
+void followParents(QWidget* parent, const TGeometryAdapter& adapter) {
   for (QObject* object : parent->children()) {
     auto* control = qobject_cast<QWidget*>(object);
     // A window of its own (a drop-down's list) has no parent's size to take.
-    if (!control || control->isWindow() || hiddenTabPage(control, parent)) continue;
+    if (!control || control->isWindow() || (control->isHidden() && adapter.isPage(control))) continue;
     if (!hasOwnFontSize(control)) takeParentSize(control, parent->font());
-    followParents(control);
+    followParents(control, adapter);
   }
 }
 
@@ -600,7 +601,7 @@ void TMainLayout::followRootFont() {
   // size of its own (set by the layout, by its owner, or a font rule of its
   // style sheet) stays, and the controls on it take that one. A start and a
   // zoom changed later give every control the same size that way.
-  followParents(&window);
+  followParents(&window, widgets);
 }
 
 void TMainLayout::afterCommit(std::function<void()> step) {

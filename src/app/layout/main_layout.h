@@ -93,6 +93,10 @@ public:
   // widgets' places after its commit): at once outside a general
   // re-layout, after the re-layout's commit inside one.
   void afterCommit(std::function<void()> step);
+  // A page beside the tab control (the start page, the workout library, the
+  // downloads): as a tab's page, the controls on it keep their places while
+  // it is hidden and take the store's when it shows, before it is painted.
+  void bindFullPage(const QString& name, QWidget* page);
 
   // Panels over the pages that their owners attach: the save/open panel's
   // routine runs in the general re-layout, the workout info panel's width

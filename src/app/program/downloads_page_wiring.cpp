@@ -2,6 +2,7 @@
 
 #include "app/display/exercise_panel.h"
 #include "app/library/exercise_library.h"
+#include "app/layout/main_layout.h"
 #include "app/library/exercise_loader.h"
 #include "app/program/app_context.h"
 #include "app/program/content_wiring.h"
@@ -42,7 +43,7 @@ TDownloadsPageWiring::TDownloadsPageWiring(TDownloadsPageLinks links) : l(std::m
   tiDownload->setObjectName("tiDownload");
   // The page lies over the others: it paints the look's page colour.
   tiDownload->setAttribute(Qt::WA_StyledBackground);
-  l.adapter.bind("tiDownload", tiDownload);
+  l.layout.bindFullPage("tiDownload", tiDownload);
   downloadsPage = std::make_unique<TDownloadsPage>(tiDownload);
   dutyPort = std::make_unique<TDownloadsDutyPort>(*downloadsPage, [&c = l.context] {
     return c.riderList && c.riderList->hasDifferentTypeOfRider();

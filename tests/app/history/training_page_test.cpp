@@ -415,6 +415,49 @@ TEST_F(TrainingTab, ARideRedrawsItsPicturesIntoTheSameBuffers) {
   EXPECT_GT(watt->pixmap().height(), 50);
 }
 
+// Each re-layout at a new window size draws the pictures again: a window
+// made smaller (a drag) has them drawn into the memory of the last ones,
+// and asks the kernel for none; a picture somebody still holds (a copy
+// taken to share it) keeps its pixels, and the next is drawn elsewhere.
+TEST_F(TrainingTab, PicturesAtASmallerSizeAreDrawnIntoTheLastOnesMemory) {
+  auto training = startedTraining();
+  training->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
+  training->targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
+  training->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
+  training->targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
+  addSeconds(*training, 0, 60, 200, 130, 90);
+  training->durationBrutto = training->durationNetto = 60000;
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  const auto* chart = tab.findChild<QLabel*>("iTraining");
+  const auto* bpm = tab.findChild<QLabel*>("iTrainingBPM");
+  const auto* watt = tab.findChild<QLabel*>("iTrainingWatt");
+  ASSERT_TRUE(chart && bpm && watt);
+  const uchar* first[] = {pictureBuffer(chart), pictureBuffer(bpm), pictureBuffer(watt)};
+  QSize size = tab.size();
+  for (int step = 1; step <= 6; ++step) {
+    const QSize before = chart->pixmap().size();
+    size -= QSize(4, 2);
+    tab.resize(size);
+    page.view().displayTraining(training.get(), true, "T", false, true);
+    SCOPED_TRACE(step);
+    EXPECT_NE(chart->pixmap().size(), before);
+    EXPECT_EQ(pictureBuffer(chart), first[0]);
+    EXPECT_EQ(pictureBuffer(bpm), first[1]);
+    EXPECT_EQ(pictureBuffer(watt), first[2]);
+  }
+  const QImage held = chart->pixmap().toImage();
+  const QImage heldPixels = held.copy();
+  tab.resize(size - QSize(4, 2));
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  EXPECT_NE(pictureBuffer(chart), held.constBits());
+  EXPECT_EQ(held, heldPixels);
+  // A larger window needs more than the memory holds: new memory.
+  tab.resize(1300, 700);
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  page.view().displayTraining(training.get(), true, "T", false, true);
+  EXPECT_EQ(chart->pixmap().height(), tab.findChild<TGridView*>("sgTrainingLaps")->height());
+}
+
 // The Open button, the save/open panel's open list and its OK: the stored
 // training becomes the loaded one and fills the tab.
 TEST_F(TrainingTab, ATrainingOpenedFromThePanelIsShown) {

@@ -672,6 +672,56 @@ TEST_F(TMainLayoutTest, AReLayoutLeavesAHiddenTabPageAloneUntilItShows) {
   EXPECT_EQ(gauge->font().pixelSize(), 20);
 }
 
+// The workout library is a page beside the tab control. While another page
+// shows, a rider's drag (resize events every 50 ms, the ride display
+// timer's step every 150 ms) and a zoom re-lay the window out and the frame
+// sizes the library's grid each time: the grid keeps its place and font
+// until the library shows, and takes the store's before it is painted.
+TEST_F(TMainLayoutTest, ADragLeavesTheHiddenWorkoutLibraryAloneUntilItShows) {
+  zoomTo(100);
+  TGeometryStore& store = layout.store();
+  QWidget* library = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_NE(library, nullptr);
+  auto* grid = makePlacedControl<QWidget>(store, layout.adapter(), library, "sgExercises", {20, 130, 0, 300});
+  store.setFontSize("sgExercises", 12);
+  // Shown once, the grid took its place and font; then another page shows.
+  store.setVisible("pWorkouts", true);
+  layout.commit();
+  ASSERT_TRUE(grid->isVisible());
+  ASSERT_EQ(grid->font().pixelSize(), 12);
+  store.setVisible("pWorkouts", false);
+  layout.commit();
+  ASSERT_TRUE(library->isHidden());
+  const QRect gridBefore = grid->geometry();
+  const int fontBefore = grid->font().pixelSize();
+
+  const int runsBefore = layout.chain().myResizeCount();
+  QSize size = window.size();
+  for (int event = 1; event <= 40; ++event) {
+    size -= QSize(4, 2);
+    window.resize(size);
+    QApplication::processEvents();
+    layout.chain().FormResize(nullptr);
+    nowMs += 50;
+    if (event % 3 == 0) layout.chain().riderDisplayStep();
+  }
+  for (int step = 0; step < 30 && layout.chain().stepPending(); ++step) {
+    nowMs += 150;
+    layout.chain().riderDisplayStep();
+  }
+  ASSERT_GT(layout.chain().myResizeCount(), runsBefore + 1);
+  ASSERT_EQ(store.width("sgExercises"), store.width("pWorkouts") - 40);
+  EXPECT_EQ(grid->geometry(), gridBefore);
+  zoomTo(150);
+  EXPECT_EQ(grid->geometry(), gridBefore);
+  EXPECT_EQ(grid->font().pixelSize(), fontBefore);
+
+  store.setVisible("pWorkouts", true);
+  library->show();
+  EXPECT_EQ(grid->geometry(), expected("sgExercises"));
+  EXPECT_EQ(grid->font().pixelSize(), 18);
+}
+
 TEST_F(TMainLayoutTest, TabHeadersShareTheWidthOfTheTabsShown) {
   zoomTo(100);
   TTabControl* tabs = window.tabControl();
