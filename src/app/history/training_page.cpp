@@ -15,12 +15,14 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -124,6 +126,8 @@ TTrainingPage::TTrainingPage(QWidget* tab, TDisplayOptions::TSources optionSourc
   buildCsvMenu();
   buildFolds();
   tab->installEventFilter(this);
+  // The grid's own font may change after the tab's: its columns fit again.
+  grid->installEventFilter(this);
   syncSelection();
   place();
 }
@@ -321,6 +325,7 @@ bool TTrainingPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tab &&
       (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange))
     place();
+  if (watched == grid && type == QEvent::FontChange) place();
   if (watched == ridePanel &&
       (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
        type == QEvent::Resize || type == QEvent::ParentChange))
@@ -370,23 +375,62 @@ int TTrainingPage::chartLeft() const {
   return (folds_.lapsFolded ? 0 : lapsWidth()) + kFoldWidth + kGap;
 }
 
-int TTrainingPage::lapsWidth() const { return scaled(view_.table().gridWidth()); }
-
-void TTrainingPage::sizeGridCells(bool always) {
-  const double zoom = links.zoom ? links.zoom() : 1.0;
-  if (!always && zoom == gridCellsZoom) return;
-  gridCellsZoom = zoom;
+int TTrainingPage::lapsWidth() const {
   const TTrainingLapsTable& table = view_.table();
-  for (int c = 0; c < model->columnCount(); ++c) grid->setGridColumnWidth(c, scaled(table.columnWidth(c)));
-  grid->applyRows(scaled(kLapRowHeight));
+  int width = scaled(table.gridWidth());
+  for (int c = 0; c < int(columnPixels.size()); ++c)
+    width += std::max(0, columnPixels[size_t(c)] - scaled(table.columnWidth(c)));
+  return width;
+}
+
+// Each column's design width at the zoom, widened where a text of the
+// column (its header's too) needs more in the font it is drawn in. The
+// design's widths were made for a smaller font than the window's: a cut
+// "130-68%" or "km/h" reads as another number or unit.
+std::vector<int> TTrainingPage::columnWidths() const {
+  const TTrainingLapsTable& table = view_.table();
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  // The margins either side and a pixel for the grid's line, drawn or not.
+  const int room = 2 * margin + 1;
+  std::vector<int> widths(size_t(model->columnCount()), 0);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    int width = scaled(table.columnWidth(c));
+    if (width <= 0) continue;  // a column the training has no values for
+    width = std::max(width, grid->horizontalHeader()->sectionSizeHint(c));
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row, c);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      QFont font = grid->font();
+      if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+        font = own.value<QFont>().resolve(font);
+      width = std::max(width, int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + room);
+    }
+    widths[size_t(c)] = width;
+  }
+  return widths;
+}
+
+bool TTrainingPage::sizeGridCells(bool rows) {
+  const double zoom = links.zoom ? links.zoom() : 1.0;
+  if (rows || zoom != gridCellsZoom) {
+    gridCellsZoom = zoom;
+    grid->applyRows(scaled(kLapRowHeight));
+  }
+  std::vector<int> widths = columnWidths();
+  if (widths == columnPixels) return false;
+  const int before = lapsWidth();
+  columnPixels = std::move(widths);
+  for (int c = 0; c < int(columnPixels.size()); ++c) grid->setGridColumnWidth(c, columnPixels[size_t(c)]);
+  return lapsWidth() != before;
 }
 
 void TTrainingPage::place() {
   placeHeader();
   const int top = pageTop() + scaled(kHeaderHeight) + infoAreaHeight() + 3;
   const int height = std::max(0, tab->height() - top);
-  const int gridWidth = folds_.lapsFolded ? 0 : lapsWidth();
   sizeGridCells(false);
+  const int gridWidth = folds_.lapsFolded ? 0 : lapsWidth();
   grid->setGeometry(0, top, gridWidth, height);
   grid->setVisible(!folds_.lapsFolded);
   const int foldTop = top + std::max(0, height / 2 - kFoldWidth);
@@ -556,7 +600,8 @@ void TTrainingPage::fillGrid(bool full) {
       const QString text = table.cell(row + 1, c);
       if (rebuild || model->cell(row, c) != text) model->setCell(row, c, text);
     }
-  if (rebuild) sizeGridCells(true);
+  // A grid grown or shrunk moves the chart beside it.
+  if (sizeGridCells(rebuild)) place();
 }
 
 void TTrainingPage::showHeader(const TTrainingHeader& header, bool full) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -94,6 +95,9 @@ public:
   void iTrainingLapFoldClick(bool user);
   void iTrainingWattBPMFoldClick(bool user);
   const TTrainingFolds& folds() const { return folds_; }
+  // The laps grid's width in pixels: the design's at the zoom, and what its
+  // columns took beyond their design widths to show their texts whole.
+  int lapsWidth() const;
   // The action and information panels as displayRBTraining arranges them.
   void setHeaderPanels(const TTrainingHeaderPanels& panels);
   const TTrainingHeaderPanels& headerPanels() const { return panels_; }
@@ -139,10 +143,12 @@ private:
   int infoAreaHeight() const;
   // A design size of the header at the zoom (never below the design).
   int scaled(int design) const;
-  // The laps grid's width, columns and rows: the design's at the zoom, as
-  // its font (sized again where the zoom changed since they were set).
-  int lapsWidth() const;
-  void sizeGridCells(bool always);
+  // The laps grid's columns and rows: the design's at the zoom, as its
+  // font, the columns wider where their texts need it. Rows are sized again
+  // when asked or where the zoom changed since; true when the grid's width
+  // changed.
+  std::vector<int> columnWidths() const;
+  bool sizeGridCells(bool rows);
   int chartLeft() const;
   // Where the page's own controls start: below the ride panel while it is
   // shown over this tab, else at the top.
@@ -174,7 +180,8 @@ private:
   QLabel* lTrainingsDate = nullptr;
   QLabel* lTrainingsDevices = nullptr;
   TGridView* grid;
-  double gridCellsZoom = 0;  // the zoom the grid's cells were sized at
+  double gridCellsZoom = 0;     // the zoom the grid's rows were sized at
+  std::vector<int> columnPixels;  // the grid's column widths as set
   QLabel* chart;
   QLabel* bpmZones;
   QLabel* wattZones;

@@ -75,7 +75,7 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
     s.externalDevice1 = c.storage.externalDevice1;
     s.externalDevice2 = c.storage.externalDevice2;
     s.riderType = d.riderType ? d.riderType() : QString();
-    s.narrowWindow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+    s.narrowWindow = narrowWindow();
     return s;
   };
   files.knownMediaFile = [&c] { return c.folders.appPathRef + "Spindora.sptf"; };
@@ -381,10 +381,11 @@ void TPlayerPageWiring::displayPlayList() {
   context.externalDevice1 = c.storage.externalDevice1;
   context.externalDevice2 = c.storage.externalDevice2;
   context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
-  const bool narrow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+  const bool narrow = narrowWindow();
   for (int number = 1; number <= 2; ++number) {
     static const TPlayList kEmptyPlayList;
     const TPlayList& shown = list(number) ? *list(number) : kEmptyPlayList;
+    page_->setZoom(d.layout.scale().zoom());
     page_->showPlayList(number, TPlayListGridRows::rows(shown, context),
                         playListColumns(number), narrow);
   }
@@ -411,7 +412,8 @@ void TPlayerPageWiring::showList(int number, int selectRow, bool changed) {
   context.externalDevice1 = d.context.storage.externalDevice1;
   context.externalDevice2 = d.context.storage.externalDevice2;
   context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
-  const bool narrow = d.layout.store().width("tcMain") > 0 && d.layout.store().width("tcMain") < 1400;
+  const bool narrow = narrowWindow();
+  page_->setZoom(d.layout.scale().zoom());
   page_->showPlayList(number, TPlayListGridRows::rows(*shown, context),
                       playListColumns(number), narrow);
   if (selectRow > 0) page_->selectPlayListRow(number, selectRow);
@@ -433,8 +435,9 @@ void TPlayerPageWiring::rowDragged(int number, int fromRow, int toRow) {
   context.externalDevice1 = d.context.storage.externalDevice1;
   context.externalDevice2 = d.context.storage.externalDevice2;
   context.fileExists = [](const QString& file) { return QFileInfo::exists(file); };
+  page_->setZoom(d.layout.scale().zoom());
   page_->showPlayList(number, TPlayListGridRows::rows(*moved, context),
-                      playListColumns(number), false);
+                      playListColumns(number), narrowWindow());
   page_->selectPlayListRow(number, std::max(1, toRow));
   page_->setSaveEnabled(true);
 }
@@ -496,9 +499,8 @@ void TPlayerPageWiring::replaceMissingFile(int number, const QString& folder,
 
 void TPlayerPageWiring::showPlayFiles() {
   if (!page_) return;
-  page_->showPlayFiles(library_->rows, library_->rows.size() > 0 &&
-                                           d.layout.store().width("tcMain") > 0 &&
-                                           d.layout.store().width("tcMain") < 1400);
+  page_->setZoom(d.layout.scale().zoom());
+  page_->showPlayFiles(library_->rows, library_->rows.size() > 0 && narrowWindow());
 }
 
 // ---- the program ---------------------------------------------------------------------------
@@ -553,6 +555,12 @@ void TPlayerPageWiring::updatePlayerControls() {
 }
 
 void TPlayerPageWiring::relayout() { d.media.placePanel(); }
+
+// The lists' small font is for a window below 1400 logical.
+bool TPlayerPageWiring::narrowWindow() const {
+  const float width = d.layout.store().width("tcMain");
+  return width > 0 && width < 1400;
+}
 
 // ---- the page's layout ---------------------------------------------------------------------
 
@@ -616,9 +624,11 @@ void TPlayerPageWiring::makePlayerLayout() {
       store.setX(name, width - grid);
       store.setWidth(name, grid);
     }
-    // Then the columns of both grids, at the width and zoom just set.
-    if (page_)
+    // Then the lists' font, rows and columns, at the width and zoom just set.
+    if (page_) {
+      page_->setZoom(d.layout.scale().zoom());
       for (int number : {1, 2}) page_->setPlayListColumnWidths(number, playListColumns(number));
+    }
   };
   p.placePlayerInfoButtons = [this, &store] {
     // Under the playlist column: three buttons with the second list, else two.

@@ -155,6 +155,7 @@ private:
   void mediaStarted(int list);
   void render();
   void relayout();
+  bool narrowWindow() const;
   // The page's layout on a page width x height; returns the video's place on the page.
   void makePlayerLayout();
   QRectF layoutPage(float width, float height);

@@ -61,7 +61,9 @@ TTrainingsLayoutWiring::~TTrainingsLayoutWiring() {
 
 void TTrainingsLayoutWiring::mirrorPage() {
   TGeometryStore& store = main.store();
-  store.setWidth("sgTrainingLaps", float(page.view().table().gridWidth()));
+  // The grid's logical width: its columns may have grown beyond the design's
+  // to hold their texts, and the chart and the folding follow the grid.
+  store.setWidth("sgTrainingLaps", float(page.lapsWidth() / main.scale().zoom()));
   store.setVisible("sgTrainingLaps", !page.folds().lapsFolded);
   store.setVisible("iTrainingBPM", !page.folds().hideBPMWattRect);
 }

@@ -2,6 +2,7 @@
 
 #include "media/player_controls.h"
 
+#include "foundation/integer_utils.h"
 #include "foundation/translation.h"
 
 #include "ui/bitmap_container.h"
@@ -23,7 +24,13 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
+
+// The lists' font size on a narrow window and their rows' height (logical).
+constexpr int kNarrowFontSize = 10;
+constexpr int kGridRowHeight = 25;
 
 // The transport row, left to right, with the picture each starts with.
 const std::pair<const char*, const char*> kPlayerRowButtons[] = {
@@ -182,7 +189,7 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
       const int column = i == 2 ? TPlayFileRow::bpm : i;
       const QString value = filters[i]->currentText();
       conditions[i] = TPlayFilesFilters::condition(column, value == "(All)" ? "*" : value);
-      filesView->applyRows(25);
+      filesView->applyRows(rowHeight());
       if (h.playFilesFilterChanged) h.playFilesFilterChanged();
     });
     adapter.bind(filterNames[i], filters[i]);
@@ -307,6 +314,39 @@ void TPlayerPage::setChosenList(int list) {
   (list == 2 ? image : video)->setChecked(true);
 }
 
+void TPlayerPage::setZoom(double zoom) {
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  applyGridLook(filesView, filesNarrow);
+  // The columns fitted to the texts in the former size would cut them now.
+  fitPlayFileColumns();
+  for (int l = 0; l < 2; ++l) applyGridLook(listViews[l], listsNarrow[size_t(l)]);
+}
+
+void TPlayerPage::fitPlayFileColumns() {
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  filesView->resizeColumnsToContents();
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+}
+
+// The narrow font is one of the lists' own; the wide window's is the
+// page's, so the lists follow it as the zoom changes it. A list filled on
+// a narrow window keeps size 10 until it is filled again.
+void TPlayerPage::applyGridLook(TGridView* view, bool narrow) {
+  if (narrow) {
+    QFont font = view->font();
+    font.setPixelSize(std::max(1, TIntegerUtils::roundEven(kNarrowFontSize * zoom_)));
+    view->setFont(font);
+  } else {
+    view->setFont(QFont());
+  }
+  view->applyRows(rowHeight());
+}
+
+int TPlayerPage::rowHeight() const {
+  return std::max(1, TGeometryAdapter::physicalExtent(float(kGridRowHeight), zoom_));
+}
+
 void TPlayerPage::showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow) {
   filterRows = rows;
   fillPlayerGrid(*filesModel, {"Name", "Group", "B", "T", "D", "Filename"}, int(rows.size()));
@@ -315,13 +355,9 @@ void TPlayerPage::showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narr
       filesModel->setCell(r, c, rows[size_t(r)].cells[c]);
     filesModel->setRowColour(r, QColor::fromRgba(rows[size_t(r)].colour));
   }
-  QFont font = filesView->font();
-  if (narrowWindow) font.setPointSize(10);
-  filesView->setFont(font);
-  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
-  filesView->resizeColumnsToContents();
-  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
-  filesView->applyRows(25);
+  filesNarrow = narrowWindow;
+  applyGridLook(filesView, filesNarrow);
+  fitPlayFileColumns();
   fillFilters(rows);
 }
 
@@ -373,10 +409,8 @@ void TPlayerPage::showPlayList(int list, const std::vector<TPlayListGridRow>& ro
     model.setRowHeight(r, row.height);
   }
   setPlayListColumnWidths(list, widths);
-  QFont font = listViews[l]->font();
-  if (narrowWindow) font.setPointSize(10);
-  listViews[l]->setFont(font);
-  listViews[l]->applyRows(25);
+  listsNarrow[size_t(l)] = narrowWindow;
+  applyGridLook(listViews[l], narrowWindow);
   if (!rows.empty()) listViews[l]->selectRow(0);
 }
 

@@ -61,6 +61,11 @@ public:
   void setVolumeVertical(bool vertical);
   void render(const TPlayerControls& state);
 
+  // The window's zoom: the lists' narrow font size and their rows' height
+  // are logical, the shown lists take the new zoom at once.
+  void setZoom(double zoom);
+  // A narrow window (below 1400 logical) shows the lists in size 10, a
+  // wide one in the page's font.
   void showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narrowWindow);
   void updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
                                const std::vector<int>& changed);
@@ -97,11 +102,17 @@ private:
   QAbstractButton* pictureButton(const QString& name, const QString& picture);
   void setPicture(const QString& name, const TPlayerButton& button);
   void fillFilters(const std::vector<TPlayFileRow>& rows);
+  void applyGridLook(TGridView* view, bool narrow);
+  void fitPlayFileColumns();
+  int rowHeight() const;
 
   QWidget* page;
   TGeometryStore& store;
   TGeometryAdapter& adapter;
   TPlayerPageHandlers h;
+  double zoom_ = 1;
+  bool filesNarrow = false;
+  std::array<bool, 2> listsNarrow{};
   std::map<QString, QAbstractButton*> buttons;
   TGridModel* filesModel = nullptr;
   TGridModel* listModels[2] = {nullptr, nullptr};

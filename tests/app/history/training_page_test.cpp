@@ -12,6 +12,7 @@
 #include "ui/grid_view.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -297,7 +298,7 @@ TEST_F(TrainingTab, TheHeaderGrowsWithTheZoom) {
 // do its rows and columns. Every row of a stored training holds a line of
 // the font, and a cell whose text shows whole at zoom 100 (the totals, the
 // best powers) shows it whole at 150 too; at 100 the grid keeps the
-// design's rows of 20 and columns.
+// design's rows of 20 and its first column's 53.
 TEST_F(TrainingTab, TheLapsGridsCellsGrowWithTheZoom) {
   double zoom = 1;
   TTrainingPageLinks links;
@@ -343,6 +344,62 @@ TEST_F(TrainingTab, TheLapsGridsCellsGrowWithTheZoom) {
     EXPECT_LE(columns, grid->viewport()->width()) << "the columns pass the grid";
   }
   EXPECT_FALSE(wholeAt100.empty());
+}
+
+// Every text of the laps grid shows whole at zoom 100 and 150 in the
+// window's font of that zoom: the heart rate with its share of the maximum
+// ("130-68٪"), the speed's unit ("km/h"), the run's "Max Pace", the
+// headers. A column is never narrower than its design width at the zoom,
+// and the chart starts right of the grid, however wide it grew.
+TEST_F(TrainingTab, EveryTextOfTheLapsGridShowsWholeAtBothZooms) {
+  double zoom = 1;
+  TTrainingPageLinks links;
+  links.zoom = [&zoom] { return zoom; };
+  page.setLinks(links);
+  const std::array<int, 6> design{53, 66, 68, 40, 58, 40};
+  for (const QString& sport : {QStringLiteral("BIKE"), QStringLiteral("Run")}) {
+    auto training = startedTraining();
+    training->sportType = sport;
+    training->durationBrutto = training->durationNetto = 300000;
+    training->distance = 5000;
+    addSeconds(*training, 0, 300, 200, 130, 90);
+    page.setShownTraining([&training] { return training.get(); });
+    auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
+    const auto* chart = tab.findChild<QLabel*>("iTraining");
+    ASSERT_TRUE(grid && chart);
+    for (const auto& [z, pixels] : {std::pair{1.0, 13}, std::pair{1.5, 20}}) {
+      SCOPED_TRACE(sport.toStdString() + " at " + std::to_string(pixels) + " px");
+      zoom = z;
+      QFont font = tab.font();
+      font.setPixelSize(pixels);
+      tab.setFont(font);
+      page.tiTrainingsClick();
+      const QAbstractItemModel& model = *grid->model();
+      const QFontMetricsF metrics(grid->font());
+      const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+      QStringList texts;
+      for (int column = 0; column < model.columnCount(); ++column) {
+        if (grid->isColumnHidden(column)) continue;
+        const int width = grid->columnWidth(column);
+        EXPECT_GE(width, std::lround(design[size_t(column)] * z)) << "column " << column;
+        const QString header = model.headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(width, grid->horizontalHeader()->sectionSizeHint(column)) << "header \"" << header.toStdString() << "\"";
+        for (int row = 0; row < model.rowCount(); ++row) {
+          const QString text = model.index(row, column).data().toString();
+          texts << text;
+          EXPECT_LE(metrics.horizontalAdvance(text), width - 1 - 2 * margin + 0.5)
+              << "row " << row << " column " << column << " cuts \"" << text.toStdString() << "\" at "
+              << width << " px";
+        }
+      }
+      EXPECT_TRUE(texts.contains(sport == "BIKE" ? QString::fromUtf8("130-68\u066A") : QString("Max Pace")));
+      EXPECT_TRUE(texts.contains("km/h"));
+      int columns = 0;
+      for (int column = 0; column < model.columnCount(); ++column) columns += grid->columnWidth(column);
+      EXPECT_LE(columns, grid->viewport()->width()) << "the columns pass the grid";
+      EXPECT_GT(chart->geometry().left(), grid->geometry().right());
+    }
+  }
 }
 
 // During a ride the grid keeps its rows: only the cells whose text changed

@@ -248,32 +248,28 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
 }
 
 // Texts the layout gives the room they need on their one line: the Rider
-// tab's BMI lines (their values block is as wide as they are) and the
+// tab's BMI lines (their values block is as wide as they are), the
 // cells of the editor's legs grid where it is as wide as its columns'
 // design (short numbers and times, its columns logical widths at the
-// zoom). The check asks what Qt asks before it
+// zoom) and the cells of the training page's laps grid at every zoom. The check asks what Qt asks before it
 // elides: the text's advance in the font it is drawn in against the room
 // its rectangle leaves.
 inline void expectWholeGridRows(TMainLayout& layout);
 
-inline void expectWholeTexts(TMainLayout& layout) {
-  expectWholeGridRows(layout);
-  for (const QString name : {"lConnectionsBMI1", "lConnectionsBMI2"}) {
-    auto* label = qobject_cast<QLabel*>(layout.adapter().widget(name));
-    if (!label || !label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
-    const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
-    EXPECT_GE(label->contentsRect().width() + 0.5, text)
-        << name.toStdString() << " cuts \"" << label->text().toStdString() << "\" at "
-        << label->contentsRect().width() << " px";
-  }
-  auto* grid = qobject_cast<QTableView*>(layout.adapter().widget("sgExercise"));
+// A grid by its name: bound to the layout, or made by its page's own code
+// (found among the tab control's pages).
+inline QTableView* gridNamed(TMainLayout& layout, const QString& name) {
+  if (auto* grid = qobject_cast<QTableView*>(layout.adapter().widget(name))) return grid;
+  QWidget* tabs = layout.adapter().widget("TabControl");
+  return tabs ? tabs->findChild<QTableView*>(name) : nullptr;
+}
+
+// Every text of a shown grid's cells on its one line: its advance in the
+// font it is drawn in against the room its cell leaves.
+inline void expectWholeCells(const QTableView* grid) {
   if (!grid || !grid->isVisible() || !grid->model()) return;
-  // A grid narrower than its seven columns of 55 and the scroll bar's 25
-  // (logical) takes the width from its columns in stages, a target or a
-  // time giving up its last characters by design; wider, every column has
-  // its 55 at the zoom, room for each of its texts.
-  if (layout.store().width("sgExercise") < 7 * 55 + 25) return;
   const QAbstractItemModel& model = *grid->model();
+  const QString name = grid->objectName();
   // The item's text keeps this margin to either side of its cell.
   const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
   const int line = grid->showGrid() ? 1 : 0;
@@ -289,10 +285,30 @@ inline void expectWholeTexts(TMainLayout& layout) {
       if (const QVariant own = index.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
       const int room = grid->columnWidth(column) - line - 2 * margin;
       EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), room + 0.5)
-          << "sgExercise row " << row << " column " << column << " cuts \"" << text.toStdString() << "\" at "
-          << grid->columnWidth(column) << " px";
+          << name.toStdString() << " row " << row << " column " << column << " cuts \"" << text.toStdString()
+          << "\" at " << grid->columnWidth(column) << " px";
     }
   }
+}
+
+inline void expectWholeTexts(TMainLayout& layout) {
+  expectWholeGridRows(layout);
+  for (const QString name : {"lConnectionsBMI1", "lConnectionsBMI2"}) {
+    auto* label = qobject_cast<QLabel*>(layout.adapter().widget(name));
+    if (!label || !label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+    const double text = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width() + 0.5, text)
+        << name.toStdString() << " cuts \"" << label->text().toStdString() << "\" at "
+        << label->contentsRect().width() << " px";
+  }
+  auto* grid = qobject_cast<QTableView*>(layout.adapter().widget("sgExercise"));
+  // A grid narrower than its seven columns of 55 and the scroll bar's 25
+  // (logical) takes the width from its columns in stages, a target or a
+  // time giving up its last characters by design; wider, every column has
+  // its 55 at the zoom, room for each of its texts.
+  if (grid && layout.store().width("sgExercise") >= 7 * 55 + 25) expectWholeCells(grid);
+  // The training page's laps grid: its columns widen to their texts.
+  expectWholeCells(gridNamed(layout, "sgTrainingLaps"));
 }
 
 // The grids whose rows the program sets to a height of its own: each shown
@@ -303,7 +319,7 @@ inline void expectWholeGridRows(TMainLayout& layout) {
   for (const QString name : {"sgTrainingLaps", "sgRider1", "sgRider2", "sgStorage", "sgStorageFiles",
                              "sgDownloads", "sgPlayList", "sgPlayList2", "sgPlayFiles", "sgExercise",
                              "sgEditorPlayList", "sgEditorPlayList2"}) {
-    auto* grid = qobject_cast<QTableView*>(layout.adapter().widget(name));
+    QTableView* grid = gridNamed(layout, name);
     if (!grid || !grid->isVisible() || !grid->model()) continue;
     const QAbstractItemModel& model = *grid->model();
     const int line = grid->showGrid() ? 1 : 0;

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include "shell_test_support.h"
 #include "test_shot.h"
 
@@ -52,9 +54,12 @@ protected:
     context.toolTimer.lastRiderDisplayTimer = 0;
     QApplication::processEvents();
   }
+  // The window's picture, kept in the test program's screens folder.
   QImage shot(const QString& name) {
     const QImage image = window->grab().toImage();
-    EXPECT_TRUE(sptest::TTestShot::save(image, QDir::current().filePath(name)));
+    const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+    EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    EXPECT_TRUE(sptest::TTestShot::save(image, folder + "/" + name));
     return image;
   }
 
@@ -115,6 +120,21 @@ TEST_F(QuestionPanelWindowTest, ShowsAPostedInformationThenAQuestionAndRoutesThe
   EXPECT_EQ(seenInput, "it crashed");
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(window->centralWidget()->isEnabled());
+}
+
+// The pictures land beside the other tests' screenshots in the build tree,
+// never in the folder the tests were started from.
+TEST_F(QuestionPanelWindowTest, ItsPicturesGoToTheScreensFolderNotTheStartFolder) {
+  const QTemporaryDir started;
+  ASSERT_TRUE(started.isValid());
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(started.path()));
+  const QString name = "question_panel_folder.png";
+  QFile::remove(QString(SPINDORA_SCREENS_DIR) + "/" + name);
+  shot(name);
+  QDir::setCurrent(before);
+  EXPECT_EQ(QDir(started.path()).entryList(QDir::Files), QStringList());
+  EXPECT_TRUE(QFile::exists(QString(SPINDORA_SCREENS_DIR) + "/" + name));
 }
 
 TEST_F(QuestionPanelWindowTest, HintIsNoAnswer) {

@@ -155,7 +155,13 @@ void TZonesPage::setText(const QString& name, const QString& text) {
   auto it = widgets.find(name);
   if (it == widgets.end()) return;
   if (auto* edit = qobject_cast<QLineEdit*>(it->second)) {
-    if (edit->text() != text) edit->setText(text);
+    if (edit->text() != text) {
+      edit->setText(text);
+      // A text longer than its box reads from its first letter (setText
+      // leaves the cursor, and so the view, at its end); the box the rider
+      // types in keeps its cursor where he types.
+      if (!edit->hasFocus()) edit->setCursorPosition(0);
+    }
   } else if (auto* label = qobject_cast<QLabel*>(it->second)) {
     label->setText(text);
   }

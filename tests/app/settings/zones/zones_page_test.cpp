@@ -11,6 +11,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -137,6 +138,24 @@ TEST(ZonesPage, EveryControlInsideItsParentAndApartFromItsNeighbours) {
         EXPECT_EQ(area->verticalScrollBar()->isVisible(), twoRiders && !c.twoFit);
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
       }
+}
+
+// A zone's name longer than its box (the small window at zoom 150) reads
+// from its first letter, as the rider reads it, not from its last.
+TEST(ZonesPage, ANameLongerThanItsBoxShowsItsBeginning) {
+  TZonesPageRig rig;
+  rig.open(623, 330, 1.5, false);
+  rig.page.show();
+  QApplication::processEvents();
+  int longer = 0;
+  for (const QString list : {"Watt", "BPM"})
+    for (int row = 0; row < 7; ++row) {
+      auto* edit = rig.page.findChild<QLineEdit*>(zn::name(1, list, row));
+      if (!edit || edit->isHidden() || edit->text().isEmpty()) continue;
+      if (QFontMetrics(edit->font()).horizontalAdvance(edit->text()) > edit->contentsRect().width() - 4) ++longer;
+      EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+    }
+  EXPECT_GT(longer, 0) << "no name is longer than its box on this page";
 }
 
 }  // namespace
