@@ -173,6 +173,7 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   });
   // A double click on the empty list reaches its owner too: it opens a media folder.
   filesView->viewport()->installEventFilter(this);
+  filesView->installEventFilter(this);
   adapter.bind("sgPlayFiles", filesView);
   const char* filterNames[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
   for (int i = 0; i < 3; ++i) {
@@ -211,7 +212,16 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
 
 TPlayerPage::~TPlayerPage() = default;
 
+void TPlayerPage::fitPlayFileColumns() {
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  filesView->resizeColumnsToContents();
+  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+}
+
 bool TPlayerPage::eventFilter(QObject* watched, QEvent* event) {
+  // The window's zoom sets the list's font after it was filled: the columns
+  // are fitted to their texts again.
+  if (event->type() == QEvent::FontChange && watched == filesView) fitPlayFileColumns();
   if (event->type() == QEvent::MouseButtonDblClick && watched == filesView->viewport() &&
       filesModel->rowCount() == 0 && h.playFileDoubleClicked)
     h.playFileDoubleClicked(-1);
@@ -318,9 +328,7 @@ void TPlayerPage::showPlayFiles(const std::vector<TPlayFileRow>& rows, bool narr
   QFont font = filesView->font();
   if (narrowWindow) font.setPointSize(10);
   filesView->setFont(font);
-  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
-  filesView->resizeColumnsToContents();
-  filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  fitPlayFileColumns();
   filesView->applyRows(25);
   fillFilters(rows);
 }

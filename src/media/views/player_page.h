@@ -96,6 +96,8 @@ protected:
 private:
   QAbstractButton* pictureButton(const QString& name, const QString& picture);
   void setPicture(const QString& name, const TPlayerButton& button);
+  // Each column as wide as its texts; the file name column hidden.
+  void fitPlayFileColumns();
   void fillFilters(const std::vector<TPlayFileRow>& rows);
 
   QWidget* page;
