@@ -277,7 +277,11 @@ QSizeF TMediaWiring::tabPageSize() const {
 }
 
 void TMediaWiring::placePanel() {
-  if (!pVideo_ || (second_ && pVideo_->parentWidget() == second_.get())) return;
+  if (!pVideo_) return;
+  // While the second window holds the video the player page is laid out all
+  // the same (the ride panel, the lists and the controls follow the window);
+  // only the panel stays where that window put it.
+  const bool onSecond = second_ && pVideo_->parentWidget() == second_.get();
   TGeometryStore& store = d.layout.store();
   const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
   const QSize page = page_->size();
@@ -294,6 +298,7 @@ void TMediaWiring::placePanel() {
     placingAgain_ = false;
     return;
   }
+  if (onSecond) return;
   const TLogicalRect rect{float(area.x()), float(area.y()), float(area.width()),
                           float(area.height())};
   store.setRect("pVideo", rect);
