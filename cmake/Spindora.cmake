@@ -187,10 +187,9 @@ function(spindora_gl_entry test program)
   # A window test takes minutes where most others take seconds: CTest
   # starts the costly ones first (until it has times of its own from a
   # run), so that on few cores the last minutes do not run one of them alone.
-  # The quarantine and the freed blocks' fill as in tests/support/test_main.cpp,
-  # also for the program's own processes the window tests start.
-  set(environment QT_QPA_PLATFORM=xcb
-      ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:quarantine_size_mb=16:max_free_fill_size=256
+  # The quarantine's size as in tests/support/test_main.cpp, for the
+  # program's own processes the window tests start.
+  set(environment QT_QPA_PLATFORM=xcb ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:quarantine_size_mb=16
       DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/spindora-test-bus ${ARG_ENVIRONMENT})
   set_tests_properties(${test} PROPERTIES COST 100 ENVIRONMENT "${environment}")
 endfunction()

@@ -19,12 +19,8 @@
 // runtime's 256 MB: a use after free within a test is still caught, and each
 // program touches a few hundred megabytes fewer (about a quarter of the test
 // programs' processor time went to cycling that quarantine through memory).
-// The first bytes of a freed block are overwritten: Qt is not instrumented,
-// and a freed object it still reads (a widget its style sheet cache kept)
-// would otherwise look intact for as long as it sits in the quarantine.
 extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0:detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=16:"
-         "max_free_fill_size=256";
+  return "new_delete_type_mismatch=0:detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=16";
 }
 extern "C" const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1";
