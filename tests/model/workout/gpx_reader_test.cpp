@@ -715,7 +715,7 @@ QByteArray routeValues(const TSequence& sequence) {
   for (const auto& p : raw) {
     for (const double value : {p->lat, p->lon, p->height, p->horzDist, p->dist}) bits(value);
     out += QByteArray::number(msBetween(raw.front()->time, p->time)) + ' ';
-    out += (p->latStr + ' ' + p->lonStr + ' ' + p->heightStr).toUtf8() + '\n';
+    out += (p->latStr.toString() + ' ' + p->lonStr.toString() + ' ' + p->heightStr.toString()).toUtf8() + '\n';
   }
   for (const auto& step : *sequence.gpxList)
     for (const double value : {step->height, step->horzDist, step->vertDist, step->dist, step->gradient,
@@ -1322,4 +1322,51 @@ TEST_F(GpxReaderTest, NumberTextsOfEveryShapeReadAndWriteAsTheyAlwaysDid) {
     EXPECT_EQ(QCryptographicHash::hash(outcome, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
         << outcome.left(3000).toStdString();
   }
+}
+
+// A GPX text read from memory gives what the read of its file gives: the
+// real tracks and a timed jump with the speed model and the map frame, and
+// a broken text refused with the file's error, the old route kept.
+TEST_F(GpxReaderTest, TextReadFromMemoryReadsAsItsFile) {
+  const QString jump = gpxText({{46.0, 14.0, 300, 0}, {46.0001, 14.0002, 302, 10}, {46.5, 14.0002, 350, 300}});
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {"Mojstrovka.gpx", {}}, {"cerknicko-without-times.gpx", {}}, {"track-with-empty-segment.gpx", {}},
+      {"jump.gpx", jump.toUtf8()}, {"empty.gpx", "\xEF\xBB\xBF \n"}};
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    const QString file = text.isEmpty() ? validationFile("tracks/" + name) : folder.write(name, text);
+    TMySpeedCalculator speed = roadSpeedModel();
+    TSequence fromFile;
+    ASSERT_TRUE(read(fromFile, file, &speed, "Road", true));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    TMySpeedCalculator again = roadSpeedModel();
+    TSequence fromBytes;
+    fromBytes.gpxFilename = file;
+    fromBytes.readGPXBytes(in.readAll(), true, &again, "Road", false, -1);
+    ASSERT_TRUE(fromBytes.gpxRawList && fromBytes.gpxList);
+    EXPECT_EQ(routeValues(fromBytes), routeValues(fromFile));
+    EXPECT_EQ(fromBytes.gpxBounds != nullptr, fromFile.gpxBounds != nullptr);
+    if (fromFile.gpxBounds)
+      EXPECT_EQ(fromBytes.gpxBounds->gpxLineList.size(), fromFile.gpxBounds->gpxLineList.size());
+  }
+  TSequence kept;
+  ASSERT_TRUE(read(kept, folder.write("good.gpx", jump)));
+  const QByteArray before = routeValues(kept);
+  const QString broken = folder.write("broken.gpx", QByteArray("<gpx><trk><trkpt lat=\"1\" lon=\"2\"></trk>"));
+  QString fileError, bytesError;
+  try {
+    read(kept, broken);
+  } catch (const std::exception& e) {
+    fileError = e.what();
+  }
+  try {
+    kept.gpxFilename = broken;
+    kept.readGPXBytes("<gpx><trk><trkpt lat=\"1\" lon=\"2\"></trk>", false, nullptr, "Road", false, -1);
+  } catch (const std::exception& e) {
+    bytesError = e.what();
+  }
+  EXPECT_FALSE(fileError.isEmpty());
+  EXPECT_EQ(bytesError, fileError);
+  EXPECT_EQ(routeValues(kept), before);
 }
