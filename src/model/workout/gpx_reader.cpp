@@ -370,6 +370,7 @@ public:
                       sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
 
   void scan(std::vector<TPointText>& points) {
+    dropPointsOffTheGlobe(points);
     dropImplausibleElevations(points);
     ignoreSharedTime(points);
     fillLeadingElevation(points);
@@ -377,6 +378,24 @@ public:
   }
 
 private:
+  // A position off the globe is as good as none: such a point goes before
+  // the rules over all points run, as it is gone from the track written
+  // from the route. (Left to the later rules, a first point off the globe
+  // holding the file's first elevation kept the next point from taking it,
+  // which that point then took on the written track's read.) A text that
+  // is no number is left for the point's own reading to refuse.
+  static void dropPointsOffTheGlobe(std::vector<TPointText>& points) {
+    std::erase_if(points, [](const TPointText& p) {
+      double lat = 0, lon = 0;
+      if (!p.lat.numberOf(lat) || !p.lon.numberOf(lon) || !std::isfinite(lat) || !std::isfinite(lon) ||
+          validPosition(lat, lon))
+        return false;
+      mlog::info(QStringLiteral("Point outside the globe skipped: ") + p.lat.toString() + QStringLiteral(" ") +
+                 p.lon.toString());
+      return true;
+    });
+  }
+
   // An elevation no road reaches is a receiver glitch: the point counts as
   // one without elevation. Kept, it would be a climb of kilometres that is
   // densified into thousands of points, and again on every save and read.

@@ -1141,6 +1141,26 @@ TEST_F(GpxReaderTest, PositionsOffTheGlobeAreSkipped) {
   EXPECT_EQ(sequence->gpxBounds->gpxWaypointList[0]->name, "on");
 }
 
+// A first point off the globe holds the file's first elevation: the point
+// after it, without one, is the route's first and takes the elevation that
+// follows, as it does on reading the track written from the route (where
+// the skipped point is gone). Two written tracks give the same bytes.
+TEST_F(GpxReaderTest, FirstPointOffTheGlobeLeavesItsElevationToNone) {
+  std::vector<TGpxPoint> points = gpxLine(4, 20, 5);
+  points[0].lat = 91;
+  points[1].ele.reset();
+  points[2].ele = 120;
+  points[3].ele = 121;
+  TSequence sequence;
+  ASSERT_TRUE(read(sequence, folder.write("route.gpx", gpxText(points))));
+  ASSERT_EQ(sequence.gpxRawList->size(), 3u);
+  EXPECT_EQ((*sequence.gpxRawList)[0]->height, 120);
+  const QByteArray written = sequence.gpxRawList->trackBytes(folder.path("written.gpx"));
+  TSequence again;
+  ASSERT_TRUE(read(again, folder.write("written.gpx", written)));
+  EXPECT_EQ(again.gpxRawList->trackBytes(folder.path("written.gpx")), written);
+}
+
 // What a read of text gives: every value of its points and steps, its
 // waypoints and step durations, or the error that refused it.
 QByteArray readOutcome(TRouteFolder& folder, const QString& text) {
