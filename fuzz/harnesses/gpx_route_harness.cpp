@@ -8,23 +8,39 @@
 #include "model/workout/sequence.h"
 #include "route_fixtures.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <exception>
 
 namespace {
 
+// The road rider's speed model, as the route readers get it.
+TMySpeedCalculator speedModel() {
+  static const TMySpeedCalculator model = roadSpeedModel();
+  return model;
+}
+
+bool hasPoints(const TSequence& sequence) { return sequence.gpxRawList && !sequence.gpxRawList->empty(); }
+
 // Reads file into sequence; false for a file the reader refuses. The map's
 // frame (withMap) is built once per input: the written copies are compared
 // by their points.
 bool readRoute(TSequence& sequence, const QString& file, bool withMap = false) {
-  static const TMySpeedCalculator model = roadSpeedModel();
-  TMySpeedCalculator speed = model;
+  TMySpeedCalculator speed = speedModel();
   sequence.gpxFilename = file;
   try {
-    return sequence.readGPX(withMap, &speed, "Road", false, -1) && sequence.gpxRawList &&
-           !sequence.gpxRawList->empty();
+    return sequence.readGPX(withMap, &speed, "Road", false, -1) && hasPoints(sequence);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Reads a track written as file from its bytes, as readRoute reads the file.
+bool readTrack(TSequence& sequence, const QString& file, const QByteArray& bytes) {
+  TMySpeedCalculator speed = speedModel();
+  sequence.gpxFilename = file;
+  try {
+    sequence.readGPXBytes(bytes, false, &speed, "Road", false, -1);
+    return hasPoints(sequence);
   } catch (const std::exception&) {
     return false;
   }
@@ -37,16 +53,12 @@ void walkRoute(const TSequence& sequence) {
   for (const auto& step : *sequence.gpxList) step->calcKmH();
 }
 
-// Writes the points of sequence as a track, as TGPXRawList::writeFile does
-// (its bytes into the file); the bytes, empty when the writer refuses.
-// Those are what the round trip compares: reading the file back would check
-// the file functions again, not the route.
+// The bytes TGPXRawList::writeFile writes to file for the points of
+// sequence; empty when the writer refuses. Those are what the round trip
+// reads and compares: the file functions around them are not the route's.
 QByteArray writeTrack(const TSequence& sequence, const QString& file) {
   try {
-    QDir().mkpath(QFileInfo(file).path());
-    QByteArray bytes = sequence.gpxRawList->trackBytes(file);
-    TFileUtils::writeBytes(file, bytes);
-    return bytes;
+    return sequence.gpxRawList->trackBytes(file);
   } catch (const std::exception&) {
     return {};
   }
@@ -69,7 +81,7 @@ void roundTrip(const TSequence& sequence, const TFuzzRun& run) {
   const QByteArray written = writeTrack(sequence, first);
   if (written.isEmpty()) return;
   TSequence again;
-  if (!readRoute(again, first)) fuzzFinding("a track written from a route cannot be read again");
+  if (!readTrack(again, first, written)) fuzzFinding("a track written from a route cannot be read again");
   const QByteArray second = again.gpxRawList->trackBytes(first);
   if (holdsAPause(*sequence.gpxRawList)) return;
   if (written == second) return;

@@ -414,6 +414,24 @@ QString TXMLNodeView::trimmedText() const {
   return nodeText(node()).trimmed();
 }
 
+bool TXMLNodeView::asciiAttribute(const char* name, std::string_view& value) const {
+  const pugi::xml_attribute attr = node().attribute(name);
+  if (!attr) return false;
+  const std::string_view text = attr.value();
+  if (!isAsciiText(text)) return false;
+  value = text;
+  return true;
+}
+
+bool TXMLNodeView::trimmedAsciiText(std::string_view& text) const {
+  if (!singleText(node(), text) || !isAsciiText(text)) return false;
+  std::size_t from = 0, to = text.size();
+  while (from < to && isAsciiBlank(text[from])) ++from;
+  while (to > from && isAsciiBlank(text[to - 1])) --to;
+  text = text.substr(from, to - from);
+  return true;
+}
+
 // ---- TXMLPropertyIndex --------------------------------------------------------------
 
 TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {

@@ -119,6 +119,13 @@ public:
   bool attribute(const char* name, QString& value) const;
   // getText().trimmed(); raises EXMLError where getText does.
   QString trimmedText() const;
+  // The plain ASCII characters of the attribute (exact name) as written
+  // (entities resolved); false when absent or when it holds anything else,
+  // which attribute() decodes. Lives no longer than the document.
+  bool asciiAttribute(const char* name, std::string_view& value) const;
+  // trimmedText() of a text of plain ASCII in one piece, as characters in
+  // place; false for any other, which trimmedText() answers.
+  bool trimmedAsciiText(std::string_view& text) const;
 
 private:
   explicit TXMLNodeView(pugi::xml_node_struct* node) : node_(node) {}

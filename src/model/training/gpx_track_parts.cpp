@@ -28,10 +28,10 @@ namespace {
 // A track point at a route point, without sensor values yet.
 std::unique_ptr<TTrainingGPXValue> pointAt(const TGPXRawData& routePoint) {
   auto value = std::make_unique<TTrainingGPXValue>();
-  value->lat = routePoint.latStr;
-  value->lon = routePoint.lonStr;
+  value->lat = routePoint.latStr.toString();
+  value->lon = routePoint.lonStr.toString();
   value->ele = routePoint.heightCalc;
-  value->eleStr = routePoint.heightCalcStr;
+  value->eleStr = routePoint.heightCalcStr.toString();
   return value;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/format_settings.h"
+#include "model/workout/route_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -90,10 +91,10 @@ public:
   double lat = 0;
   double dist = 0;      // distance from the previous point with the height difference
   bool calcPoint = false;
-  QString latStr;
-  QString lonStr;
-  QString heightStr;
-  QString heightCalcStr;
+  TRouteText latStr;
+  TRouteText lonStr;
+  TRouteText heightStr;
+  TRouteText heightCalcStr;
   TDateTime time = -1;  // UTC; -1 without time
 };
 

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -26,8 +28,6 @@ constexpr int kMaxParts = 10000;  // 200 km of inserted points at the most; long
 // Below the deepest and above the highest land no road leads.
 constexpr double kLowestEle = -1000;
 constexpr double kHighestEle = 9000;
-
-const TFormatSettings& numbers() { return TAppFormats::myFormatSettings(); }
 
 // Counted in double: a step beyond any road (a damaged height of 1e80 m)
 // must not overflow the count.
@@ -46,22 +46,69 @@ bool isGlitchJump(TDateTime previousTime, const TGPXRawData& point) {
   return static_cast<double>(msBetween(previousTime, point.time)) < parts;
 }
 
+// One text of a point as the file gives it: plain ASCII where it lies in
+// the parsed document, anything else decoded into the file's list of such
+// texts. Lives no longer than the document and that list. A track of
+// thousands of points makes no text of its own for any of them.
+class TFileText {
+public:
+  TFileText() = default;
+  static TFileText ascii(std::string_view text) {
+    TFileText result;
+    result.ascii_ = text;
+    return result;
+  }
+  static TFileText decoded(const QString& text) {
+    TFileText result;
+    result.decoded_ = &text;
+    return result;
+  }
+
+  bool isEmpty() const { return decoded_ ? decoded_->isEmpty() : ascii_.empty(); }
+  void clear() { *this = TFileText(); }
+  QString toString() const {
+    return decoded_ ? *decoded_ : QString::fromLatin1(ascii_.data(), qsizetype(ascii_.size()));
+  }
+  TRouteText routeText() const { return decoded_ ? TRouteText(*decoded_) : TRouteText::ascii(ascii_); }
+  // As routeNumberOf and routeNumber read the text.
+  bool numberOf(double& value) const {
+    return (!decoded_ && plainDecimal(ascii_, value)) || routeNumberOf(toString(), value);
+  }
+  double number() const {
+    // A plain decimal has no blanks to trim: routeNumber reads it the same.
+    if (double value = 0; !decoded_ && plainDecimal(ascii_, value) && std::isfinite(value)) return value;
+    return routeNumber(toString());
+  }
+  // As parseIsoUtc reads the text.
+  TDateTime time() const {
+    if (TDateTime value = 0; !decoded_ && plainIsoUtc(ascii_, value)) return value;
+    return parseIsoUtc(toString());
+  }
+
+private:
+  std::string_view ascii_;
+  const QString* decoded_ = nullptr;
+};
+
 // The texts of one route point as the file gives them.
 struct TPointText {
-  QString lat;
-  QString lon;
-  QString ele;
-  QString time;
+  TFileText lat;
+  TFileText lon;
+  TFileText ele;
+  TFileText time;
 };
 
 // What a file holds before the point rules run.
 struct TFileContent {
   std::vector<TPointText> points;
+  std::deque<QString> decoded;  // the texts of points that are not plain ASCII
   TGPXWaypointList placedWaypoints;    // placed by their coordinates
   TGPXWaypointList distanceWaypoints;  // placed at a route distance
   int minStepDur = -1;
   int maxStepDur = -1;
 };
+
+}  // namespace
 
 // Everything one read produces; handed to the sequence only when the read
 // got through, so a broken file leaves the old route in place.
@@ -87,6 +134,8 @@ struct TRouteRead {
   }
 };
 
+namespace {
+
 // An element's name as the reader matches it: lower-cased, without a
 // prefix up to the first colon. Element names are ASCII words: those are
 // matched in place, without a text made of each.
@@ -110,11 +159,48 @@ bool hasLocalName(std::string_view utf8Name, QLatin1StringView wanted) {
 // The text of the first child element of that local name: files that bind
 // the GPX namespace to a prefix write <g:ele>. The plain name is looked up
 // first, the children are walked only when it is missing.
-QString childText(TXMLNodeView node, QLatin1StringView name) {
-  if (const TXMLNodeView child = node.findNode(name)) return child.trimmedText();
+TXMLNodeView childNode(TXMLNodeView node, QLatin1StringView name) {
+  if (const TXMLNodeView child = node.findNode(name)) return child;
   for (TXMLNodeView child = node.firstChild(); child; child = child.nextSibling())
-    if (child.isElement() && hasLocalName(child.name(), name)) return child.trimmedText();
-  return QString();
+    if (child.isElement() && hasLocalName(child.name(), name)) return child;
+  return TXMLNodeView();
+}
+
+QString childText(TXMLNodeView node, QLatin1StringView name) {
+  const TXMLNodeView child = childNode(node, name);
+  return child ? child.trimmedText() : QString();
+}
+
+bool hasLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// childText (upper-cased with upperCase) as a point keeps it: plain ASCII
+// is taken where it lies.
+TFileText childPointText(TXMLNodeView node, QLatin1StringView name, TFileContent& content,
+                         bool upperCase = false) {
+  const TXMLNodeView child = childNode(node, name);
+  if (!child) return TFileText();
+  if (std::string_view text; child.trimmedAsciiText(text) && !(upperCase && hasLowerCase(text)))
+    return TFileText::ascii(text);
+  const QString text = child.trimmedText();
+  return TFileText::decoded(content.decoded.emplace_back(upperCase ? text.toUpper() : text));
+}
+
+// A coordinate's text without the blanks around it; false when the
+// attribute is missing.
+bool coordinateText(TXMLNodeView node, const char* name, TFileContent& content, TFileText& text) {
+  if (std::string_view chars; node.asciiAttribute(name, chars)) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!chars.empty() && blank(chars.front())) chars.remove_prefix(1);
+    while (!chars.empty() && blank(chars.back())) chars.remove_suffix(1);
+    text = TFileText::ascii(chars);
+    return true;
+  }
+  QString value;
+  if (!node.attribute(name, value)) return false;
+  text = TFileText::decoded(content.decoded.emplace_back(value.trimmed()));
+  return true;
 }
 
 bool validPosition(double lat, double lon) {
@@ -153,14 +239,12 @@ void readWaypoint(TXMLNodeView node, TFileContent& content) {
 // would be four texts moved and four left behind.
 void readPointText(TXMLNodeView node, TFileContent& content) {
   TPointText& text = content.points.emplace_back();
-  if (!node.attribute("lat", text.lat) || !node.attribute("lon", text.lon)) {
+  if (!coordinateText(node, "lat", content, text.lat) || !coordinateText(node, "lon", content, text.lon)) {
     content.points.pop_back();
     return;
   }
-  text.lat = std::move(text.lat).trimmed();
-  text.lon = std::move(text.lon).trimmed();
-  text.ele = childText(node, QLatin1StringView("ele"));
-  text.time = childText(node, QLatin1StringView("time")).toUpper();
+  text.ele = childPointText(node, QLatin1StringView("ele"), content);
+  text.time = childPointText(node, QLatin1StringView("time"), content, true);
 }
 
 int stepDurText(TXMLNodeView node) {
@@ -245,7 +329,7 @@ double stepMsFromSpeed(TMySpeedCalculator& speed, double height, double prevHeig
 // side of a tenth of a percent and change the step's time.
 double heightAsWritten(const TGPXRawData& point) {
   if (point.height <= -9999 || point.heightStr.isEmpty()) return point.height;
-  return routeNumber(point.heightStr);
+  return point.heightStr.number();
 }
 
 // The model's time of a step of horzDist metres between two heights as
@@ -286,6 +370,7 @@ public:
                       sportType.compare(QLatin1String("Rower"), Qt::CaseInsensitive) == 0) {}
 
   void scan(std::vector<TPointText>& points) {
+    dropPointsOffTheGlobe(points);
     dropImplausibleElevations(points);
     ignoreSharedTime(points);
     fillLeadingElevation(points);
@@ -293,16 +378,34 @@ public:
   }
 
 private:
+  // A position off the globe is as good as none: such a point goes before
+  // the rules over all points run, as it is gone from the track written
+  // from the route. (Left to the later rules, a first point off the globe
+  // holding the file's first elevation kept the next point from taking it,
+  // which that point then took on the written track's read.) A text that
+  // is no number is left for the point's own reading to refuse.
+  static void dropPointsOffTheGlobe(std::vector<TPointText>& points) {
+    std::erase_if(points, [](const TPointText& p) {
+      double lat = 0, lon = 0;
+      if (!p.lat.numberOf(lat) || !p.lon.numberOf(lon) || !std::isfinite(lat) || !std::isfinite(lon) ||
+          validPosition(lat, lon))
+        return false;
+      mlog::info(QStringLiteral("Point outside the globe skipped: ") + p.lat.toString() + QStringLiteral(" ") +
+                 p.lon.toString());
+      return true;
+    });
+  }
+
   // An elevation no road reaches is a receiver glitch: the point counts as
   // one without elevation. Kept, it would be a climb of kilometres that is
   // densified into thousands of points, and again on every save and read.
   static void dropImplausibleElevations(std::vector<TPointText>& points) {
     for (TPointText& p : points) {
       double ele = 0;
-      const bool ok = routeNumberOf(p.ele, ele);
+      const bool ok = p.ele.numberOf(ele);
       // Text that is no number is left for the number reader to refuse.
       if (!ok || !std::isfinite(ele) || (ele >= kLowestEle && ele <= kHighestEle)) continue;
-      mlog::info(QStringLiteral("Implausible elevation ignored: ") + p.ele);
+      mlog::info(QStringLiteral("Implausible elevation ignored: ") + p.ele.toString());
       p.ele.clear();
     }
   }
@@ -321,15 +424,15 @@ private:
   // duplicate-time rule would otherwise leave a single point.
   void ignoreSharedTime(std::vector<TPointText>& points) const {
     if (points.size() < 2 || points.front().time.isEmpty()) return;
-    const TDateTime first = parseIsoUtc(points.front().time);
+    const TDateTime first = points.front().time.time();
     for (const TPointText& p : points)
-      if (p.time.isEmpty() || parseIsoUtc(p.time) != first) return;
-    mlog::info(QStringLiteral("All points share the time ") + points.front().time +
+      if (p.time.isEmpty() || p.time.time() != first) return;
+    mlog::info(QStringLiteral("All points share the time ") + points.front().time.toString() +
                QStringLiteral(": times ignored"));
     for (TPointText& p : points) p.time.clear();
   }
 
-  QString eleText(const TPointText& text) {
+  TFileText eleText(const TPointText& text) {
     if (!firstEleOnly_) return text.ele;
     if (firstEle_.isEmpty()) firstEle_ = text.ele;  // rowers and kayaks ride flat water
     return firstEle_;
@@ -337,24 +440,25 @@ private:
 
   void add(const TPointText& text) {
     auto point = std::make_unique<TGPXRawData>();
-    point->lat = routeNumber(text.lat);
-    point->lon = routeNumber(text.lon);
+    point->lat = text.lat.number();
+    point->lon = text.lon.number();
     // A position off the globe is as good as none.
     if (!validPosition(point->lat, point->lon)) {
-      mlog::info(QStringLiteral("Point outside the globe skipped: ") + text.lat + QStringLiteral(" ") + text.lon);
+      mlog::info(QStringLiteral("Point outside the globe skipped: ") + text.lat.toString() + QStringLiteral(" ") +
+                 text.lon.toString());
       return;
     }
     read_.widen(point->lat, point->lon);
-    point->latStr = text.lat;
-    point->lonStr = text.lon;
+    point->latStr = text.lat.routeText();
+    point->lonStr = text.lon.routeText();
     TGPXRawData* last = raw_.last();
-    const QString ele = eleText(text);
+    const TFileText ele = eleText(text);
     if (!ele.isEmpty()) {
-      point->height = routeNumber(ele);
-      point->heightStr = ele;
+      point->height = ele.number();
+      point->heightStr = ele.routeText();
     } else {
       point->height = last ? last->height : -9999;
-      point->heightStr = QString::number(point->height, 'f', 15);
+      point->heightStr = TRouteText::fixedNumber(point->height);
     }
     raw_.minHeight = std::min(raw_.minHeight, point->height);
     raw_.maxHeight = std::max(raw_.maxHeight, point->height);
@@ -385,10 +489,10 @@ private:
   // to it (and the point, at the same instant, is dropped); a time at or
   // before the point ahead of the last one would make the route's time run
   // backwards there, so that point alone is dropped. False when dropped.
-  bool readTime(TGPXRawData& point, const QString& text) {
-    const TDateTime time = parseIsoUtc(text);
+  bool readTime(TGPXRawData& point, const TFileText& text) {
+    const TDateTime time = text.time();
     if (time <= 0) {
-      mlog::info(QStringLiteral("Time before 1899-12-30 ignored: ") + text);
+      mlog::info(QStringLiteral("Time before 1899-12-30 ignored: ") + text.toString());
       return true;
     }
     point.time = time;
@@ -396,7 +500,7 @@ private:
     if (!last || point.time >= last->time) return true;
     const TGPXRawData* beforeLast = raw_.size() >= 2 ? raw_[raw_.size() - 2].get() : nullptr;
     if (beforeLast && beforeLast->time > 0 && point.time <= beforeLast->time) {
-      mlog::info(QStringLiteral("Point going back in time skipped: ") + text);
+      mlog::info(QStringLiteral("Point going back in time skipped: ") + text.toString());
       return false;
     }
     last->time = point.time;
@@ -445,9 +549,11 @@ private:
       part->lon = previous->lon + dlon;
       part->lat = previous->lat + dlat;
       part->height = previous->height + dh;
-      part->lonStr = TStringUtils::formatShortDoubleLatLon(part->lon, numbers());
-      part->latStr = TStringUtils::formatShortDoubleLatLon(part->lat, numbers());
-      part->heightStr = TStringUtils::formatShortDouble(part->height, numbers());
+      // Texts made only where one is asked for (the written track takes
+      // the height's, a training's track the coordinates').
+      part->lonStr = TRouteText::latLonNumber(part->lon);
+      part->latStr = TRouteText::latLonNumber(part->lat);
+      part->heightStr = TRouteText::shortNumber(part->height);
       part->dist = partDist;
       part->horzDist = TIntegerUtils::Distance(previous->lat, part->lat, previous->lon, part->lon);
       if (timedByModel) part->time = afterModelStep(heights, *previous, *part);
@@ -472,7 +578,7 @@ private:
   TGPXRawList& raw_;
   TMySpeedCalculator* speed_;
   const bool firstEleOnly_;
-  QString firstEle_;
+  TFileText firstEle_;
 };
 
 // The road a route covers: a receiver glitch's jump there and back is none
@@ -769,6 +875,19 @@ bool TSequence::readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString
     return false;
   }
   mlog::info(QStringLiteral("Read GPX-File: End"));
+  takeRoute(read, osMap, speedCalc, ignoreDuration, smoothFactor);
+  return true;
+}
+
+void TSequence::readGPXBytes(const QByteArray& bytes, bool osMap, TMySpeedCalculator* speedCalc,
+                             const QString& sportType, bool ignoreDuration, int smoothFactor) {
+  TRouteRead read;
+  readGpxContent(bytes, gpxFilename, read, speedCalc, sportType);
+  takeRoute(read, osMap, speedCalc, ignoreDuration, smoothFactor);
+}
+
+void TSequence::takeRoute(TRouteRead& read, bool osMap, TMySpeedCalculator* speedCalc, bool ignoreDuration,
+                          int smoothFactor) {
   TGPXRawList& raw = *read.raw;
   checkUnrealisticSpeed(read, speedCalc);
 
@@ -814,5 +933,4 @@ bool TSequence::readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString
   maxLat = read.maxLat;
   minLon = read.minLon;
   maxLon = read.maxLon;
-  return true;
 }

@@ -89,7 +89,7 @@ qsizetype longestPointBytes(const TGPXRawData& point) {
   const auto coordinate = [](double value) -> qsizetype {
     return std::isfinite(value) && std::fabs(value) < 1e15 ? 32 : 330;
   };
-  return 96 + coordinate(point.lat) + coordinate(point.lon) + 3 * point.heightStr.size() + 40;
+  return 96 + coordinate(point.lat) + coordinate(point.lon) + point.heightStr.utf8Room() + 40;
 }
 
 // One point's lines into out; their length.
@@ -102,7 +102,7 @@ qsizetype writePoint(const TGPXRawData& point, char* out) {
   out = put(out, "\">\r\n");
   if (point.height > -9999 && !point.heightStr.isEmpty()) {
     out = put(out, "        <ele>");
-    out = putText(out, point.heightStr);
+    out = point.heightStr.putUtf8(out);
     out = put(out, "</ele>\r\n");
   }
   if (point.time > 0) {

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 // Ascent and descent with 3 m hysteresis: a rise counts at a peak once it
@@ -72,14 +73,13 @@ inline TDateTime addMs(TDateTime t, double ms) { return t + ms / TDateTimeUtils:
 // track writes, one per point) from its digits, the same value as Qt's
 // reading gives; false for any other text (hour 24, other zones, other
 // fractions, blanks), which Qt reads.
-inline bool plainIsoUtc(QStringView text, TDateTime& value) {
-  const qsizetype size = text.size();
+template <typename Char>
+bool plainIsoUtcOf(const Char* const c, const qsizetype size, TDateTime& value) {
   if (size != 20 && size != 24) return false;
   // Walked by pointer: the fuzz and test builds check every indexed access.
-  const char16_t* const c = text.utf16();
   const auto number = [c](int from, int digits, int& out) {
     out = 0;
-    for (const char16_t* d = c + from; d != c + from + digits; ++d) {
+    for (const Char* d = c + from; d != c + from + digits; ++d) {
       if (*d < u'0' || *d > u'9') return false;
       out = out * 10 + int(*d - u'0');
     }
@@ -107,6 +107,13 @@ inline bool plainIsoUtc(QStringView text, TDateTime& value) {
   const int msOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
   value = static_cast<double>(days) + static_cast<double>(msOfDay) / TDateTimeUtils::kMsecsPerDay;
   return true;
+}
+inline bool plainIsoUtc(QStringView text, TDateTime& value) {
+  return plainIsoUtcOf(text.utf16(), text.size(), value);
+}
+// The same for the ASCII characters of a text.
+inline bool plainIsoUtc(std::string_view text, TDateTime& value) {
+  return plainIsoUtcOf(text.data(), qsizetype(text.size()), value);
 }
 
 // An ISO 8601 time as UTC fields; a time without zone counts as UTC. Raises
@@ -170,13 +177,12 @@ inline QString isoUtcText(TDateTime t, bool withMs) {
 // exactly as Qt does (both give the nearest double), so the value is the
 // same. False for any other text (an exponent, a sign "+", blanks, a text
 // of more than 40 characters), which Qt reads.
-inline bool plainDecimal(QStringView text, double& value) {
+template <typename Char>
+bool plainDecimalOf(const Char* in, const qsizetype size, double& value) {
   constexpr qsizetype kLongest = 40;
-  const qsizetype size = text.size();
   if (size == 0 || size > kLongest) return false;
   // Walked by pointer: the fuzz and test builds check every indexed access.
-  const char16_t* in = text.utf16();
-  const char16_t* const end = in + size;
+  const Char* const end = in + size;
   char bytes[kLongest];
   char* out = bytes;
   const auto digits = [&] {
@@ -193,6 +199,13 @@ inline bool plainDecimal(QStringView text, double& value) {
   if (in != end) return false;
   const auto read = std::from_chars(bytes, out, value);
   return read.ec == std::errc() && read.ptr == out;
+}
+inline bool plainDecimal(QStringView text, double& value) {
+  return plainDecimalOf(text.utf16(), text.size(), value);
+}
+// The same for the ASCII characters of a text.
+inline bool plainDecimal(std::string_view text, double& value) {
+  return plainDecimalOf(text.data(), qsizetype(text.size()), value);
 }
 
 // A number as QString::toDouble reads it; false for text that is none.

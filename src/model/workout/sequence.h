@@ -7,10 +7,13 @@
 #include "model/speed/my_speed_calculator.h"
 #include "model/workout/translation_list.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <vector>
+
+struct TRouteRead;
 
 class TSequence {
 public:
@@ -62,8 +65,16 @@ public:
   // the old route stays then too. The file itself is never written.
   bool readGPX(bool osMap, TMySpeedCalculator* speedCalc, const QString& sportType,
                bool ignoreDuration, int smoothFactor, const QString& language = QString());
+  // The same read of a GPX text held in memory (gpxFilename names it in
+  // errors); raises as readGPX does, the old route staying then.
+  void readGPXBytes(const QByteArray& bytes, bool osMap, TMySpeedCalculator* speedCalc,
+                    const QString& sportType, bool ignoreDuration, int smoothFactor);
 
 private:
+  // Hands what a read produced to the sequence: the repairs of the times,
+  // the steps and the map frame.
+  void takeRoute(TRouteRead& read, bool osMap, TMySpeedCalculator* speedCalc, bool ignoreDuration,
+                 int smoothFactor);
   qint64 legSum() const;
   qint64 skippedDuration() const;
 };

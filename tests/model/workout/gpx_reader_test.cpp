@@ -715,7 +715,7 @@ QByteArray routeValues(const TSequence& sequence) {
   for (const auto& p : raw) {
     for (const double value : {p->lat, p->lon, p->height, p->horzDist, p->dist}) bits(value);
     out += QByteArray::number(msBetween(raw.front()->time, p->time)) + ' ';
-    out += (p->latStr + ' ' + p->lonStr + ' ' + p->heightStr).toUtf8() + '\n';
+    out += (p->latStr.toString() + ' ' + p->lonStr.toString() + ' ' + p->heightStr.toString()).toUtf8() + '\n';
   }
   for (const auto& step : *sequence.gpxList)
     for (const double value : {step->height, step->horzDist, step->vertDist, step->dist, step->gradient,
@@ -1141,6 +1141,26 @@ TEST_F(GpxReaderTest, PositionsOffTheGlobeAreSkipped) {
   EXPECT_EQ(sequence->gpxBounds->gpxWaypointList[0]->name, "on");
 }
 
+// A first point off the globe holds the file's first elevation: the point
+// after it, without one, is the route's first and takes the elevation that
+// follows, as it does on reading the track written from the route (where
+// the skipped point is gone). Two written tracks give the same bytes.
+TEST_F(GpxReaderTest, FirstPointOffTheGlobeLeavesItsElevationToNone) {
+  std::vector<TGpxPoint> points = gpxLine(4, 20, 5);
+  points[0].lat = 91;
+  points[1].ele.reset();
+  points[2].ele = 120;
+  points[3].ele = 121;
+  TSequence sequence;
+  ASSERT_TRUE(read(sequence, folder.write("route.gpx", gpxText(points))));
+  ASSERT_EQ(sequence.gpxRawList->size(), 3u);
+  EXPECT_EQ((*sequence.gpxRawList)[0]->height, 120);
+  const QByteArray written = sequence.gpxRawList->trackBytes(folder.path("written.gpx"));
+  TSequence again;
+  ASSERT_TRUE(read(again, folder.write("written.gpx", written)));
+  EXPECT_EQ(again.gpxRawList->trackBytes(folder.path("written.gpx")), written);
+}
+
 // What a read of text gives: every value of its points and steps, its
 // waypoints and step durations, or the error that refused it.
 QByteArray readOutcome(TRouteFolder& folder, const QString& text) {
@@ -1228,4 +1248,145 @@ TEST_F(GpxReaderTest, UnusualMarkupReadsAsItAlwaysDid) {
     EXPECT_EQ(QCryptographicHash::hash(outcome, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
         << outcome.toStdString();
   }
+}
+
+// The texts of a point's numbers as a file gives them, of every length and
+// shape: kept as written (the written track carries the height's text), read
+// as Qt reads them, refused where Qt refuses them; the points without
+// elevation and the inserted parts, read with and without the speed model,
+// and the track written from them read again. Every outcome and the written
+// bytes pinned by hash.
+TEST_F(GpxReaderTest, NumberTextsOfEveryShapeReadAndWriteAsTheyAlwaysDid) {
+  const auto doc = [](const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\"><trk><trkseg>" + body +
+           "</trkseg></trk></gpx>";
+  };
+  const auto pt = [](const QString& lat, const QString& lon, const QString& inner) {
+    return "<trkpt lat=\"" + lat + "\" lon=\"" + lon + "\">" + inner + "</trkpt>";
+  };
+  // "46.000...0<last>" of exactly length characters.
+  const auto digits = [](const QString& head, int length, const QString& last) {
+    return head + QString(length - head.size() - last.size(), QLatin1Char('0')) + last;
+  };
+  struct TCase {
+    const char* name;
+    QString text;
+    std::string sha256;
+  };
+  const std::vector<TCase> cases = {
+      {"texts around thirty characters",
+       doc(pt(digits("46.", 29, "1"), digits("14.", 30, "1"), "<ele>" + digits("300.", 31, "5") + "</ele>") +
+           pt(digits("46.0", 30, "2"), digits("14.0", 31, "2"), "<ele>" + digits("301.", 30, "5") + "</ele>") +
+           pt(digits("46.0", 31, "4"), digits("14.0", 29, "4"), "<ele>" + digits("302.", 29, "5") + "</ele>")),
+       "ad03f00ccaf98e5d69e511edbccdcc677f22cb55ff111e4fdea7ddb4c697735c"},
+      {"texts beyond forty characters",
+       doc(pt(digits("46.", 41, "1"), digits("14.", 60, "1"), "<ele>" + digits("300.", 45, "5") + "</ele>") +
+           pt(digits("46.0", 80, "2"), "14.0", "<ele>" + digits("-0.", 42, "1") + "</ele>")),
+       "293a06c3475e7b10e9c312d44a9bf9773bdde67868e5c33581e596351265bf61"},
+      {"heights kept as written",
+       doc(pt("46.0", "14.0", "<ele>0300.50</ele>") + pt("46.0002", "14.0", "<ele>+301</ele>") +
+           pt("46.0004", "14.0", "<ele>3.02e2</ele>") + pt("46.0006", "14.0", "<ele>-0</ele>") +
+           pt("46.0008", "14.0", "<ele>.5</ele>") + pt("46.0010", "14.0", "<ele>7.</ele>")),
+       "fec8aa2ed2aa8e574c43ef930629acab1286263d19917a4e261418fdbdd3795a"},
+      {"times of every length",
+       doc(pt("46.0", "14.0", "<ele>300</ele><time>2024-05-01T10:00:00.123456789Z</time>") +
+           pt("46.0002", "14.0", "<ele>301</ele><time>2024-05-01t10:00:05.250000000000000z</time>") +
+           pt("46.0004", "14.0", "<ele>302</ele><time>2024-05-01T12:00:10.500000000000+02:00</time>") +
+           pt("46.0006", "14.0", "<ele>303</ele><time>2024-05-01T10:00:15</time>") +
+           pt("46.0008", "14.0", "<ele>304</ele><time>2024-05-01T10:00:20.2Z</time>")),
+       "9cf37a6d321809c2d61f45e7f69a3d25dfd6f02262b06f757d2f016f8a52a879"},
+      {"digits beyond ASCII", doc(pt("46.0", "14.0", "<ele>\uff13\uff10\uff10</ele>") + pt("46.0002", "14.0", "<ele>301</ele>")),
+       "fc61717ef77941c7d86aa256854afca3b3c98fa0c35d9f647e1b3de0d43847de"},
+      {"coordinates beyond ASCII",
+       doc(pt("46.0", "14.0", "<ele>300</ele>") + pt("\u0664\u0666.0002", "14.0", "<ele>301</ele>")),
+       "af916af4bbf38f8716f654aa8414af77824e2bb81b3dbd35f6239520fe9d2860"},
+      {"points without elevation between and after densified steps",
+       doc(pt("46.0", "14.0", "<ele>300.25</ele><time>2024-05-01T10:00:00Z</time>") +
+           pt("46.0", "14.001", "<time>2024-05-01T10:01:00Z</time>") +
+           pt("46.0005", "14.001", "<ele>" + digits("310.", 36, "7") + "</ele><time>2024-05-01T10:02:00Z</time>") +
+           pt("46.001", "14.002", "")),
+       "0f9411100b034efd944295c125f4d15255ef1538bbbeed5cbcb905f0947a5ffb"},
+      {"untimed jump from a point without elevation",
+       doc(pt("46.0", "14.0", "<ele>300</ele>") + pt("46.0002", "14.0", "") +
+           pt("46.01", "14.0", "<ele>" + digits("420.", 33, "3") + "</ele>") + pt("46.0102", "14.0", "<ele>419</ele>")),
+       "e7e49fe4a50cc9fa572e9d306b83e25de1f0f21338cc4787c0d28afc27a9cfe4"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray outcome = readOutcome(folder, c.text);
+    TSequence plain;
+    plain.gpxFilename = folder.path("markup.gpx");
+    bool read = false;
+    try {
+      read = plain.readGPX(false, nullptr, "Road", false, -1);
+    } catch (const std::exception&) {
+    }
+    if (read) outcome += plain.gpxRawList->trackBytes(folder.path("written.gpx"));
+    TMySpeedCalculator speed = roadSpeedModel();
+    TSequence timed;
+    timed.gpxFilename = folder.path("markup.gpx");
+    try {
+      read = timed.readGPX(false, &speed, "Road", false, -1);
+    } catch (const std::exception& e) {
+      read = false;
+      outcome += QByteArray("model refused: ") + e.what();
+    }
+    if (read) {
+      outcome += routeValues(timed);
+      timed.gpxRawList->writeFile(folder.path("written.gpx"));
+      TMySpeedCalculator again = roadSpeedModel();
+      TSequence written;
+      ASSERT_TRUE(this->read(written, folder.path("written.gpx"), &again));
+      outcome += routeValues(written);
+    }
+    EXPECT_EQ(QCryptographicHash::hash(outcome, QCryptographicHash::Sha256).toHex().toStdString(), c.sha256)
+        << outcome.left(3000).toStdString();
+  }
+}
+
+// A GPX text read from memory gives what the read of its file gives: the
+// real tracks and a timed jump with the speed model and the map frame, and
+// a broken text refused with the file's error, the old route kept.
+TEST_F(GpxReaderTest, TextReadFromMemoryReadsAsItsFile) {
+  const QString jump = gpxText({{46.0, 14.0, 300, 0}, {46.0001, 14.0002, 302, 10}, {46.5, 14.0002, 350, 300}});
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {"Mojstrovka.gpx", {}}, {"cerknicko-without-times.gpx", {}}, {"track-with-empty-segment.gpx", {}},
+      {"jump.gpx", jump.toUtf8()}, {"empty.gpx", "\xEF\xBB\xBF \n"}};
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    const QString file = text.isEmpty() ? validationFile("tracks/" + name) : folder.write(name, text);
+    TMySpeedCalculator speed = roadSpeedModel();
+    TSequence fromFile;
+    ASSERT_TRUE(read(fromFile, file, &speed, "Road", true));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    TMySpeedCalculator again = roadSpeedModel();
+    TSequence fromBytes;
+    fromBytes.gpxFilename = file;
+    fromBytes.readGPXBytes(in.readAll(), true, &again, "Road", false, -1);
+    ASSERT_TRUE(fromBytes.gpxRawList && fromBytes.gpxList);
+    EXPECT_EQ(routeValues(fromBytes), routeValues(fromFile));
+    EXPECT_EQ(fromBytes.gpxBounds != nullptr, fromFile.gpxBounds != nullptr);
+    if (fromFile.gpxBounds)
+      EXPECT_EQ(fromBytes.gpxBounds->gpxLineList.size(), fromFile.gpxBounds->gpxLineList.size());
+  }
+  TSequence kept;
+  ASSERT_TRUE(read(kept, folder.write("good.gpx", jump)));
+  const QByteArray before = routeValues(kept);
+  const QString broken = folder.write("broken.gpx", QByteArray("<gpx><trk><trkpt lat=\"1\" lon=\"2\"></trk>"));
+  QString fileError, bytesError;
+  try {
+    read(kept, broken);
+  } catch (const std::exception& e) {
+    fileError = e.what();
+  }
+  try {
+    kept.gpxFilename = broken;
+    kept.readGPXBytes("<gpx><trk><trkpt lat=\"1\" lon=\"2\"></trk>", false, nullptr, "Road", false, -1);
+  } catch (const std::exception& e) {
+    bytesError = e.what();
+  }
+  EXPECT_FALSE(fileError.isEmpty());
+  EXPECT_EQ(bytesError, fileError);
+  EXPECT_EQ(routeValues(kept), before);
 }
