@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
-#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -102,37 +102,43 @@ TZoneKey zoneKeyNow() {
 // stays the one they were asked under: every read and rebuild of a ride asks
 // the same few quarters, and one look at the zone costs far less than the
 // two conversions a quarter takes. Quarters skipped by the spring change are
-// not kept (their instant is taken from the reading itself).
+// not kept (their instant is taken from the reading itself). A fixed table,
+// one place per quarter of the last sixteen hours or so: nothing is
+// allocated, so a run that adds a quarter holds on to no memory.
 class TSharedQuarters {
 public:
   // False when the quarter is not known under the current zone.
   bool find(qint64 bucket, int& count, std::array<qint64, 2>& offsets) {
     TZoneKey now = zoneKeyNow();
     if (!(now == key_)) {
-      quarters_.clear();
+      for (TSlot& slot : slots_) slot.bucket = kEmpty;
       key_ = std::move(now);
       return false;
     }
-    const auto it = quarters_.find(bucket);
-    if (it == quarters_.end()) return false;
-    count = it->second.count;
-    offsets = it->second.offsets;
+    const TSlot& slot = slotOf(bucket);
+    if (slot.bucket != bucket) return false;
+    count = slot.count;
+    offsets = slot.offsets;
     return true;
   }
   // Keeps a quarter asked under the zone find saw last.
   void keep(qint64 bucket, int count, const std::array<qint64, 2>& offsets) {
-    constexpr size_t kMostQuarters = 4096;  // a few weeks of rides
-    if (quarters_.size() >= kMostQuarters) quarters_.clear();
-    quarters_[bucket] = {count, offsets};
+    slotOf(bucket) = {bucket, count, offsets};
   }
 
 private:
-  struct TQuarter {
+  static constexpr qint64 kEmpty = std::numeric_limits<qint64>::min();
+  struct TSlot {
+    qint64 bucket = kEmpty;
     int count = 0;
     std::array<qint64, 2> offsets{};
   };
+  TSlot& slotOf(qint64 bucket) {
+    return slots_[size_t(((bucket % qint64(kSlots)) + qint64(kSlots)) % qint64(kSlots))];
+  }
+  static constexpr size_t kSlots = 64;
   TZoneKey key_;
-  std::unordered_map<qint64, TQuarter> quarters_;
+  std::array<TSlot, kSlots> slots_{};
 };
 
 }  // namespace
