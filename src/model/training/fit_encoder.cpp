@@ -53,11 +53,31 @@ constexpr quint8 kEnum = 0x00, kUint8 = 0x02, kString = 0x07, kSint16 = 0x83, kU
 // Field values, big-endian as every definition declares.
 void put(TFITWriter& w, quint8 v) { w.writeByte(v); }
 void put(TFITWriter& w, quint16 v) { w.writeWordBE(v); }
-void put(TFITWriter& w, qint16 v) { w.writeWordBE(static_cast<quint16>(v)); }
 void put(TFITWriter& w, quint32 v) { w.writeLongwordBE(v); }
 void put(TFITWriter& w, qint32 v) { w.writeIntegerBE(v); }
 
 quint32 fitTime(TDateTime value) { return TFITTool::ConvertDatetime(value); }
+
+// Big-endian stores into a record put together in place; each returns the
+// byte after the field.
+char* storeBE(char* at, quint8 v) {
+  *at = char(v);
+  return at + 1;
+}
+char* storeBE(char* at, quint16 v) {
+  at[0] = char(v >> 8);
+  at[1] = char(v & 0xFF);
+  return at + 2;
+}
+char* storeBE(char* at, qint16 v) { return storeBE(at, static_cast<quint16>(v)); }
+char* storeBE(char* at, quint32 v) {
+  at[0] = char(v >> 24);
+  at[1] = char((v >> 16) & 0xFF);
+  at[2] = char((v >> 8) & 0xFF);
+  at[3] = char(v & 0xFF);
+  return at + 4;
+}
+char* storeBE(char* at, qint32 v) { return storeBE(at, static_cast<quint32>(v)); }
 
 }  // namespace
 
@@ -219,9 +239,14 @@ int TFITMessage::dataRecordSize() const {
 TFITFileIdMesg::TFITFileIdMesg(quint32 serialNumber, TDateTime timeCreated,
                                const QString& productName, quint16 manufacturer,
                                quint16 product, quint16 number, quint8 numType)
-    : serialNumber(serialNumber), timeCreated(fitTime(timeCreated)),
-      manufacturer(manufacturer), product(product), numType(numType), number(number),
-      productName(productName) {}
+    : TFITFileIdMesg(serialNumber, TFitTime{fitTime(timeCreated)}, productName, manufacturer,
+                     product, number, numType) {}
+
+TFITFileIdMesg::TFITFileIdMesg(quint32 serialNumber, TFitTime timeCreated,
+                               const QString& productName, quint16 manufacturer,
+                               quint16 product, quint16 number, quint8 numType)
+    : serialNumber(serialNumber), timeCreated(timeCreated.seconds), manufacturer(manufacturer),
+      product(product), numType(numType), number(number), productName(productName) {}
 
 const std::vector<TFITFieldDef>& TFITFileIdMesg::fields() const {
   static const std::vector<TFITFieldDef> defs = {{3, 4, kUint32z}, {4, 4, kUint32},
@@ -265,7 +290,14 @@ TFITDeviceInfoMesg::TFITDeviceInfoMesg(TDateTime timestamp, quint16 manufacturer
                                        quint16 softwareVersion, quint16 hardwareVersion,
                                        quint8 deviceType, quint8 sourceType, quint16 product,
                                        quint32 serialNumber)
-    : timestamp(fitTime(timestamp)), deviceType(deviceType), manufacturer(manufacturer),
+    : TFITDeviceInfoMesg(TFitTime{fitTime(timestamp)}, manufacturer, softwareVersion,
+                         hardwareVersion, deviceType, sourceType, product, serialNumber) {}
+
+TFITDeviceInfoMesg::TFITDeviceInfoMesg(TFitTime timestamp, quint16 manufacturer,
+                                       quint16 softwareVersion, quint16 hardwareVersion,
+                                       quint8 deviceType, quint8 sourceType, quint16 product,
+                                       quint32 serialNumber)
+    : timestamp(timestamp.seconds), deviceType(deviceType), manufacturer(manufacturer),
       serialNumber(serialNumber), product(product), softwareVersion(softwareVersion),
       hardwareVersion(static_cast<quint8>(hardwareVersion & 0xFF)), sourceType(sourceType) {}
 
@@ -295,8 +327,12 @@ void TFITDeviceInfoMesg::writeFields(TFITWriter& bw) const {
 
 TFITEventMesg::TFITEventMesg(TDateTime timestamp, quint8 event, quint8 eventType,
                              quint8 eventGroup, quint32 data)
-    : timestamp(fitTime(timestamp)), event(event), eventType(eventType),
-      eventGroup(eventGroup), data(data) {}
+    : TFITEventMesg(TFitTime{fitTime(timestamp)}, event, eventType, eventGroup, data) {}
+
+TFITEventMesg::TFITEventMesg(TFitTime timestamp, quint8 event, quint8 eventType,
+                             quint8 eventGroup, quint32 data)
+    : timestamp(timestamp.seconds), event(event), eventType(eventType), eventGroup(eventGroup),
+      data(data) {}
 
 const std::vector<TFITFieldDef>& TFITEventMesg::fields() const {
   static const std::vector<TFITFieldDef> defs = {
@@ -324,26 +360,37 @@ const std::vector<TFITFieldDef>& TFITRecordMesg::fields() const {
 }
 
 void TFITRecordMesg::writeFields(TFITWriter& bw) const {
-  put(bw, timestamp);
-  put(bw, distance);
-  put(bw, speed);
-  put(bw, power);
-  put(bw, cadence);
-  put(bw, heartRate);
-  put(bw, leftRightBalance);
-  put(bw, positionLat);
-  put(bw, positionLong);
-  put(bw, altitude);
-  put(bw, core);
-  put(bw, grade);
-  put(bw, saturatedHemoglobinPercent);
-  put(bw, totalHemoglobinConc);
+  // A file holds a record a second: its fields are put together here and
+  // handed over at once instead of field by field.
+  char bytes[33];
+  char* at = bytes;
+  at = storeBE(at, timestamp);
+  at = storeBE(at, distance);
+  at = storeBE(at, speed);
+  at = storeBE(at, power);
+  at = storeBE(at, cadence);
+  at = storeBE(at, heartRate);
+  at = storeBE(at, leftRightBalance);
+  at = storeBE(at, positionLat);
+  at = storeBE(at, positionLong);
+  at = storeBE(at, altitude);
+  at = storeBE(at, core);
+  at = storeBE(at, grade);
+  at = storeBE(at, saturatedHemoglobinPercent);
+  at = storeBE(at, totalHemoglobinConc);
+  bw.writeBytes(bytes, at - bytes);
 }
 
 TFITLapMesg::TFITLapMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex,
                          quint8 event, quint8 eventType, quint8 eventGroup, quint8 sport,
                          quint8 subSport)
-    : timestamp(fitTime(timestamp)), startTime(fitTime(startTime)), messageIndex(messageIndex),
+    : TFITLapMesg(TFitTime{fitTime(timestamp)}, TFitTime{fitTime(startTime)}, messageIndex, event,
+                  eventType, eventGroup, sport, subSport) {}
+
+TFITLapMesg::TFITLapMesg(TFitTime timestamp, TFitTime startTime, quint16 messageIndex,
+                         quint8 event, quint8 eventType, quint8 eventGroup, quint8 sport,
+                         quint8 subSport)
+    : timestamp(timestamp.seconds), startTime(startTime.seconds), messageIndex(messageIndex),
       event(event), eventType(eventType), eventGroup(eventGroup), sport(sport),
       subSport(subSport) {}
 
@@ -402,7 +449,12 @@ void TFITLapMesg::writeFields(TFITWriter& bw) const {
 
 TFITSessionMesg::TFITSessionMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex,
                                  quint8 event, quint8 eventType, quint8 sport, quint8 subSport)
-    : timestamp(fitTime(timestamp)), startTime(fitTime(startTime)), messageIndex(messageIndex),
+    : TFITSessionMesg(TFitTime{fitTime(timestamp)}, TFitTime{fitTime(startTime)}, messageIndex,
+                      event, eventType, sport, subSport) {}
+
+TFITSessionMesg::TFITSessionMesg(TFitTime timestamp, TFitTime startTime, quint16 messageIndex,
+                                 quint8 event, quint8 eventType, quint8 sport, quint8 subSport)
+    : timestamp(timestamp.seconds), startTime(startTime.seconds), messageIndex(messageIndex),
       event(event), eventType(eventType), sport(sport), subSport(subSport) {
   // The session leaves ascent, descent and normalized power invalid until set.
   totalAscent = 0xFFFF;
@@ -465,7 +517,11 @@ void TFITSessionMesg::writeFields(TFITWriter& bw) const {
 
 TFITActivityMesg::TFITActivityMesg(TDateTime timestamp, quint8 activityType, quint8 event,
                                    quint8 eventType, quint8 eventGroup)
-    : timestamp(fitTime(timestamp)), activityType(activityType), event(event),
+    : TFITActivityMesg(TFitTime{fitTime(timestamp)}, activityType, event, eventType, eventGroup) {}
+
+TFITActivityMesg::TFITActivityMesg(TFitTime timestamp, quint8 activityType, quint8 event,
+                                   quint8 eventType, quint8 eventGroup)
+    : timestamp(timestamp.seconds), activityType(activityType), event(event),
       eventType(eventType), eventGroup(eventGroup) {}
 
 const std::vector<TFITFieldDef>& TFITActivityMesg::fields() const {

@@ -47,6 +47,8 @@ public:
   }
   void writeIntegerLE(qint32 data);
   void writeIntegerBE(qint32 data);
+  // Bytes put together by the caller, as they are.
+  void writeBytes(const char* data, qsizetype size) { put(data, size); }
   // Exactly len bytes: the text's UTF-8 bytes, cut at a character boundary,
   // padded with zeros.
   void writeString(const QString& data, quint8 len);
@@ -97,6 +99,13 @@ public:
   static quint32 ConvertUtcMs(qint64 utcMs);
 };
 
+// A time already in FIT seconds (from 1989-12-31 00:00 UTC). The export
+// takes its times from instants: messages built with it ask no zone for a
+// value they would only be given again.
+struct TFitTime {
+  quint32 seconds = 0;
+};
+
 struct TFITHeader {
   quint8 headerSize = 14;
   quint8 protocolVersion = 16;
@@ -129,6 +138,8 @@ protected:
 class TFITFileIdMesg : public TFITMessage {
 public:
   TFITFileIdMesg(quint32 serialNumber, TDateTime timeCreated, const QString& productName,
+                 quint16 manufacturer, quint16 product, quint16 number, quint8 numType);
+  TFITFileIdMesg(quint32 serialNumber, TFitTime timeCreated, const QString& productName,
                  quint16 manufacturer, quint16 product, quint16 number, quint8 numType);
   quint16 globalNumber() const override { return 0; }
   quint8 localType() const override { return 0; }
@@ -174,6 +185,9 @@ public:
   TFITDeviceInfoMesg(TDateTime timestamp, quint16 manufacturer, quint16 softwareVersion,
                      quint16 hardwareVersion, quint8 deviceType, quint8 sourceType,
                      quint16 product, quint32 serialNumber);
+  TFITDeviceInfoMesg(TFitTime timestamp, quint16 manufacturer, quint16 softwareVersion,
+                     quint16 hardwareVersion, quint8 deviceType, quint8 sourceType,
+                     quint16 product, quint32 serialNumber);
   quint16 globalNumber() const override { return 23; }
   quint8 localType() const override { return 0; }
   const std::vector<TFITFieldDef>& fields() const override;
@@ -194,6 +208,8 @@ protected:
 class TFITEventMesg : public TFITMessage {
 public:
   TFITEventMesg(TDateTime timestamp, quint8 event, quint8 eventType, quint8 eventGroup,
+                quint32 data);
+  TFITEventMesg(TFitTime timestamp, quint8 event, quint8 eventType, quint8 eventGroup,
                 quint32 data);
   quint16 globalNumber() const override { return 21; }
   quint8 localType() const override { return 2; }
@@ -247,6 +263,8 @@ class TFITLapMesg : public TFITMessage, public TFITSummary {
 public:
   TFITLapMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex, quint8 event,
               quint8 eventType, quint8 eventGroup, quint8 sport, quint8 subSport);
+  TFITLapMesg(TFitTime timestamp, TFitTime startTime, quint16 messageIndex, quint8 event,
+              quint8 eventType, quint8 eventGroup, quint8 sport, quint8 subSport);
   quint16 globalNumber() const override { return 19; }
   quint8 localType() const override { return 5; }
   const std::vector<TFITFieldDef>& fields() const override;
@@ -264,6 +282,8 @@ class TFITSessionMesg : public TFITMessage, public TFITSummary {
 public:
   TFITSessionMesg(TDateTime timestamp, TDateTime startTime, quint16 messageIndex, quint8 event,
                   quint8 eventType, quint8 sport, quint8 subSport);
+  TFITSessionMesg(TFitTime timestamp, TFitTime startTime, quint16 messageIndex, quint8 event,
+                  quint8 eventType, quint8 sport, quint8 subSport);
   quint16 globalNumber() const override { return 18; }
   quint8 localType() const override { return 6; }
   const std::vector<TFITFieldDef>& fields() const override;
@@ -280,6 +300,8 @@ protected:
 class TFITActivityMesg : public TFITMessage {
 public:
   TFITActivityMesg(TDateTime timestamp, quint8 activityType, quint8 event, quint8 eventType,
+                   quint8 eventGroup);
+  TFITActivityMesg(TFitTime timestamp, quint8 activityType, quint8 event, quint8 eventType,
                    quint8 eventGroup);
   quint16 globalNumber() const override { return 34; }
   quint8 localType() const override { return 0; }

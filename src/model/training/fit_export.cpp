@@ -177,22 +177,19 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   const quint32 startTime = TFITTool::ConvertUtcMs(startUtc);
   const quint32 endTime = TFITTool::ConvertUtcMs(training.utcOf(training.ended));
   file->fitFileIdMesg = std::make_unique<TFITFileIdMesg>(
-      0, training.started, id.productName, id.manufacturer, id.product, 65535, 4);
-  file->fitFileIdMesg->timeCreated = startTime;
+      0, TFitTime{startTime}, id.productName, id.manufacturer, id.product, 65535, 4);
   file->fitSportMesg = std::make_unique<TFITSportMesg>(sport, subSport);
   if (id.withFileCreator)
     file->fitFileCreatorMesg =
         std::make_unique<TFITFileCreatorMesg>(id.softwareVersion, id.hardwareVersion);
   file->fitDeviceInfoMesg = std::make_unique<TFITDeviceInfoMesg>(
-      training.started, id.manufacturer, id.softwareVersion, id.hardwareVersion, id.deviceType,
+      TFitTime{startTime}, id.manufacturer, id.softwareVersion, id.hardwareVersion, id.deviceType,
       id.sourceType, id.product, id.serialNumber);
-  file->fitDeviceInfoMesg->timestamp = startTime;
   TFITMessageList& out = file->fitMessages;
   // One record a second, a lap message each, a few around them.
   out.reserve(size_t(std::clamp<qint64>(training.durationBrutto / 1000, 0, 1 << 20)) +
               training.lapList.size() + 8);
-  out.push_back(std::make_unique<TFITEventMesg>(training.started, 0, 0, 1, 1));
-  static_cast<TFITEventMesg&>(*out.back()).timestamp = startTime;
+  out.push_back(std::make_unique<TFITEventMesg>(TFitTime{startTime}, 0, 0, 1, 1));
 
   const bool isRun = training.isRun;
   const TTrainingGPXValueListList* parts = training.gpxValueListList.get();
@@ -227,10 +224,10 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     // drops the milliseconds) would put them a second early.
     const qint64 startMs = lap.started >= 0 ? lap.started : lapStartMs;
     lapStartMs += lap.durationBrutto;
-    auto msg = std::make_unique<TFITLapMesg>(training.started, training.started, quint16(i), 9, 1,
-                                             1, sport, subSport);
-    msg->startTime = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs));
-    msg->timestamp = TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs + lap.durationBrutto));
+    auto msg = std::make_unique<TFITLapMesg>(
+        TFitTime{TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs + lap.durationBrutto))},
+        TFitTime{TFITTool::ConvertUtcMs(startUtc + nearestSecond(startMs))}, quint16(i), 9, 1, 1,
+        sport, subSport);
     lapMessages.push_back(msg.get());
     msg->totalElapsedTime = wholeSecondsMs(lap.durationBrutto);
     msg->totalTimerTime = msg->totalMovingTime = timerSecondsMs(lap.durationNetto, lap.durationBrutto);
@@ -272,10 +269,8 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   file->fitSportMesg->subSport = records.subSport;
   // Every lap carries the session's sport, as devices write it.
   for (TFITLapMesg* lapMessage : lapMessages) lapMessage->subSport = records.subSport;
-  auto session = std::make_unique<TFITSessionMesg>(training.ended, training.started, 0, 9, 1,
-                                                   sport, records.subSport);
-  session->timestamp = endTime;
-  session->startTime = startTime;
+  auto session = std::make_unique<TFITSessionMesg>(TFitTime{endTime}, TFitTime{startTime}, 0, 9,
+                                                   1, sport, records.subSport);
   session->totalElapsedTime = wholeSecondsMs(training.durationBrutto);
   session->totalTimerTime = session->totalMovingTime =
       timerSecondsMs(training.durationNetto, training.durationBrutto);
@@ -321,10 +316,8 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     }
   }
   out.push_back(std::move(session));
-  out.push_back(std::make_unique<TFITEventMesg>(training.ended, 0, 4, 1, 1));
-  static_cast<TFITEventMesg&>(*out.back()).timestamp = endTime;
-  auto activity = std::make_unique<TFITActivityMesg>(training.ended, 0, 26, 1, 0);
-  activity->timestamp = endTime;
+  out.push_back(std::make_unique<TFITEventMesg>(TFitTime{endTime}, 0, 4, 1, 1));
+  auto activity = std::make_unique<TFITActivityMesg>(TFitTime{endTime}, 0, 26, 1, 0);
   activity->numSessions = 1;
   activity->totalTimerTime = timerSecondsMs(training.durationNetto, training.durationBrutto);
   activity->localTimestamp = TFITTool::ConvertLocalClock(training.ended);

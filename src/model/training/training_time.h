@@ -49,7 +49,10 @@ public:
 // TTrainingTime::utcMs for many readings in a row (a ride's route points):
 // the zone rules are asked once per quarter hour of wall-clock time, since
 // offsets change only at quarter hours. For one pass over a ride: a change
-// of the zone setting meanwhile is not noticed.
+// of the zone setting meanwhile is not noticed. A quarter new to a pass is
+// taken from the quarters this thread asked before while the zone is the
+// one they were asked under (the same TZ setting, or without one the same
+// zone file, as the C library checks it).
 //
 // With lastQuarterOnly only the quarter asked last is kept, for a memo that
 // lives as long as a ride: readings come in order, and a change of the

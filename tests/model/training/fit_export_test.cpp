@@ -1,13 +1,20 @@
 #include "fit_check_support.h"
 #include "fit_export_support.h"
+#include "journal_ride_support.h"
 #include "foundation/convert_error.h"
 #include "model/training/tcx_export.h"
 #include "model/training/training_file.h"
 #include "model/training/training_tidy.h"
 #include "time_zone_scope.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -671,4 +678,165 @@ TEST(FitExport, TimerTimeNeverExceedsTheElapsedTime) {
     EXPECT_LE(m["totalTimerTime"].toDouble(), m["totalElapsedTime"].toDouble());
   }
   EXPECT_LE(check.list("activityMesgs")[0].toObject()["totalTimerTime"].toDouble(), 155000.0);
+}
+
+namespace {
+
+// The sample pattern of a lap: 'a' active with 8 m, 'p' pause; 1 s each.
+std::unique_ptr<TTraining> patternedRide(const QString& pattern, bool bike = true) {
+  auto t = startedTraining();
+  if (!bike) {
+    t->sportType = "Run";
+    t->isRun = true;
+    t->setIsBike();
+  }
+  TLap& lap = appendLap(*t, 0, pattern.size() * 1000);
+  for (int i = 0; i < pattern.size(); ++i) {
+    const bool pause = pattern[i] == 'p';
+    ride(*t, lap, i * 1000, (i + 1) * 1000, pause ? -1 : 200, pause ? -1 : 8, 90, 130, pause);
+  }
+  finish(*t);
+  return t;
+}
+
+// A recording converts its samples' times through a memo of the last
+// quarter hour on its thread, which other tests may have filled in another
+// zone: a conversion in another quarter makes the next one ask the zone.
+void forgetTheLocalTimeMemo() {
+  startedTraining()->utcOf(TDateTimeUtils::encodeDateTime(2000, 1, 1, 0, 0, 0));
+}
+
+// Both variants of the FIT file as the save writes them beside the
+// training, own then Garmin, one after the other.
+QByteArray fitFilesOf(TTraining& t, const QDir& dir, bool noPower = false) {
+  const QString sptt = dir.filePath("ride.sptt");
+  const double ele = TTrainingFile::gpxEleValue(t, noPower);
+  QByteArray bytes;
+  for (const bool garmin : {false, true}) {
+    if (!t.writeFitFile(sptt, garmin, noPower, 1, 5, -1, ele)) return {};
+    QFile in(TFitExport::fitFilename(sptt, garmin));
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    bytes += in.readAll();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// The exact bytes of both FIT variants over unusual rides: laps with a
+// pause, on a route and without, a runner without power, a cyclist with
+// odd route texts, distances and cadences, no laps, a start in the year
+// 900, a ride recorded with its journal, and one rebuilt from it and gone
+// on with (in UTC). The official decoder proves the layout elsewhere; these
+// keep every value where a faster writer must leave it.
+TEST(FitExport, OddRidesKeepTheirBytes) {
+  TimeZoneScope zone("Europe/Berlin");
+  const auto twoLaps = [](bool route) {
+    auto t = startedTraining();
+    TLap& first = appendLap(*t, 0, 30000, 25000);
+    TLap& second = appendLap(*t, 30000, 30000);
+    for (int i = 0; i < 20; ++i) {
+      const bool pause = i >= 15 && i < 18;
+      ride(*t, first, i * 1500, (i + 1) * 1500, pause ? -1 : 200, pause ? -1 : 12, 88, 130, pause);
+    }
+    for (int i = 20; i < 40; ++i) ride(*t, second, i * 1500, (i + 1) * 1500, 220, 12, 90, 140);
+    finish(*t);
+    if (route) addRoutePart(*t, 0, 61);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::function<QByteArray(const QDir&)> bytes;
+    const char* sha;
+  };
+  const std::vector<Case> cases = {
+      {"laps and a pause", [&](const QDir& dir) { return fitFilesOf(*twoLaps(false), dir); },
+       "b310c3de5754af111cd08cee97a0f7db046e9eaed40c226d68c78f6e1964291c"},
+      {"laps and a pause on a route",
+       [&](const QDir& dir) { return fitFilesOf(*twoLaps(true), dir); },
+       "a7c69c937437413faa9b6423f0399dba00130c80f7f0e2ef5cebc68801f0c499"},
+      {"a runner without power",
+       [](const QDir& dir) {
+         auto t = patternedRide("aappaaap", false);
+         t->riderName = QString::fromUtf8("Žiri & <Bob> ✓ ") + QChar(0xD83D);
+         t->weight = 71;
+         return fitFilesOf(*t, dir, true);
+       },
+       "8dbdf67ef3b2e995d5076a87ae4b602fcb8243fd1d377b421b189997ca7d0e94"},
+      {"a cyclist with odd route texts",
+       [](const QDir& dir) {
+         auto t = startedTraining();
+         t->riderName = "Ann";
+         TLap& lap = appendLap(*t, 0, 6000);
+         ride(*t, lap, 0, 1000, 250, 1234567.891, 300, 200);
+         ride(*t, lap, 1000, 2000, 250, 0.1 + 0.2, 90, -1);
+         ride(*t, lap, 2000, 3000, -1, -1, -1, 120, true);
+         ride(*t, lap, 3000, 6000, 180, 9, 80, 110);
+         finish(*t);
+         TTrainingGPXValueList& part = addRoutePart(*t, 0, 7, 0.125);
+         part[2]->eleStr = "4.5e2";
+         part[3]->cadence = 400;
+         part[3]->heartrate = -1;
+         part[4]->distance = -3.25;
+         part[5]->power = -7;
+         part[6]->lat = "-33.868820";
+         return fitFilesOf(*t, dir);
+       },
+       "0aac2200f6413b6b1aa50ce42c4b285befeae6f48e9900190a4c1f247480d9a9"},
+      {"no laps",
+       [](const QDir& dir) {
+         auto t = startedTraining();
+         finish(*t);
+         return fitFilesOf(*t, dir);
+       },
+       "8687f95760e8082bc787b2c1f2cec27a080f9a3cbc8a30edb7d539bb33130263"},
+      {"a start in the year 900",
+       [](const QDir& dir) {
+         auto t = patternedRide("aapa");
+         t->started = TDateTimeUtils::encodeDateTime(900, 5, 1, 18, 4, 7);
+         return fitFilesOf(*t, dir);
+       },
+       "1676b352bfc53987970d32666ca808c852b4c6b05bf8e0deae0ffe0ef7ed0f87"},
+      {"a recorded ride",
+       [](const QDir& dir) {
+         TimeZoneScope utc("UTC");
+         forgetTheLocalTimeMemo();
+         TSimulatedRide live(dir.path());
+         return fitFilesOf(live.rideAndStop(240), dir);
+       },
+       "d2009d8670705439920fc6e5525ae6a110fa2b01ea05f31d691d1d3f50810bf6"},
+      {"a rebuilt ride gone on with",
+       [](const QDir& dir) {
+         TimeZoneScope utc("UTC");
+         forgetTheLocalTimeMemo();
+         QString journal;
+         {
+           TSimulatedRide live(dir.path());
+           for (int s = 0; s < 250; ++s) live.step();
+           journal = live.ride.training->crashFilename;
+         }
+         auto route = straightRoute(400);
+         TRecovered recovered(journal, route.get(), 300000);
+         TTraining& r = *recovered.ride.training;
+         recovered.ride.session->resume(nullptr, true);
+         for (int s = 301; s <= 330; ++s) {
+           recovered.ride.ms = s * 1000;
+           r.addWatt(210, 50, at(s * 1000));
+           r.addBPM(135, at(s * 1000));
+           if (s % 5 == 0) r.combineValues(false, 5);
+         }
+         r.combineValues(true, 10);
+         recovered.ride.session->stop(positionAt(330));
+         return fitFilesOf(r, dir);
+       },
+       "e486f4ff1a3928a5374faea5c218659436958565b874941f0e16a22691f8b9b0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QByteArray bytes = c.bytes(QDir(dir.path()));
+    EXPECT_GT(bytes.size(), 300);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              c.sha);
+  }
 }

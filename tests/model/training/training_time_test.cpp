@@ -66,6 +66,23 @@ TEST(LocalInstants, LastQuarterOnlyFollowsAChangeOfZone) {
     EXPECT_EQ(instants.utcMs(wall(day, minutes)), TTrainingTime::utcMs(wall(day, minutes))) << minutes;
 }
 
+// Every read and rebuild of a ride makes a pass of its own over the same few
+// quarters: a pass after a change of zone asks the new zone, for a quarter a
+// pass before asked too, and going back to a zone asks that one again.
+TEST(LocalInstants, EachPassFollowsTheZoneItRunsIn) {
+  const QDate day(2024, 10, 27);  // Berlin's doubled hour, not New York's
+  const int minutes[] = {2 * 60 + 20, 2 * 60 + 40, 9 * 60};
+  for (const char* zone : {"Europe/Berlin", "America/New_York", "Europe/Berlin", "UTC"}) {
+    TimeZoneScope scope(zone);
+    TLocalInstants pass;
+    for (int minute : minutes)
+      for (qint64 hint : {qint64(-1), TTrainingTime::utcMs(wall(day, minute)) + 3600000})
+        EXPECT_EQ(pass.utcMs(wall(day, minute), hint),
+                  TTrainingTime::utcMs(wall(day, minute), hint))
+            << zone << " minute " << minute;
+  }
+}
+
 // A resumed ride's first tick: the clock's reading is the instant the UTC
 // clock tells (in the doubled hour, the second reading when that is meant),
 // and a start journaled in the doubled hour is its summer reading, as a
