@@ -82,6 +82,7 @@ void TZonesWiring::tiZonesClick() {
   zones->init(c.shell.metricSystem);
   const QSizeF size = pageSize();
   zones->layout().scrollBarExtent = page->scrollBarExtent(parts.layout.scale().zoom());
+  zones->layout().nameWidth = page->nameWidth(parts.layout.scale().zoom());
   zones->tiZonesClick(zonesRiderOf(c, 1), zonesRiderOf(c, 2), float(size.width()), float(size.height()));
 }
 
@@ -105,6 +106,7 @@ void TZonesWiring::layoutPage() {
   parts.layout.commit();
   const QSizeF size = pageSize();
   zones->layout().scrollBarExtent = page->scrollBarExtent(parts.layout.scale().zoom());
+  zones->layout().nameWidth = page->nameWidth(parts.layout.scale().zoom());
   zones->relayout(float(size.width()), float(size.height()));
   parts.layout.commit();
   page->fitScrollPanel();

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -112,6 +114,7 @@ void TSettingsPages::buildPreferences(QWidget* host) {
     connect(combo, &QComboBox::activated, this,
             [this, name](int index) { preferences.choose(name, index, true); });
     choices[name] = combo;
+    choiceDesignWidths[name] = row.width;
   }
   make<QLabel>(host, "lConfigStyle", 215, 95, 80, 22)->setText("Style");
   make<QLabel>(host, "lConfigLanguage", 215, 135, 80, 22)->setText("Language");
@@ -130,7 +133,6 @@ void TSettingsPages::syncPreferences() {
   }
   // The split box takes the phone-mode box's place.
   store.setX("cbConfigSplitToDown", store.x("cbConfigPhoneMode"));
-  placeBoxColumns();
   for (const auto& [name, combo] : choices) {
     const TChoiceState& c = preferences.choice(name);
     const QSignalBlocker blocker(combo);
@@ -146,6 +148,8 @@ void TSettingsPages::syncPreferences() {
   const bool full = preferences.choice("cbConfigLogging").visible;
   for (const char* name : {"lConfigLogging", "lConfigStyle", "cbConfigStyles"})
     store.setVisible(name, full);
+  // Placed once the choices hold their items and the rows their visibility.
+  placeBoxColumns();
 }
 
 // The logical width a box needs to show its whole caption. The window's
@@ -155,12 +159,48 @@ float TSettingsPages::boxWidthNeeded(const QCheckBox& box) const {
   QString text = box.text();
   text.remove('&');
   const double zoom = std::max(0.1, layout.zoom());
-  QFont font = box.font();
+  const double pixels = QFontMetricsF(zoomedFont(box)).horizontalAdvance(text) + kBoxTextInset;
+  return float(std::ceil(pixels / zoom)) + 1;
+}
+
+QFont TSettingsPages::zoomedFont(const QWidget& widget) const {
+  const double zoom = std::max(0.1, layout.zoom());
+  QFont font = widget.font();
   const double applied = adapter.zoom() > 0 ? adapter.zoom() : 1.0;
   if (font.pixelSize() > 0 && std::abs(applied - zoom) > 1e-6)
     font.setPixelSize(std::max(1, TIntegerUtils::roundEven(font.pixelSize() * zoom / applied)));
-  const double pixels = QFontMetricsF(font).horizontalAdvance(text) + kBoxTextInset;
-  return float(std::ceil(pixels / zoom)) + 1;
+  return font;
+}
+
+// The logical width a choice needs to show its longest item whole: the
+// item in the font the zoom brings, and the frame and arrow the style puts
+// around its text.
+float TSettingsPages::choiceWidthNeeded(const QComboBox& combo) const {
+  const QFontMetricsF metrics(zoomedFont(combo));
+  double widest = 0;
+  for (int i = 0; i < combo.count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(&combo);
+  option.editable = combo.isEditable();
+  option.frame = combo.hasFrame();
+  const QSize around =
+      combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, combo.height()), &combo);
+  // A pixel to either side of the item where the style draws it, and one
+  // for the rounding of the advance.
+  const double pixels = std::ceil(widest) + around.width() + 3;
+  return float(std::ceil(pixels / std::max(0.1, layout.zoom()))) + 1;
+}
+
+float TSettingsPages::placeChoices() {
+  float right = 0;
+  for (const auto& [name, combo] : choices) {
+    const auto design = choiceDesignWidths.find(name);
+    const float width = std::max(design == choiceDesignWidths.end() ? 0.0F : design->second,
+                                 choiceWidthNeeded(*combo));
+    store.setWidth(name, width);
+    if (store.visible(name)) right = std::max(right, store.x(name) + width);
+  }
+  return right;
 }
 
 // The box columns keep their design places while the page is wide enough;
@@ -170,6 +210,8 @@ float TSettingsPages::boxWidthNeeded(const QCheckBox& box) const {
 void TSettingsPages::placeBoxColumns() {
   const float pageWidth = store.width("pConfigPreferences");
   if (pageWidth <= 0) return;  // not laid out yet
+  // The boxes start right of the choices, which take their items' width.
+  const float choicesEnd = placeChoices() + kColumnGap;
   // The foot of the zoom, style, language and choice rows on the left.
   float leftFoot = 0;
   for (const QString& name : store.names()) {
@@ -194,8 +236,8 @@ void TSettingsPages::placeBoxColumns() {
     if (shown.empty()) continue;
     float dy = 0;
     if (first) {
-      if (designX + need <= pageWidth) {
-        x = designX;
+      if (const float besideX = std::max(designX, choicesEnd); besideX + need <= pageWidth) {
+        x = besideX;
       } else {
         x = 10;
         dy = leftFoot + kColumnGap - top;

@@ -64,6 +64,11 @@ private:
   void syncPreferences();
   void placeBoxColumns();
   float boxWidthNeeded(const QCheckBox& box) const;
+  // The choices as wide as the design or their longest item; the right end
+  // of the widest.
+  float placeChoices();
+  float choiceWidthNeeded(const QComboBox& combo) const;
+  QFont zoomedFont(const QWidget& widget) const;
   void syncConfig();
   void makeScrolled(QWidget* page);
   void fitScrolledContents();
@@ -79,6 +84,7 @@ private:
   std::function<void()> commit;
   std::map<QString, QCheckBox*> boxes;
   std::map<QString, QComboBox*> choices;
+  std::map<QString, float> choiceDesignWidths;
   std::map<QString, std::pair<QLineEdit*, QString*>> edits;
   // The panels inside the scroll areas of the preferences and the
   // configuration page.

@@ -6,11 +6,14 @@
 #include "app/layout/main_layout.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
@@ -291,7 +294,49 @@ inline void expectWholeCells(const QTableView* grid) {
   }
 }
 
+// A shown edit's text on its one line: its advance against the room inside
+// the edit's frame less the margin the edit keeps on either side.
+inline void expectWholeEditText(const QLineEdit* edit) {
+  if (!edit || !edit->isVisible() || edit->text().isEmpty()) return;
+  const double text = QFontMetricsF(edit->font()).horizontalAdvance(edit->text());
+  const int room = edit->contentsRect().width() - 2 * 2;
+  EXPECT_LE(text, room + 0.5) << edit->objectName().toStdString() << " cuts \"" << edit->text().toStdString()
+                              << "\" at " << edit->width() << " px";
+}
+
+// Every item of a shown choice on its one line in the choice's text field
+// (the field less a pixel to either side, where the item is drawn).
+inline void expectWholeChoiceItems(const QComboBox* combo) {
+  if (!combo || !combo->isVisible()) return;
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  option.subControls = QStyle::SC_All;
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, combo);
+  const QFontMetricsF metrics(combo->font());
+  for (int i = 0; i < combo->count(); ++i)
+    EXPECT_LE(metrics.horizontalAdvance(combo->itemText(i)), field.width() - 2 + 0.5)
+        << combo->objectName().toStdString() << " cuts \"" << combo->itemText(i).toStdString() << "\" at "
+        << combo->width() << " px";
+}
+
+// The zones editor's name edits: "lZonesWatt1_1" ... "lZonesBPM2_7".
+inline void expectWholeZoneNames(TMainLayout& layout) {
+  for (int rider = 1; rider <= 2; ++rider)
+    for (const char* list : {"Watt", "BPM"})
+      for (int row = 1; row <= 7; ++row)
+        expectWholeEditText(qobject_cast<QLineEdit*>(
+            layout.adapter().widget(QString("lZones%1%2_%3").arg(list).arg(rider).arg(row))));
+}
+
 inline void expectWholeTexts(TMainLayout& layout) {
+  // The preferences' choices and the zones editor's names.
+  for (const char* name : {"cbConfigLogging", "cbConfigUnits", "cbConfigVideoChecks", "cbConfigVideoPlayer",
+                           "cbConfigBLEWait"})
+    expectWholeChoiceItems(qobject_cast<QComboBox*>(layout.adapter().widget(name)));
+  expectWholeZoneNames(layout);
   expectWholeGridRows(layout);
   for (const QString name : {"lConnectionsBMI1", "lConnectionsBMI2"}) {
     auto* label = qobject_cast<QLabel*>(layout.adapter().widget(name));

@@ -12,6 +12,9 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "test_shot.h"
+#include "ui/default_font.h"
+#include "foundation/integer_utils.h"
+#include "../layout/window_invariants.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +53,10 @@ protected:
     pages = new TSettingsPages({window.page("tiPreferences"), window.page("tiConfig"),
                                 window.page("tiBrowserConfig"), nullptr},
                                store, adapter, *preferences, *config, *debug, *layout,
-                               [this] { adapter.apply(zoom); });
+                               [this] {
+                                 adapter.apply(zoom);
+                                 followZoomFont();
+                               });
     preferences->changed = [this] { pages->sync(); };
     preferences->load(TConfigList{}, TPreferenceStart{});
     marks.clear();
@@ -72,6 +78,14 @@ protected:
   bool menuTime = false;
   QString activeTab = "tiPreferences";
   double zoom = 1.0;
+
+  // The window's font follows the zoom with the geometry, as the program's
+  // layout makes it.
+  void followZoomFont() {
+    const int pixels = TIntegerUtils::roundEven(TDefaultFont::GetDefaultFontSize() * zoom);
+    TGeometryAdapter::applyPixelSize(&window, pixels);
+    for (QWidget* control : window.findChildren<QWidget*>()) TGeometryAdapter::applyPixelSize(control, pixels);
+  }
 
   // The page laid out as the resize chain lays it out in a window of this
   // size and zoom.
@@ -166,10 +180,18 @@ TEST_F(SettingsPagesInTheWindow, CaptionsFollowTheLanguageTable) {
 // the boxes' design columns.
 TEST_F(SettingsPagesInTheWindow, ThePreferencesScrollInASmallWindowAndKeepTheirColumnsInAWideOne) {
   for (const auto& [size, windowZoom] : {std::pair{QSize(1024, 600), 1.5}, std::pair{QSize(1024, 600), 1.0},
-                                         std::pair{QSize(1600, 900), 1.5}}) {
+                                         std::pair{QSize(1600, 900), 1.5}, std::pair{QSize(3440, 1440), 1.5}}) {
     SCOPED_TRACE(std::to_string(size.width()) + " at " + std::to_string(windowZoom));
     layOut("tiPreferences", size, windowZoom);
     expectScrolledPageWhole(window.page("tiPreferences"), "sbConfigPreferences");
+    // Every choice shows each of its items whole ("Standard-Video-Player
+    // (+ Interpolation)*" the longest).
+    window.show();
+    for (const char* name : {"cbConfigLogging", "cbConfigUnits", "cbConfigVideoChecks", "cbConfigVideoPlayer",
+                             "cbConfigBLEWait"}) {
+      ASSERT_NE(find<QComboBox>(name), nullptr) << name;
+      expectWholeChoiceItems(find<QComboBox>(name));
+    }
     // Laid out again: nothing moves.
     adapter.resetCounts();
     layOut("tiPreferences", size, windowZoom);
@@ -206,7 +228,10 @@ TEST_F(SettingsPagesInTheWindow, TheDebugPagesElevationToolStartsHidden) {
   host.resize(800, 500);
   auto debugPage = std::make_unique<TSettingsPages>(TSettingsPagesHosts{nullptr, nullptr, nullptr, &host}, store,
                                                     adapter, *preferences, *config, *debug, *layout,
-                                                    [this] { adapter.apply(zoom); });
+                                                    [this] {
+                                 adapter.apply(zoom);
+                                 followZoomFont();
+                               });
   adapter.apply(1.0);
   auto* button = host.findChild<QPushButton*>("btRecalcElevation");
   ASSERT_NE(button, nullptr);

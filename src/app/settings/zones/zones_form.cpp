@@ -50,8 +50,6 @@ void TfZones::displayZones(TRider* rider, bool isRider1, bool resetSaveButton, f
   col.rider = rider;
   col.power.changed = col.bpm.changed = false;
   if (resetSaveButton) col.saveEnabled = false;
-  if (!isRider1) layout_.arrange(xwidth, xheight, column(2).shown);
-  layout_.placeHeaders();
   if (rider) {
     col.runner = zonesRunner(*rider);
     col.name = rider->name;
@@ -78,6 +76,9 @@ void TfZones::displayZones(TRider* rider, bool isRider1, bool resetSaveButton, f
     bpm.fillWithBPMDefaults(rider);
     col.bpm.fill(bpm, false, metric);
   }
+  // Arranged once the names are in: their widths can widen the arrangement.
+  if (!isRider1) arrange();
+  else layout_.placeHeaders();
   if (ports.changed) ports.changed();
 }
 
@@ -89,6 +90,19 @@ void TfZones::tiZonesClick(TRider* rider1, TRider* rider2, float pageWidth, floa
 void TfZones::relayout(float pageWidth, float pageHeight) {
   xwidth = pageWidth;
   xheight = pageHeight;
+  arrange();
+}
+
+void TfZones::arrange() {
+  float widest = 0;
+  if (layout_.nameWidth)
+    for (int r = 1; r <= 2; ++r) {
+      if (!column(r).shown) continue;
+      for (const bool heartRate : {false, true})
+        for (const TZoneRow& row : column(r).list(heartRate).rows)
+          if (row.nameShown && !row.name.isEmpty()) widest = std::max(widest, layout_.nameWidth(row.name));
+    }
+  layout_.namesWidth = widest;
   layout_.arrange(xwidth, xheight, column(2).shown);
   layout_.placeHeaders();
 }

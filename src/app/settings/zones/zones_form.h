@@ -86,6 +86,8 @@ public:
   TZonesLayout& layout() { return layout_; }
 
 private:
+  // The arrangement for xwidth and xheight and the shown names, then the headers.
+  void arrange();
   bool hasEmptyField(const TZonesColumn& column) const;
   void showColumn(int rider);
 

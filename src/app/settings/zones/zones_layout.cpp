@@ -139,16 +139,34 @@ void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
 }
 
 void TZonesLayout::arrange(float xwidth, float xheight, bool twoColumns) {
-  placeZoneRows(xheight, twoColumns);
-  twoColumns ? arrangeTwo(xwidth, xheight) : arrangeOne(xwidth);
+  const float namesNeed = widthForNames(twoColumns);
+  // A page too narrow for the names scrolls across: its bar stands at the
+  // foot, and the lists end above it.
+  const float height =
+      namesNeed > xwidth && scrollBarExtent > 0 ? std::max(0.0F, xheight - scrollBarExtent) : xheight;
+  placeZoneRows(height, twoColumns);
+  twoColumns ? arrangeTwo(std::max(xwidth, namesNeed), height) : arrangeOne(std::max(xwidth, namesNeed));
   if (!store.contains(zn::scrollArea())) return;
   store.setRect(zn::scrollArea(), {0, 0, std::max(0.0F, xwidth), std::max(0.0F, xheight)});
   // A page too low for the lists scrolls down to them: its bar stands at
   // the right, and the columns end before it.
-  if (listsFoot(twoColumns) > xheight && scrollBarExtent > 0) {
-    const float width = std::max(0.0F, xwidth - scrollBarExtent);
-    twoColumns ? arrangeTwo(width, xheight) : arrangeOne(width);
+  if (listsFoot(twoColumns) > height && scrollBarExtent > 0) {
+    const float width = std::max({0.0F, xwidth - scrollBarExtent, namesNeed});
+    twoColumns ? arrangeTwo(width, height) : arrangeOne(width);
   }
+}
+
+// The arrangements share the width out by fixed rules, so the need is the
+// width those rules turn into name edits of namesWidth (a names box of at
+// most 400 with one column and a column of at most 700 with two set the
+// limit).
+float TZonesLayout::widthForNames(bool twoColumns) const {
+  if (namesWidth <= 0) return 0;
+  const float x1 = store.x(zn::column(1));
+  const float box = namesWidth + store.x(zn::name(1, kWatt, 1)) + 3;
+  if (twoColumns) return 2 * std::min(box + store.width(zn::valuesBox(1, kWatt)), 700.0F) + 3 * x1;
+  return 2 * std::min(box, 400.0F) + store.width(zn::valuesBox(1, kWatt)) +
+         store.width(zn::valuesBox(1, kBPM)) + 3 * x1;
 }
 
 float TZonesLayout::listsFoot(bool twoColumns) const {

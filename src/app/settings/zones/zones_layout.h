@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TGeometryStore;
 
 namespace zonesnames {
@@ -42,14 +44,22 @@ public:
   // The arrangement of the window for the page size (after placeZoneRows).
   // Where the lists run past the page's foot the page scrolls, and the
   // columns leave the breadth of its bar (scrollBarExtent) free.
+  // Where the zone names need more than the page's width gives their
+  // edits, the arrangement takes the width they need and the page scrolls
+  // across (namesWidth, the widest shown name's need).
   void arrange(float xwidth, float xheight, bool twoColumns);
   float scrollBarExtent = 0;
+  float namesWidth = 0;
+  // The logical width a zone-name edit needs to show a name whole.
+  std::function<float(const QString& name)> nameWidth;
   // Header labels, add and reset images at their lists; column 1's height.
   void placeHeaders();
 
 private:
   // The foot of the lowest list, in the page.
   float listsFoot(bool twoColumns) const;
+  // The least page width whose arrangement gives every name edit namesWidth.
+  float widthForNames(bool twoColumns) const;
   void arrangeTwo(float xwidth, float xheight);
   void arrangeOne(float xwidth);
   TGeometryStore& store;

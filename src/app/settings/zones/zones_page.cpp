@@ -5,6 +5,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -233,4 +234,21 @@ float TZonesPage::scrollBarExtent(double zoom) const {
   const QWidget* area = it->second;
   return float(std::ceil(area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area) /
                          std::max(0.01, zoom)));
+}
+
+std::function<float(const QString&)> TZonesPage::nameWidth(double zoom) const {
+  auto it = widgets.find(zn::name(1, kZonesWatt, 1));
+  QLineEdit* edit = it == widgets.end() ? nullptr : qobject_cast<QLineEdit*>(it->second);
+  if (!edit) return {};
+  // The style sheet's font comes with the polish.
+  edit->ensurePolished();
+  const QFont font = edit->font();
+  return [font, zoom](const QString& name) {
+    // The edit's border and the margins it keeps inside it on both sides,
+    // and a pixel of its cursor.
+    constexpr double kFrame = 2 * 1 + 2 * 2 + 1;
+    const double pixels = std::ceil(QFontMetricsF(font).horizontalAdvance(name)) + kFrame;
+    // A pixel for the rounding of the logical width to even pixels.
+    return float(std::ceil(pixels / std::max(0.01, zoom))) + 1;
+  };
 }

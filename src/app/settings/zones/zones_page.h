@@ -30,6 +30,9 @@ public:
   void fitScrollPanel();
   // The logical breadth of the scroll area's bar at that zoom.
   float scrollBarExtent(double zoom) const;
+  // The logical width a zone-name edit needs at that zoom to show a name
+  // whole (its font keeps its size at every zoom).
+  std::function<float(const QString& name)> nameWidth(double zoom) const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -89,10 +89,13 @@ struct TZonesPageRig {
     view = std::make_unique<TZonesPage>(&page, *form, store, adapter, [this] { adapter.apply(zoom); });
   }
   // The tab opened on a page of width x height logical units.
-  QStringList open(float width, float height, double atZoom, bool twoRiders) {
+  // Without namesWiden the arrangement does not know the names' widths (as
+  // for a name the rider makes longer than its box).
+  QStringList open(float width, float height, double atZoom, bool twoRiders, bool namesWiden = true) {
     zoom = atZoom;
     page.resize(int(width * zoom), int(height * zoom));
     form->layout().scrollBarExtent = view->scrollBarExtent(zoom);
+    if (namesWiden) form->layout().nameWidth = view->nameWidth(zoom);
     form->tiZonesClick(one.get(), twoRiders ? two.get() : nullptr, width, height);
     view->render();
     QStringList faults;
@@ -135,21 +138,58 @@ TEST(ZonesPage, EveryControlInsideItsParentAndApartFromItsNeighbours) {
           EXPECT_EQ(column->parentWidget(), panel);
           EXPECT_LE(column->y() + bpm->y() + bpm->height(), panel->height() + 1) << r;  // rounding
         }
-        EXPECT_EQ(area->verticalScrollBar()->isVisible(), twoRiders && !c.twoFit);
-        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        // Across only where the page is too narrow for the zone names; its
+        // bar then leaves the lowest page too low even for one rider's lists.
+        const bool across = c.width < 700;
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), (twoRiders && !c.twoFit) || across);
+        EXPECT_EQ(area->horizontalScrollBar()->isVisible(), across);
       }
+}
+
+// Every zone name shows whole: on a page narrower than the names need (the
+// small window at zoom 150) the columns take the width the names need and
+// the page scrolls across to the rest; on a wide page nothing moves.
+TEST(ZonesPage, EveryZoneNameShowsWhole) {
+  const QSizeF pages[] = {{623, 330}, {964, 530}, {1007, 600}, {1540, 800}};
+  for (const QSizeF& size : pages)
+    for (double zoom : {1.0, 1.5})
+      for (bool twoRiders : {false, true}) {
+        SCOPED_TRACE(QString("%1x%2 zoom %3 riders %4").arg(size.width()).arg(size.height()).arg(zoom)
+                         .arg(twoRiders ? 2 : 1).toStdString());
+        TZonesPageRig rig;
+        rig.open(float(size.width()), float(size.height()), zoom, twoRiders);
+        rig.page.show();
+        QApplication::processEvents();
+        int shown = 0;
+        for (int r = 1; r <= (twoRiders ? 2 : 1); ++r)
+          for (const QString list : {"Watt", "BPM"})
+            for (int row = 1; row <= 7; ++row) {
+              auto* edit = rig.page.findChild<QLineEdit*>(zn::name(r, list, row));
+              ASSERT_NE(edit, nullptr);
+              if (!edit->isVisible() || edit->text().isEmpty()) continue;
+              ++shown;
+              expectWholeEditText(edit);
+            }
+        EXPECT_GT(shown, 0);
+      }
+  // A wide page keeps the arrangement of its own width: one rider's
+  // heart-rate names stand 100 right of the power values at 1540.
+  TZonesPageRig wide;
+  wide.open(1540, 800, 1.0, false);
+  EXPECT_FLOAT_EQ(wide.store.width(zn::namesBox(1, "Watt")), 400);
+  EXPECT_FLOAT_EQ(wide.store.x(zn::namesBox(1, "BPM")), 400 + 230 + 100);
 }
 
 // A zone's name longer than its box (the small window at zoom 150) reads
 // from its first letter, as the rider reads it, not from its last.
 TEST(ZonesPage, ANameLongerThanItsBoxShowsItsBeginning) {
   TZonesPageRig rig;
-  rig.open(623, 330, 1.5, false);
+  rig.open(623, 330, 1.5, false, false);
   rig.page.show();
   QApplication::processEvents();
   int longer = 0;
   for (const QString list : {"Watt", "BPM"})
-    for (int row = 0; row < 7; ++row) {
+    for (int row = 1; row <= 7; ++row) {
       auto* edit = rig.page.findChild<QLineEdit*>(zn::name(1, list, row));
       if (!edit || edit->isHidden() || edit->text().isEmpty()) continue;
       if (QFontMetrics(edit->font()).horizontalAdvance(edit->text()) > edit->contentsRect().width() - 4) ++longer;
