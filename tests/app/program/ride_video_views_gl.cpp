@@ -4,14 +4,22 @@
 // screen and back leave the view where and as large as it was; and the side
 // menu's Alarm and Microphone switches with the simulated microphone:
 // they relabel, the alarm is stored, the window's close switches the
-// microphone off.
+// microphone off. The video moved to the second monitor by a double click:
+// the player page still follows the window, and the video comes back into
+// it when that window closes.
 
 #include "ride_window_rig.h"
+#include "window_relayout.h"
 
 #include "media/views/av_gl_view.h"
 #include "media/views/av_sdl_view.h"
+#include "ui/logical_geometry.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -255,6 +263,109 @@ void rideWithoutTheMediaModule(TSpindoraF& window) {
   EXPECT_EQ(viewsLog().count("Module spindora-media.so not loaded"), 1) << viewsLog().right(4000).toStdString();
 }
 
+// The second window that holds the video panel, or none while the panel
+// stands in the main window (the main window's search no longer finds it
+// there: the panel is known from before).
+QWidget* secondWindow(const TWindowView& view, const QPointer<QWidget>& pVideo) {
+  QWidget* holder = pVideo ? pVideo->window() : nullptr;
+  return holder && holder != &view.window ? holder : nullptr;
+}
+
+// Where the player page stands and what it holds, for a failure's message.
+std::string playerPageText(const TWindowView& view) {
+  const TGeometryStore& store = rigLayout->store();
+  QString text;
+  for (const char* name : {"pExercise", "rPlayer", "pVideo", "btPlayerStepForward"}) {
+    const TLogicalRect r = store.rect(name);
+    const QWidget* widget = view.find<QWidget>(name);
+    text += QString(" %1 on %2 %3,%4 %5x%6 %7;")
+                .arg(QString::fromLatin1(name), store.parent(name))
+                .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
+                .arg(widget && widget->isVisible() ? "shown" : "hidden");
+  }
+  return text.toStdString();
+}
+
+// The player page laid out for the window: the ride panel at its top, the
+// player's area right below it across the page's width, its transport
+// shown inside it.
+bool playerPageLaidOut(const TWindowView& view) {
+  const TGeometryStore& store = rigLayout->store();
+  auto* page = view.find<QWidget>("tiPlayer");
+  auto* panel = view.find<QWidget>("pExercise");
+  auto* area = view.find<QWidget>("rPlayer");
+  auto* play = view.find<QWidget>("btPlayerStepForward");
+  if (!page || !panel || !area || !play) return false;
+  if (store.parent("pExercise") != "tiPlayer" || !standsOn(view, "pExercise", "tiPlayer")) return false;
+  if (!panel->isVisible() || !area->isVisible() || !play->isVisible()) return false;
+  if (std::abs(store.y("rPlayer") - (store.y("pExercise") + store.height("pExercise"))) > 0.5f) return false;
+  // In pixels too, a pixel of rounding aside.
+  const int areaTop = area->mapTo(page, QPoint(0, 0)).y();
+  const int panelBottom = panel->mapTo(page, QPoint(0, panel->height())).y();
+  if (std::abs(areaTop - panelBottom) > 1) return false;
+  // Across the page: no wider than it, not left at an earlier, smaller size.
+  const QRect across(area->mapTo(page, QPoint(0, 0)), area->size());
+  if (!page->rect().adjusted(-1, -1, 1, 1).contains(across) || across.width() < page->width() * 9 / 10)
+    return false;
+  return area->rect().contains(QRect(play->mapTo(area, QPoint(0, 0)), play->size()));
+}
+
+// The rider double-clicks the video: it moves into a window of its own on
+// the other monitor and the trainings page shows. The main window is made
+// smaller, then the player tab opened: its page follows the window with the
+// ride panel and the player's controls; only the video stays away. The
+// second window closed, the video comes back into the page.
+void videoOnTheSecondScreen(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers two monitors";
+  ASSERT_NO_FATAL_FAILURE(firstStart(view, false, true));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseRouteRide(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_TRUE(waitUntil([&] { return videoView(view) && videoView(view)->isVisible(); }))
+      << "the video in its panel";
+  ASSERT_NE(rigLayout, nullptr);
+
+  const QPointer<QWidget> pVideo = view.find<QWidget>("pVideo");
+  QWidget* shown = videoView(view);
+  QTest::mouseDClick(shown, Qt::LeftButton, {}, shown->rect().center());
+  ASSERT_TRUE(waitUntil([&] {
+    return secondWindow(view, pVideo) && secondWindow(view, pVideo)->isVisible();
+  }, 20000)) << "the video in a window of its own";
+  QWidget* second = secondWindow(view, pVideo);
+  EXPECT_TRUE(waitUntil([&] { return second->screen() == QGuiApplication::screens().at(1); }, 20000))
+      << "the second window on the other monitor";
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_TRUE(waitUntil([&] { return tabs->currentWidget() == view.find<QWidget>("tiTrainings"); }));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+
+  window.resize(1280, 800);
+  window_relayout::settle(*rigLayout, rigLayoutClockJumps);
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  window_relayout::settle(*rigLayout, rigLayoutClockJumps);
+  EXPECT_TRUE(waitUntil([&] { return playerPageLaidOut(view); }, 20000)) << playerPageText(view);
+  EXPECT_EQ(secondWindow(view, pVideo), second) << "the video stays in the second window";
+  screenshot(window, "player_page_video_on_second_screen");
+
+  // The rider closes the second window.
+  second->close();
+  ASSERT_TRUE(waitUntil([&] { return secondWindow(view, pVideo) == nullptr; }, 20000))
+      << "the video back in the main window";
+  ASSERT_EQ(view.find<QWidget>("pVideo"), pVideo.data());
+  EXPECT_TRUE(waitUntil([&] {
+    return standsOn(view, "pVideo", "tiPlayer") && pVideo->isVisible() && videoView(view) &&
+           videoView(view)->isVisible() && playerPageLaidOut(view);
+  }, 20000)) << playerPageText(view);
+  // Back where the page's layout puts it, below the ride panel.
+  const TLogicalRect placed = rigLayout->store().rect("pVideo");
+  EXPECT_GT(placed.width, 100) << playerPageText(view);
+  EXPECT_GT(placed.height, 100) << playerPageText(view);
+  const double zoom = rigLayout->scale().zoom() > 0 ? rigLayout->scale().zoom() : 1;
+  EXPECT_EQ(pVideo->geometry(), physicalRect(placed, zoom)) << playerPageText(view);
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  screenshot(window, "player_page_video_back");
+}
+
 }  // namespace
 
 TEST(RideVideoViews, RouteClipThroughTheOpenGLViewAndTheMenuSwitches) {
@@ -277,6 +388,17 @@ TEST(RideVideoViews, RouteRideWithoutTheMediaModuleShowsWhyAndRidesOn) {
   qputenv("SPINDORA_MODULE_DIR", noModules.toUtf8());
   EXPECT_EQ(runRideProgram(rideWithoutTheMediaModule), 0);
   qunsetenv("SPINDORA_MODULE_DIR");
+}
+
+}  // namespace ride_video_views_window
+
+namespace ride_video_views_window {
+
+TEST(RideVideoViews, PlayerPageFollowsTheWindowWhileTheVideoIsOnTheSecondScreen) {
+  ASSERT_NO_FATAL_FAILURE(writeRouteRide());
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(videoOnTheSecondScreen), 0);
 }
 
 }  // namespace ride_video_views_window
