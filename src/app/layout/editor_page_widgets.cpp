@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
@@ -211,10 +212,23 @@ void TEditorPageWidgets::layOutPage() {
   layout.commit();
   // The narrow captions and the scroll panel follow the page's places on
   // the widgets: inside a re-layout that is after its commit.
-  layout.afterCommit([this] {
+  const int mode = ports.editorMode ? ports.editorMode() : TEditorPageLayout::simpleMode;
+  const bool modeSwitched = modeLaidOut && *modeLaidOut != mode;
+  modeLaidOut = mode;
+  layout.afterCommit([this, modeSwitched] {
     fitNarrowCaptions();
     fitScrollPanel();
+    if (modeSwitched) showPageTop();
   });
+}
+
+// The other mode stacks the page's rows anew, and the switch hid the mode
+// button the rider clicked: the focus passed on to a control further down
+// and the scroll area followed it. The rider reads the switched page from
+// its top.
+void TEditorPageWidgets::showPageTop() {
+  if (auto* scroll = qobject_cast<QScrollArea*>(layout.adapter().widget(kEditorScroll)))
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 int TEditorPageWidgets::gridRows(const QString& name) const {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TMainLayout;
@@ -88,6 +89,7 @@ private:
   // The scroll area on the tab and its panel, which the page lies on.
   QWidget* makeScrollPanel();
   void fitScrollPanel();
+  void showPageTop();
   // The layout itself, whenever it is asked for.
   void layOutPage();
 
@@ -99,6 +101,8 @@ private:
   QPointer<QWidget> area;
   // The controls the last fitting changed, by name.
   std::map<QString, TNarrowed> narrowed;
+  // The editor's mode at the last layout (none before the first).
+  std::optional<int> modeLaidOut;
   // The fold image's picture this drew last: its bitmap and size, and the
   // picture's key as the control showed it.
   QString foldPicture;

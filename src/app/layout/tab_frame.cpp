@@ -3,6 +3,7 @@
 #include "app/layout/side_menu.h"
 #include "app/layout/window_scale.h"
 #include "app/shell/shell_state.h"
+#include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 #include "foundation/string_utils.h"
@@ -33,7 +34,16 @@ float TTabFrame::getTabHeaderHeight() const {
 
 float TTabFrame::getPageWidth() const {
   const float frame = hooks.pageFrame ? hooks.pageFrame() : kDefaultPageFrame;
-  return scale.getXWidth() - menu.foldedWidth() - kTabControlRightGap - frame;
+  const float folded = menu.foldedWidth();
+  const float width = scale.getXWidth() - folded - kTabControlRightGap - frame;
+  // The tab control's edges are rounded apart on the screen, so its pixels
+  // may be fewer than its logical width times the zoom: the page is what
+  // they leave, and a panel as wide as it must not pass its right edge.
+  const double zoom = scale.zoom();
+  if (zoom <= 0) return width;
+  const TLogicalRect tabs{folded + store.x("pMenu"), 0, scale.getXWidth() - folded - kTabControlRightGap, 0};
+  const int pixels = physicalRect(tabs, zoom).width() - TIntegerUtils::roundEven(frame * zoom);
+  return std::max(0.0f, float(pixels / zoom));
 }
 
 float TTabFrame::getTabHeight() const {

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <map>
@@ -601,6 +603,49 @@ TEST_P(TSimpleEditorWindowTest, HeartRateBoxFollowsTheEditedLegOnly) {
       EXPECT_EQ(store.visible("eSEBPM"), single) << size.width();
     }
   }
+}
+
+// A page too low for its rows scrolls. The rider clicks the sequence
+// panel's pro-mode button, which the professional editor hides: the focus
+// passes to the next control, and the scroll area would follow it down the
+// page, leaving the header rows above the view under the ride panel. The
+// switched page shows from its top.
+TEST_P(TSimpleEditorWindowTest, SwitchedToTheProEditorThePageShowsFromItsTop) {
+  TGeometryStore& store = layout.store();
+  for (const TStandIn& c : kWorkoutRowStandIns)
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+  for (const TStandIn& c : kSequenceRowStandIns)
+    makePlacedControl<QPushButton>(store, layout.adapter(), window.page("tiEditor"), c.name,
+                                   {455, 440, c.width, c.height});
+  for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"})
+    makePlacedControl<QTableWidget>(store, layout.adapter(), window.page("tiEditor"), grid, {455, 440, 305, 170});
+  // A window as low as the room the ride panel leaves the page on a netbook.
+  settleAt(window, QSize(1024, 480), 150);
+  auto* scroll = qobject_cast<QScrollArea*>(layout.adapter().widget("sbEditor"));
+  ASSERT_NE(scroll, nullptr);
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  auto* proMode = qobject_cast<QPushButton*>(layout.adapter().widget("btEditorProMode2"));
+  ASSERT_TRUE(proMode && proMode->isVisible());
+  // In the program the focus chain leads on to the video list, low on the page.
+  QWidget::setTabOrder(proMode, layout.adapter().widget("sgEditorPlayList2"));
+  proMode->setFocus();
+  ASSERT_TRUE(proMode->hasFocus());
+  // The editor's switch carries its controls' new visibility onto the
+  // widgets, then lays the page out.
+  showMode(TEditorPageLayout::proMode, kSequenceRowStandIns);
+  layout.commit();
+  editor.myResizeEditor();
+  QApplication::processEvents();
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the pro page does not scroll at this size";
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0)
+      << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
+  // The name row, the page's first, stands in the view.
+  QWidget* name = layout.adapter().widget("eEditorName");
+  ASSERT_TRUE(name && name->isVisible());
+  EXPECT_GE(name->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Simple, TSimpleEditorWindowTest, ::testing::Values(TEditorPageLayout::simpleMode));

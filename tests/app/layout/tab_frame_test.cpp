@@ -70,6 +70,39 @@ TEST_F(TTabFrameTest, PageWidthIsTheTabControlsLessItsFrame) {
   EXPECT_FLOAT_EQ(store.width("TabControl") - 4, frame.getPageWidth());
 }
 
+// The ride panel on a tab page takes the page's width: on the screen it
+// must not pass the page's right edge. The tab control's edges are rounded
+// apart at a zoom (its left edge at 49.5 pixels at 150 % beside a folded
+// menu of 33), so its logical width is not its width in pixels; the page
+// is what the tab control has in pixels less the frame its style draws.
+TEST_F(TTabFrameTest, PageWidthFillsThePageInPixelsAtEveryZoom) {
+  const struct {
+    QSize window;
+    int zoom;
+    float folded;
+    int framePixels;
+  } cases[] = {{{1024, 600}, 150, 33, 2}, {{1024, 600}, 125, 40, 2}, {{1366, 768}, 150, 33, 4},
+               {{1600, 900}, 175, 29, 2}, {{1920, 1080}, 100, 61, 2}, {{1280, 720}, 110, 45.5f, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()) + " at " +
+                 std::to_string(c.zoom) + ", menu " + std::to_string(c.folded));
+    TFixedSideMenu folded{c.folded};
+    TTabFrame tabFrame{store, scale, shell, view, folded};
+    window.geometry = QRect(QPoint(0, 0), c.window);
+    scale.InitDisplayValues();
+    scale.loadTrackBarValue(c.zoom);
+    scale.SetScaleValue();
+    const double zoom = scale.zoom();
+    TTabFrameHooks hooks;
+    hooks.tabHeaderHeight = [] { return 30.0f; };
+    hooks.pageFrame = [&c, zoom] { return float(c.framePixels / zoom); };
+    tabFrame.setHooks(hooks);
+    tabFrame.setTabControlHeight(true);
+    const int page = physicalRect(store.rect("TabControl"), zoom).width() - c.framePixels;
+    EXPECT_EQ(physicalRect({0, 0, tabFrame.getPageWidth(), 100}, zoom).width(), page);
+  }
+}
+
 // Every frame layout, and only a finished one, releases the playlist grids:
 // the owner kept elsewhere reads -1 until a tab opener takes them again.
 TEST_F(TTabFrameTest, EveryFrameLayoutReleasesThePlayListGrids) {

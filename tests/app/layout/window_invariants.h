@@ -204,7 +204,9 @@ inline QRect overlapGeometry(const QWidget* widget, bool fullScreen) {
 // inside its parent and inside the window, sizes of at least 0, siblings
 // overlapping only as declared, fonts of at least 5 px, and (captions)
 // button captions that fit. Rounding of one pixel is allowed at the far
-// edges (a child's edges and its parent's width are rounded apart).
+// edges of a parent the layout places (a child's edges and its parent's
+// width are rounded apart); a parent Qt sizes (a tab page) has its pixels,
+// which the layout reads back, and gets none.
 inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bool captions = true) {
   std::vector<QWidget*> shown;
   for (const QString& name : layout.store().names()) {
@@ -213,12 +215,13 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
     const QRect rect = widget->geometry();
     EXPECT_GE(rect.width(), 0) << name.toStdString();
     EXPECT_GE(rect.height(), 0) << name.toStdString();
-    QRect parent = widget->parentWidget()->rect().adjusted(0, 0, 1, 1);
+    const int rounding = layout.store().contains(widget->parentWidget()->objectName()) ? 1 : 0;
+    QRect parent = widget->parentWidget()->rect().adjusted(0, 0, rounding, rounding);
     if (name == "TabControl" && fullScreen) parent.setTop(rect.top());
     EXPECT_TRUE(parent.contains(rect))
         << name.toStdString() << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
         << rect.height() << " in " << widget->parentWidget()->objectName().toStdString() << " "
-        << parent.width() - 1 << "x" << parent.height() - 1;
+        << parent.width() - rounding << "x" << parent.height() - rounding;
     QWidget* window = widget->window();
     const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), rect.size());
     QRect windowRect = window->rect().adjusted(0, 0, 1, 1);

@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QSlider>
 #include <QTextStream>
@@ -191,6 +192,15 @@ bool editorInMode(const TWindowView& view, bool pro) {
     if (!clickButton(view, sequence && sequence->isVisible() ? "btEditorProMode2" : "btEditorProMode")) return false;
   }
   return waitUntil([&] { return proShown() == pro; }, 5000);
+}
+
+// The editor's page in the mode the rider switched to shows from its top:
+// its scroll area did not follow the focus down the page when the switch
+// hid the clicked mode button, the header rows stand in the view.
+void editorShowsItsTop(const TWindowView& view) {
+  auto* scroll = view.find<QScrollArea>("sbEditor");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the editor's page opens scrolled down";
 }
 
 // The info panel of the bundled ramp workout, opened with a click on its
@@ -366,10 +376,12 @@ std::vector<TPage> pages() {
       // cells, after the rider read a route and joined a session.
       {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX"},
       {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat"},
-      {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor"},
+      {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor", 0, {}, false,
+       {}, {}, {}, {}, false, editorShowsItsTop},
       // The pro editor through the simple editor's pro-mode button, in
       // every size (the compact page keeps the button on its sequence panel).
-      {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor"},
+      {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor", 0, {}, false, {}, {},
+       {}, {}, false, editorShowsItsTop},
   };
 }
 
