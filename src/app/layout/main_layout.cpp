@@ -251,7 +251,7 @@ void TMainLayout::bindGridLooks() {
   static const QStringList framed{"sgExercises", "sgExercise",     "sgDownloads",    "sgProfiles",
                                   "sgDevices",   "sgBrowserFavorits", "sgSaveOpen",  "sgStorage",
                                   "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
-                                  "sgPlayList2", "sgGroupSession"};
+                                  "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
   // Their headers' gradient runs the other way.
   static const QStringList headerFromHeaderColor{"sgExercise", "sgPlayFiles"};
   static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",

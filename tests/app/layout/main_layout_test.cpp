@@ -317,13 +317,14 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
 // The grids as the rider sees them in the Dark style (its style sheet on
 // the application) and after a switch to Light: the grid's colour below its
 // rows and the header's gradient, whether the cells are the standard look's
-// (the storage grids) or the model's own (the legs grid, the play files).
+// (the storage grids) or the model's own (the legs grid, the play files,
+// the editor's playlist).
 TEST_F(TMainLayoutTest, EveryGridShowsTheGridColoursOfTheStyleAndFollowsASwitch) {
   TGridModel model;
   model.reset(1, 3);
   model.setCell(0, 0, "row");
   std::vector<TGridView*> grids;
-  for (const char* name : {"sgStorage", "sgStorageFiles", "sgExercise", "sgPlayFiles"}) {
+  for (const char* name : {"sgStorage", "sgStorageFiles", "sgExercise", "sgPlayFiles", "sgEditorPlayList"}) {
     auto* grid = new TGridView(window.tabControl()->widget(0));
     grid->setObjectName(name);
     grid->setGridModel(&model);

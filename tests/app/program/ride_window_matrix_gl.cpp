@@ -894,7 +894,7 @@ void expectLookOfStyle(const TWindowView& view, bool dark) {
     static const QStringList styledGrids{"sgExercises", "sgExercise",  "sgDownloads",    "sgProfiles",
                                          "sgDevices",   "sgBrowserFavorits", "sgSaveOpen", "sgStorage",
                                          "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
-                                         "sgPlayList2", "sgGroupSession"};
+                                         "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
     if (styledGrids.contains(grid->objectName())) expectShownGridColours(*grid, colours, mode);
     auto* model = qobject_cast<TGridModel*>(grid->model());
     if (!model) continue;
