@@ -17,15 +17,16 @@ QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
   return {topLeft, fitted};
 }
 
-QString TGridLook::headerStyleSheet(const TStyleColours& colours) {
+QString TGridLook::headerStyleSheet(const TStyleColours& colours, bool fromHeaderColor) {
+  const QColor& start = fromHeaderColor ? colours.gridHeaderColor : colours.gridHeaderColor1;
+  const QColor& end = fromHeaderColor ? colours.gridHeaderColor1 : colours.gridHeaderColor;
   // The header's own fill shows right of the last section.
   return QStringLiteral(
              "QHeaderView { background: %3; border: 0px; } "
              "QHeaderView::section { color: %1; border: 0px; padding: 2px; "
              "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
-      .arg(colours.gridHeaderFontColor.name(QColor::HexArgb),
-           colours.gridHeaderColor1.name(QColor::HexArgb),
-           colours.gridHeaderColor.name(QColor::HexArgb));
+      .arg(colours.gridHeaderFontColor.name(QColor::HexArgb), start.name(QColor::HexArgb),
+           end.name(QColor::HexArgb));
 }
 
 QString TGridLook::viewStyleSheet(const TStyleColours& colours) {
@@ -93,8 +94,13 @@ void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
   if (!look) return;
   look->setColours(colours);
   grid->setShowGrid(false);
+  applyGridFrame(grid, colours);
+}
+
+void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor) {
+  if (!grid) return;
   setStyleSheetOnChange(grid, TGridLook::viewStyleSheet(colours));
-  setStyleSheetOnChange(grid->horizontalHeader(), TGridLook::headerStyleSheet(colours));
+  setStyleSheetOnChange(grid->horizontalHeader(), TGridLook::headerStyleSheet(colours, headerFromHeaderColor));
   if (auto* view = qobject_cast<TGridView*>(grid)) view->setHeaderFilterColour(colours.gridHeaderFontColor);
   grid->viewport()->update();
 }

@@ -31,8 +31,9 @@ public:
   // without distorting it, centred.
   static QRect pictureRect(const QRect& cell, const QSize& size);
   // The header sections' style sheet: header font colour, gradient fill
-  // from gridHeaderColor1 to gridHeaderColor, no border.
-  static QString headerStyleSheet(const TStyleColours& colours);
+  // from gridHeaderColor1 to gridHeaderColor (the other way round with
+  // fromHeaderColor), no border.
+  static QString headerStyleSheet(const TStyleColours& colours, bool fromHeaderColor = false);
   // The view's style sheet: the grid background where no cell is.
   static QString viewStyleSheet(const TStyleColours& colours);
 
@@ -52,5 +53,9 @@ private:
 TGridLook* gridLookOf(QTableView* grid);
 // The standard cell layout in the given colours.
 void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours);
+// The grid's frame in the given colours: the background where no cell is and
+// the header cells. The cells keep the look their model and delegate give
+// them; grids with a cell look of their own still follow the style here.
+void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor = false);
 // Pictures drawn over the whole cell.
 void sgStandardGetCellProperties(QTableView* grid);

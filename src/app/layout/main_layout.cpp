@@ -242,13 +242,24 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
 }
 
 void TMainLayout::bindGridLooks() {
-  static const QStringList cellLayout{"sgTrainingLaps",    "sgDevices",      "sgProfiles",
-                                      "sgBrowserFavorits", "sgStorageFiles", "sgSaveOpen",
-                                      "sgExercises",       "sgDownloads"};
+  static const QStringList cellLayout{"sgTrainingLaps", "sgDevices",   "sgProfiles", "sgBrowserFavorits",
+                                      "sgStorageFiles", "sgSaveOpen",  "sgExercises", "sgDownloads",
+                                      "sgStorage"};
+  // Every grid's background and header follow the style, also where the
+  // cells look after themselves (an application style sheet hides the
+  // colours a palette gives them).
+  static const QStringList framed{"sgExercises", "sgExercise",     "sgDownloads",    "sgProfiles",
+                                  "sgDevices",   "sgBrowserFavorits", "sgSaveOpen",  "sgStorage",
+                                  "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
+                                  "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
+  // Their headers' gradient runs the other way.
+  static const QStringList headerFromHeaderColor{"sgExercise", "sgPlayFiles"};
   static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
                                         "sgStorage",   "sgDownloads", "sgSaveOpen"};
   // Grids of pages not built yet are bound when a later re-layout finds them.
   for (QTableView* grid : window.findChildren<QTableView*>()) {
+    if (framed.contains(grid->objectName()))
+      applyGridFrame(grid, looks.colours(), headerFromHeaderColor.contains(grid->objectName()));
     if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours());
     if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
   }

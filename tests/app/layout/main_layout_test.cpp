@@ -8,12 +8,14 @@
 #include "test_paths.h"
 #include "ui/default_font.h"
 #include "ui/grid_look.h"
+#include "ui/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/tab_control.h"
 #include "window_invariants.h"
 
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QApplication>
 #include <QFile>
@@ -310,6 +312,49 @@ TEST_F(TMainLayoutTest, GridsTakeTheirLooksFromTheStyleAndTheReLayout) {
     EXPECT_TRUE(grid->horizontalHeader()->styleSheet().contains("qlineargradient"));
   }
   EXPECT_EQ(other->findChildren<TGridLook*>().size(), 0);  // not one of them
+}
+
+// The grids as the rider sees them in the Dark style (its style sheet on
+// the application) and after a switch to Light: the grid's colour below its
+// rows and the header's gradient, whether the cells are the standard look's
+// (the storage grids) or the model's own (the legs grid, the play files,
+// the editor's playlist).
+TEST_F(TMainLayoutTest, EveryGridShowsTheGridColoursOfTheStyleAndFollowsASwitch) {
+  TGridModel model;
+  model.reset(1, 3);
+  model.setCell(0, 0, "row");
+  std::vector<TGridView*> grids;
+  for (const char* name : {"sgStorage", "sgStorageFiles", "sgExercise", "sgPlayFiles", "sgEditorPlayList"}) {
+    auto* grid = new TGridView(window.tabControl()->widget(0));
+    grid->setObjectName(name);
+    grid->setGridModel(&model);
+    grid->setGeometry(0, 0, 300, 200);
+    grid->show();
+    grids.push_back(grid);
+  }
+  TConfigList config;
+  for (const char* style : {"Dark", "Light"}) {
+    config.storeStringValue("UIStyle", style);
+    layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+    QApplication::processEvents();
+    const TStyleColours colours = TStyleColours::forMode(QString(style) == "Dark");
+    for (TGridView* grid : grids) {
+      const std::string name = grid->objectName().toStdString() + " in " + style;
+      const QImage shown = grid->grab().toImage();
+      const QPoint belowRows(grid->viewport()->x() + 250, grid->viewport()->y() + 150);
+      EXPECT_EQ(shown.pixelColor(belowRows), colours.gridBackgroundColor) << name;
+      const QColor header = shown.pixelColor(1, grid->horizontalHeader()->height() / 2);
+      for (auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+        const int a = (colours.gridHeaderColor.*channel)(), b = (colours.gridHeaderColor1.*channel)();
+        EXPECT_GE((header.*channel)(), std::min(a, b) - 2) << name << " header " << header.name().toStdString();
+        EXPECT_LE((header.*channel)(), std::max(a, b) + 2) << name << " header " << header.name().toStdString();
+      }
+    }
+    // The storage grid's cells take the standard look.
+    const QImage storage = grids[0]->viewport()->grab().toImage();
+    EXPECT_EQ(storage.pixelColor(250, 5), colours.gridStandardColor) << style;
+  }
+  qApp->setStyleSheet({});
 }
 
 // Counts the style changes a widget is told of.

@@ -23,10 +23,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QSlider>
+#include <QTableView>
 #include <QTextStream>
 
 #include <gtest/gtest-spi.h>
@@ -865,6 +868,35 @@ std::map<QString, QRect> placesOfShownControls(const TWindowView& view) {
 // The pictures of the grids that show, whose names have a dark variant.
 const QStringList kDarkVariantPictures{"ContentAudio", "ContentVideo", "ContentAudioVideo", "ContentExerciseOnly"};
 
+// The grid as shown: its colour where no cell is (below the last row or
+// right of the last column, when the grid has such room) and its header in
+// the style's header gradient.
+void expectShownGridColours(QTableView& grid, const TStyleColours& colours, const char* mode) {
+  const std::string name = grid.objectName().toStdString();
+  const QImage shown = grid.grab().toImage();
+  const QWidget* viewport = grid.viewport();
+  const int rows = grid.model() ? grid.model()->rowCount() : 0;
+  const int columns = grid.model() ? grid.model()->columnCount() : 0;
+  const int below = rows > 0 ? grid.rowViewportPosition(rows - 1) + grid.rowHeight(rows - 1) : 0;
+  const int right = columns > 0 ? grid.columnViewportPosition(columns - 1) + grid.columnWidth(columns - 1) : 0;
+  QPoint empty(-1, -1);
+  if (below >= 0 && below + 4 < viewport->height())
+    empty = {viewport->width() / 2, below + (viewport->height() - below) / 2};
+  else if (right >= 0 && right + 4 < viewport->width())
+    empty = {right + (viewport->width() - right) / 2, viewport->height() / 2};
+  if (empty.x() >= 0)
+    EXPECT_EQ(shown.pixelColor(viewport->mapTo(&grid, empty)), colours.gridBackgroundColor)
+        << name << "'s background in " << mode;
+  const QHeaderView* header = grid.horizontalHeader();
+  if (!header->isVisible() || header->height() < 4) return;
+  const QColor seen = shown.pixelColor(header->mapTo(&grid, QPoint(1, header->height() / 2)));
+  const QColor from = colours.gridHeaderColor, to = colours.gridHeaderColor1;
+  const auto within = [](int value, int a, int b) { return value >= std::min(a, b) - 2 && value <= std::max(a, b) + 2; };
+  EXPECT_TRUE(within(seen.red(), from.red(), to.red()) && within(seen.green(), from.green(), to.green()) &&
+              within(seen.blue(), from.blue(), to.blue()))
+      << name << "'s header shows " << seen.name().toStdString() << " in " << mode;
+}
+
 void expectLookOfStyle(const TWindowView& view, bool dark) {
   const TStyleColours colours = TStyleColours::forMode(dark);
   const char* mode = dark ? "Dark" : "Light";
@@ -874,10 +906,8 @@ void expectLookOfStyle(const TWindowView& view, bool dark) {
     static const QStringList styledGrids{"sgExercises", "sgExercise",  "sgDownloads",    "sgProfiles",
                                          "sgDevices",   "sgBrowserFavorits", "sgSaveOpen", "sgStorage",
                                          "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
-                                         "sgPlayList2", "sgGroupSession"};
-    if (styledGrids.contains(grid->objectName()))
-      EXPECT_EQ(grid->palette().color(QPalette::Base), colours.gridBackgroundColor)
-          << name << "'s background in " << mode;
+                                         "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
+    if (styledGrids.contains(grid->objectName())) expectShownGridColours(*grid, colours, mode);
     auto* model = qobject_cast<TGridModel*>(grid->model());
     if (!model) continue;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -910,8 +940,8 @@ void styleSwitchedLive(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(pickStyle(view, "Dark"));
   settle();
   for (const TPage& page : pages()) {
-    if (page.name != "start" && page.name != "workouts" && page.name != "ride_screen" && page.name != "player")
-      continue;
+    static const QStringList switched{"start", "workouts", "ride_screen", "player", "storage", "editor_pro"};
+    if (!switched.contains(page.name)) continue;
     SCOPED_TRACE(page.name.toStdString());
     ASSERT_TRUE(page.open(view) && shows(view, page.panel)) << "the rider could not open " << page.name.toStdString();
     // The way there and back once with the style as it is: the page as the
