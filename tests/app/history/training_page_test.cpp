@@ -37,6 +37,19 @@ struct TrainingTab : testing::Test {
     tab.resize(1200, 600);
     tab.show();
   }
+  // A running minute with its heart-rate and power zones, shown as a ride
+  // shows it.
+  std::unique_ptr<TTraining> showMinuteWithZones() {
+    auto training = startedTraining();
+    training->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
+    training->targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
+    training->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
+    training->targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
+    addSeconds(*training, 0, 60, 200, 130, 90);
+    training->durationBrutto = training->durationNetto = 60000;
+    page.view().displayTraining(training.get(), true, "T", false, true);
+    return training;
+  }
 };
 
 TEST_F(TrainingTab, AStoredTrainingFillsGridAndChart) {
@@ -437,14 +450,7 @@ const uchar* pictureBuffer(const QLabel* label) {
 // for no new memory (new buffers of megabytes cost the main thread tens of
 // milliseconds of page faults in the first redraws of every ride).
 TEST_F(TrainingTab, ARideRedrawsItsPicturesIntoTheSameBuffers) {
-  auto training = startedTraining();
-  training->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
-  training->targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
-  training->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
-  training->targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
-  addSeconds(*training, 0, 60, 200, 130, 90);
-  training->durationBrutto = training->durationNetto = 60000;
-  page.view().displayTraining(training.get(), true, "T", false, true);
+  auto training = showMinuteWithZones();
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   const auto* bpm = tab.findChild<QLabel*>("iTrainingBPM");
   const auto* watt = tab.findChild<QLabel*>("iTrainingWatt");
@@ -477,14 +483,7 @@ TEST_F(TrainingTab, ARideRedrawsItsPicturesIntoTheSameBuffers) {
 // and asks the kernel for none; a picture somebody still holds (a copy
 // taken to share it) keeps its pixels, and the next is drawn elsewhere.
 TEST_F(TrainingTab, PicturesAtASmallerSizeAreDrawnIntoTheLastOnesMemory) {
-  auto training = startedTraining();
-  training->targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
-  training->targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
-  training->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
-  training->targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
-  addSeconds(*training, 0, 60, 200, 130, 90);
-  training->durationBrutto = training->durationNetto = 60000;
-  page.view().displayTraining(training.get(), true, "T", false, true);
+  auto training = showMinuteWithZones();
   const auto* chart = tab.findChild<QLabel*>("iTraining");
   const auto* bpm = tab.findChild<QLabel*>("iTrainingBPM");
   const auto* watt = tab.findChild<QLabel*>("iTrainingWatt");
