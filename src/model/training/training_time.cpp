@@ -72,7 +72,7 @@ constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
 
 // The zone as the C library reads it before each conversion: the TZ
 // setting, or without one the zone file, which it reads again whenever the
-// file's device, inode or change time differ from the last read.
+// file's device, inode or modification time differ from the last read.
 struct TZoneKey {
   bool tzSet = false;
   std::string tz;
