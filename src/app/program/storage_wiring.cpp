@@ -118,6 +118,7 @@ void TStorageWiring::myResizeStorage() {
     needResizeStorage = true;
     return;
   }
+  page->setZoom(parts.layout.scale().zoom());
   page->layout();
   needResizeStorage = false;
 }

@@ -5,6 +5,7 @@
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
 #include "foundation/translation.h"
+#include "ui/geometry_adapter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -296,22 +297,24 @@ void TStorageLocations::sgStorageCellClick(int column, int row, bool byUser) {
   }
 }
 
-QVector<int> TStorageLocations::columnWidths(const QVector<int>& fitted, int gridWidth) const {
+QVector<int> TStorageLocations::columnWidths(const QVector<int>& fitted, int gridWidth, double zoom,
+                                             int directoryFloor) const {
+  const auto px = [zoom](int logical) { return TGeometryAdapter::physicalExtent(float(logical), zoom); };
   QVector<int> w(kStorageColumns, 0);
   const auto fit = [&fitted](int c) { return c < fitted.size() ? fitted[c] : 0; };
-  w[0] = fit(0) + 15;
-  w[1] = fit(1) + 5;
-  w[2] = (!storage_.externalDevice1.isEmpty() || !storage_.externalDevice2.isEmpty()) ? 45 : 0;
-  w[3] = 45;
-  w[4] = fit(4) + 25;
-  w[5] = fit(5) + 25;
-  w[6] = std::max(fit(6), 125);
-  w[7] = storage_.externalDevice2.isEmpty() ? 0 : std::max(fit(7), 125);
-  w[8] = fit(8) + 5;
-  w[9] = fit(9) + 5;
+  w[0] = fit(0) + px(15);
+  w[1] = fit(1) + px(5);
+  w[2] = (!storage_.externalDevice1.isEmpty() || !storage_.externalDevice2.isEmpty()) ? px(45) : 0;
+  w[3] = px(45);
+  w[4] = fit(4) + px(25);
+  w[5] = fit(5) + px(25);
+  w[6] = std::max(fit(6), px(125));
+  w[7] = storage_.externalDevice2.isEmpty() ? 0 : std::max(fit(7), px(125));
+  w[8] = fit(8) + px(5);
+  w[9] = fit(9) + px(5);
   const int rest = gridWidth - std::accumulate(w.begin(), w.end(), 0) - 3;
   if (rest < 0) {
-    w[1] += rest;
+    w[1] = std::max(std::min(w[1], directoryFloor), w[1] + rest);
   } else if (rest > 10) {
     // A hidden column (width 0) stays hidden.
     for (int& width : w)

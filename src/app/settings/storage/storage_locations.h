@@ -65,8 +65,12 @@ public:
 
   // The folder of row 1..3; empty when not set.
   QString rowFolder(int row) const;
-  // Column widths from the fitted widths of the ten columns.
-  QVector<int> columnWidths(const QVector<int>& fitted, int gridWidth) const;
+  // Column widths from the fitted widths of the ten columns (physical
+  // pixels; the fixed widths grow with the zoom). When they cannot fit,
+  // column 1 gives way down to directoryFloor (never below it; the grid
+  // then scrolls across).
+  QVector<int> columnWidths(const QVector<int>& fitted, int gridWidth, double zoom = 1.0,
+                            int directoryFloor = 0) const;
 
   TGridModel grid;  // sgStorage
   QString lStorage;

@@ -4,16 +4,27 @@
 #include "app/settings/storage/storage_transfer.h"
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
+#include "ui/geometry_adapter.h"
 #include "ui/grid_view.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
 constexpr int kStorageButtonWidth = 120;
 constexpr int kStorageButtonHeight = 32;
 constexpr int kStorageMargin = 8;
+constexpr int kStorageRowHeight = 40;
+constexpr int kStorageFileRowHeight = 25;
+// Characters of the path the directory column keeps beside its header.
+constexpr int kDirectoryKeptCharacters = 8;
+
+int physical(int logical, double zoom) {
+  return TGeometryAdapter::physicalExtent(float(logical), zoom);
+}
 
 QPixmap storagePicture(const QString& name, int height) {
   const int side = std::max(1, height - 8);
@@ -22,20 +33,22 @@ QPixmap storagePicture(const QString& name, int height) {
 
 }  // namespace
 
-TStorageGeometry storageGeometry(int tabWidth, int tabHeight) {
+TStorageGeometry storageGeometry(int tabWidth, int tabHeight, double zoom, int scrollBar) {
+  const auto px = [zoom](int logical) { return physical(logical, zoom); };
+  const int x = px(kStorageMargin);
+  const int buttonWidth = px(kStorageButtonWidth);
+  const int buttonHeight = px(kStorageButtonHeight);
   TStorageGeometry g;
-  const int x = kStorageMargin;
-  g.sgStorage = QRect(x, kStorageMargin, tabWidth - 2 * x, 4 * 40 + 4);
-  const int filesX = x + kStorageButtonWidth + kStorageMargin;
-  const int filesY = g.sgStorage.bottom() + 1 + 30;
-  g.lStorage = QRect(filesX, g.sgStorage.bottom() + 5, g.sgStorage.width() - filesX + x, 22);
+  // Header and three locations, the frame, and the scroll bar when it shows.
+  g.sgStorage = QRect(x, x, tabWidth - 2 * x, 4 * px(kStorageRowHeight) + px(4) + scrollBar);
+  const int filesX = x + buttonWidth + x;
+  const int filesY = g.sgStorage.bottom() + 1 + px(30);
+  g.lStorage = QRect(filesX, g.sgStorage.bottom() + px(5), g.sgStorage.width() - filesX + x, px(22));
   g.sgStorageFiles = QRect(filesX, filesY, g.sgStorage.width() - (filesX - x),
-                           std::max(40, tabHeight - filesY - 22));
+                           std::max(px(40), tabHeight - filesY - px(22)));
   const int fileBottom = g.sgStorageFiles.y() + g.sgStorageFiles.height();
-  g.btStorageRefresh = QRect(x, fileBottom - kStorageButtonHeight - 1, kStorageButtonWidth,
-                             kStorageButtonHeight);
-  g.btStorageSearch = QRect(x, g.btStorageRefresh.y() - kStorageButtonHeight - 8,
-                            kStorageButtonWidth, kStorageButtonHeight);
+  g.btStorageRefresh = QRect(x, fileBottom - buttonHeight - px(1), buttonWidth, buttonHeight);
+  g.btStorageSearch = QRect(x, g.btStorageRefresh.y() - buttonHeight - x, buttonWidth, buttonHeight);
   return g;
 }
 
@@ -122,19 +135,33 @@ void TStoragePage::sync() {
 }
 
 void TStoragePage::layout() {
-  const TStorageGeometry g = storageGeometry(host->width(), host->height());
+  TStorageGeometry g = storageGeometry(host->width(), host->height(), zoom_);
   sgStorage->setGeometry(g.sgStorage);
+  sync();
+  // Columns wider than the grid: it scrolls across, below the three rows.
+  if (locationColumnsWidth() > sgStorage->width() - 2 * sgStorage->frameWidth()) {
+    g = storageGeometry(host->width(), host->height(), zoom_,
+                        sgStorage->horizontalScrollBar()->sizeHint().height());
+    sgStorage->setGeometry(g.sgStorage);
+  }
   sgStorageFiles->setGeometry(g.sgStorageFiles);
   btStorageRefresh->setGeometry(g.btStorageRefresh);
   btStorageSearch->setGeometry(g.btStorageSearch);
   lStorage->setGeometry(g.lStorage);
-  btStorageProcessCopy->setGeometry(kStorageMargin, g.sgStorageFiles.y(), kStorageButtonWidth,
-                                    kStorageButtonHeight);
-  btStorageProcessMove->setGeometry(kStorageMargin, g.sgStorageFiles.y() + kStorageButtonHeight + 8,
-                                    kStorageButtonWidth, kStorageButtonHeight);
-  btStorageCleanUp->setGeometry(kStorageMargin, g.sgStorage.bottom() + 1, kStorageButtonWidth,
-                                kStorageButtonHeight - 4);
+  const int x = physical(kStorageMargin, zoom_);
+  const int buttonWidth = physical(kStorageButtonWidth, zoom_);
+  const int buttonHeight = physical(kStorageButtonHeight, zoom_);
+  btStorageProcessCopy->setGeometry(x, g.sgStorageFiles.y(), buttonWidth, buttonHeight);
+  btStorageProcessMove->setGeometry(x, g.sgStorageFiles.y() + buttonHeight + x, buttonWidth, buttonHeight);
+  btStorageCleanUp->setGeometry(x, g.sgStorage.bottom() + 1, buttonWidth,
+                                buttonHeight - physical(4, zoom_));
   sync();
+}
+
+int TStoragePage::locationColumnsWidth() const {
+  int sum = 0;
+  for (int c = 0; c < locations.grid.columnCount(); ++c) sum += sgStorage->columnWidth(c);
+  return sum;
 }
 
 void TStoragePage::applyLocationColumns() {
@@ -144,9 +171,16 @@ void TStoragePage::applyLocationColumns() {
     sgStorage->resizeColumnToContents(c);
     fitted << sgStorage->columnWidth(c) + 5;
   }
-  const QVector<int> widths = locations.columnWidths(fitted, sgStorage->width());
+  // The directory column never narrows below its header and a few
+  // characters of the path (less only when the path itself is shorter).
+  const QFontMetrics metrics = sgStorage->horizontalHeader()->fontMetrics();
+  const int directoryFloor = metrics.horizontalAdvance(locations.grid.cell(0, 1)) +
+                             kDirectoryKeptCharacters * metrics.averageCharWidth() + physical(10, zoom_);
+  const QVector<int> widths = locations.columnWidths(fitted, sgStorage->width(), zoom_, directoryFloor);
   for (int c = 0; c < widths.size(); ++c) sgStorage->setGridColumnWidth(c, widths[c]);
-  sgStorage->applyRows(40);
+  const int rowHeight = physical(kStorageRowHeight, zoom_);
+  sgStorage->horizontalHeader()->setFixedHeight(rowHeight);
+  sgStorage->applyRows(rowHeight);
 }
 
 // Column 0 is the check box, the last (the full name) is hidden; the others
@@ -155,18 +189,18 @@ void TStoragePage::applyFileColumns() {
   const int count = transfer.grid.columnCount();
   if (count < 2) return;
   QVector<int> w(count, 0);
-  w[0] = 30;
+  w[0] = physical(30, zoom_);
   int sum = w[0];
   for (int c = 1; c < count - 1; ++c) {
     sgStorageFiles->resizeColumnToContents(c);
     w[c] = sgStorageFiles->columnWidth(c) + 15;
     sum += w[c];
   }
-  const int rest = sgStorageFiles->width() - 25 - 3 - sum;
+  const int rest = sgStorageFiles->width() - physical(25 + 3, zoom_) - sum;
   if (rest < 0)
-    w[1] = std::max(20, w[1] + rest);
+    w[1] = std::max(physical(20, zoom_), w[1] + rest);
   else if (rest > 10)
     for (int c = 1; c < count - 1; ++c) w[c] += rest / (count - 1);
   for (int c = 0; c < count; ++c) sgStorageFiles->setGridColumnWidth(c, w[c]);
-  sgStorageFiles->applyRows(25);
+  sgStorageFiles->applyRows(physical(kStorageFileRowHeight, zoom_));
 }

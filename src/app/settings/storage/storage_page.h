@@ -24,7 +24,11 @@ struct TStorageGeometry {
 };
 // The grids end at the same right edge; the refresh button sits 1 px above
 // the file grid's bottom, the search button 8 px above the refresh button.
-TStorageGeometry storageGeometry(int tabWidth, int tabHeight);
+// The tab's size is in physical pixels; the page's own lengths are logical
+// and grow with the zoom. scrollBar: the height of the location grid's
+// horizontal scroll bar when its columns do not fit (0 otherwise), so that
+// the header and the three rows stay in view above it.
+TStorageGeometry storageGeometry(int tabWidth, int tabHeight, double zoom = 1.0, int scrollBar = 0);
 
 class TStoragePage : public QObject {
 public:
@@ -36,11 +40,15 @@ public:
   void layout();
   // A run is busy: the grids and buttons take no clicks.
   void setBusy(bool busy);
+  // The window's zoom, read by the next layout().
+  void setZoom(double zoom) { zoom_ = zoom; }
 
   QPushButton* btStorageCleanUp = nullptr;
 
 private:
   void applyLocationColumns();
+  // The sum of the location grid's column widths.
+  int locationColumnsWidth() const;
   void applyFileColumns();
 
   QWidget* host;
@@ -54,4 +62,5 @@ private:
   QPushButton* btStorageProcessCopy = nullptr;
   QPushButton* btStorageProcessMove = nullptr;
   bool busy = false;
+  double zoom_ = 1.0;
 };

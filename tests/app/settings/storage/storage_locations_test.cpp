@@ -160,4 +160,21 @@ TEST_F(StorageLocations, ColumnSevenHiddenWithoutPathTwo) {
   EXPECT_LT(w[1], 55);  // too narrow: column 1 gives way
 }
 
+// Too narrow: column 1 gives way only down to the floor it is given (or its
+// own fit when that is smaller); where everything fits the floor changes nothing.
+TEST_F(StorageLocations, DirectoryGivesWayOnlyDownToItsFloor) {
+  QVector<int> fitted(10, 50);
+  fitted[1] = 300;
+  storage.externalDevice2 = base + "mnt/g/Spindora/";
+  const QVector<int> wide = locations->columnWidths(fitted, 2000);
+  EXPECT_EQ(locations->columnWidths(fitted, 2000, 1.0, 120), wide);
+  EXPECT_EQ(locations->columnWidths(fitted, 700, 1.0, 120)[1], 120);
+  fitted[1] = 60;
+  EXPECT_EQ(locations->columnWidths(fitted, 700, 1.0, 120)[1], 65);
+  // The fixed widths grow with the zoom.
+  const QVector<int> zoomed = locations->columnWidths(fitted, 700, 1.5, 120);
+  EXPECT_EQ(zoomed[3], 68);
+  EXPECT_EQ(zoomed[6], 188);
+}
+
 }  // namespace

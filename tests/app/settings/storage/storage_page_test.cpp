@@ -8,8 +8,11 @@
 #include "app/settings/storage/volume_provider.h"
 #include "ui/grid_view.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -25,6 +28,84 @@ TEST(StoragePage, RefreshAndSearchSitAtTheFileGridsBottom) {
   EXPECT_EQ(g.btStorageSearch.y() + g.btStorageSearch.height(), g.btStorageRefresh.y() - 8);
   // Both grids end at the same right edge.
   EXPECT_EQ(g.sgStorage.right(), g.sgStorageFiles.right());
+}
+
+TEST(StoragePage, OwnLengthsGrowWithTheZoom) {
+  // At zoom 150 every length of the page is half as long again as at 100:
+  // margins 12, the location grid 4 rows of 60 plus 6, buttons 180 x 48.
+  const TStorageGeometry g = storageGeometry(1500, 900, 1.5);
+  EXPECT_EQ(g.sgStorage, QRect(12, 12, 1500 - 24, 4 * 60 + 6));
+  EXPECT_EQ(g.btStorageRefresh.size(), QSize(180, 48));
+  EXPECT_EQ(g.btStorageSearch.size(), QSize(180, 48));
+  EXPECT_EQ(g.sgStorageFiles.x(), 12 + 180 + 12);
+  EXPECT_EQ(g.btStorageSearch.y() + g.btStorageSearch.height(), g.btStorageRefresh.y() - 12);
+  EXPECT_EQ(g.sgStorage.right(), g.sgStorageFiles.right());
+  // A horizontal scroll bar gets room of its own below the three rows.
+  const TStorageGeometry scrolled = storageGeometry(1500, 900, 1.5, 17);
+  EXPECT_EQ(scrolled.sgStorage.height(), g.sgStorage.height() + 17);
+  EXPECT_EQ(scrolled.sgStorageFiles.y(), g.sgStorageFiles.y() + 17);
+}
+
+class StoragePageShown : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data = dir.path() + "/Spindora/";
+    QDir().mkpath(data);
+    locations = std::make_unique<TStorageLocations>(storage, dir.path() + "/install/", data, volumes,
+                                                    TStorageLocationPorts{});
+    transfer = std::make_unique<TStorageTransfer>(*locations, ops, TStorageTransferPorts{});
+  }
+  // Opens the page on a new host of that physical size at the zoom.
+  TGridView* open(QSize size, double zoom) {
+    host = std::make_unique<QWidget>();
+    host->resize(size);
+    host->show();
+    page = new TStoragePage(host.get(), *locations, *transfer);
+    page->setZoom(zoom);
+    locations->tiStorageClick();
+    page->layout();
+    QApplication::processEvents();
+    return host->findChild<TGridView*>("sgStorage");
+  }
+
+  QTemporaryDir dir;
+  QString data;
+  TStorageStartSettings storage;
+  TFakeVolumeProvider volumes;
+  TSafeFileOps ops;
+  std::unique_ptr<TStorageLocations> locations;
+  std::unique_ptr<TStorageTransfer> transfer;
+  std::unique_ptr<QWidget> host;
+  TStoragePage* page = nullptr;  // owned by the host
+};
+
+// The header and the three locations show whole, without a vertical scroll,
+// also when the columns are too wide for the page and it scrolls across.
+TEST_F(StoragePageShown, ThreeLocationsShowWholeAtEveryZoom) {
+  storage.externalDevice1 = dir.path() + "/stick/";
+  storage.externalDevice2 = dir.path() + "/card/";
+  for (const auto& [size, zoom] : {std::pair{QSize(1500, 800), 1.0}, std::pair{QSize(1500, 800), 1.5},
+                                   std::pair{QSize(700, 600), 1.5}}) {
+    SCOPED_TRACE(QString("%1 wide at zoom %2").arg(size.width()).arg(zoom).toStdString());
+    TGridView* grid = open(size, zoom);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowHeight(1), qRound(40 * zoom));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(1));
+    EXPECT_EQ(host->findChild<QPushButton*>("btStorageRefresh")->height(), qRound(32 * zoom));
+  }
+}
+
+// Too narrow for the columns: the directory keeps its header and a bit of
+// the path instead of shrinking to nothing; the grid scrolls across.
+TEST_F(StoragePageShown, DirectoryKeepsItsHeaderWhenTheColumnsDoNotFit) {
+  storage.externalDevice2 = dir.path() + "/card/";
+  TGridView* grid = open(QSize(600, 600), 1.5);
+  ASSERT_NE(grid, nullptr);
+  const QString header = locations->grid.cell(0, 1);
+  ASSERT_FALSE(header.isEmpty());
+  EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(header));
+  EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(StoragePage, HiddenColumnsAndLockedControls) {
