@@ -4,8 +4,8 @@
 #include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
+#include "foundation/integer_utils.h"
 #include "foundation/translation.h"
-#include "ui/geometry_adapter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,7 +299,8 @@ void TStorageLocations::sgStorageCellClick(int column, int row, bool byUser) {
 
 QVector<int> TStorageLocations::columnWidths(const QVector<int>& fitted, int gridWidth, double zoom,
                                              int directoryFloor) const {
-  const auto px = [zoom](int logical) { return TGeometryAdapter::physicalExtent(float(logical), zoom); };
+  // A logical width in pixels at the zoom, rounded as the window's layout rounds.
+  const auto px = [zoom](int logical) { return std::max(0, TIntegerUtils::roundEven(logical * zoom)); };
   QVector<int> w(kStorageColumns, 0);
   const auto fit = [&fitted](int c) { return c < fitted.size() ? fitted[c] : 0; };
   w[0] = fit(0) + px(15);

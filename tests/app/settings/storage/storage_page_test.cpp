@@ -90,6 +90,8 @@ TEST_F(StoragePageShown, ThreeLocationsShowWholeAtEveryZoom) {
     TGridView* grid = open(size, zoom);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->rowHeight(1), qRound(40 * zoom));
+    // The narrow page's columns do not fit: it scrolls across.
+    if (size.width() == 700) EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(1));
     EXPECT_EQ(host->findChild<QPushButton*>("btStorageRefresh")->height(), qRound(32 * zoom));
