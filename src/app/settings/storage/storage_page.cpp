@@ -174,8 +174,9 @@ void TStoragePage::applyLocationColumns() {
   // The directory column never narrows below its header and a few
   // characters of the path (less only when the path itself is shorter).
   const QFontMetrics metrics = sgStorage->horizontalHeader()->fontMetrics();
-  const int directoryFloor = metrics.horizontalAdvance(locations.grid.cell(0, 1)) +
-                             kDirectoryKeptCharacters * metrics.averageCharWidth() + physical(10, zoom_);
+  const int directoryFloor = metrics.horizontalAdvance(locations.grid.header(1)) +
+                             metrics.horizontalAdvance(QString(kDirectoryKeptCharacters, QLatin1Char('x'))) +
+                             physical(10, zoom_);
   const QVector<int> widths = locations.columnWidths(fitted, sgStorage->width(), zoom_, directoryFloor);
   for (int c = 0; c < widths.size(); ++c) sgStorage->setGridColumnWidth(c, widths[c]);
   const int rowHeight = physical(kStorageRowHeight, zoom_);

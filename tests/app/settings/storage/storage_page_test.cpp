@@ -104,7 +104,7 @@ TEST_F(StoragePageShown, DirectoryKeepsItsHeaderWhenTheColumnsDoNotFit) {
   storage.externalDevice2 = dir.path() + "/card/";
   TGridView* grid = open(QSize(600, 600), 1.5);
   ASSERT_NE(grid, nullptr);
-  const QString header = locations->grid.cell(0, 1);
+  const QString header = locations->grid.header(1);
   ASSERT_FALSE(header.isEmpty());
   EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(header));
   EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
