@@ -35,12 +35,14 @@ bool TGeometryAdapter::isPage(const QWidget* widget) const {
 // carries the store onto it then): a re-layout run while another page shows
 // touches none of the hidden page's controls, whatever lies there (the ride
 // panel left on the player's page, the workout grid the frame sizes). A
-// control that shows is on no such page; for the others only their hidden
-// ancestors are asked whether they are a page.
+// control that shows is on no such page. The page need not be hidden itself:
+// the tab that was current stays so while a page beside the tab control
+// shows and the tab control is hidden. A page inside a window not shown yet
+// is not waiting: the window's first pass places it.
 bool TGeometryAdapter::onHiddenPage(const QWidget* widget) const {
   if (widget->isVisible()) return false;
   for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
-    if (above->isHidden() && isPage(above)) return true;
+    if (isPage(above)) return !above->isVisibleTo(above->window());
   }
   return false;
 }

@@ -316,6 +316,46 @@ TEST_F(TGeometryAdapterTest, ControlsOnATabPageThatDoesNotShowWaitForIt) {
   EXPECT_TRUE(away->isHidden());
 }
 
+// The tab control itself hidden while a page beside it shows (the workout
+// library over the player's tab): the tab that was current is no shown page
+// either. A drag's passes set nothing on it; once the tab control shows
+// again, the next pass places what waited.
+TEST_F(TGeometryAdapterTest, ControlsOnTheCurrentTabWaitWhileTheTabControlIsHidden) {
+  auto* tabs = new QTabWidget(&root);
+  auto* player = new QWidget;
+  player->setObjectName("tiPlayer");
+  tabs->addTab(player, "player");
+  adapter.bindHost("tiPlayer", player);
+  auto* row = new QWidget(player);
+  auto* button = new QWidget(row);
+  adapter.bind("rRow", row);
+  adapter.bind("bPlay", button);
+  store.setRect("rRow", {0, 200, 400, 60});
+  store.setRect("bPlay", {100, 5, 50, 50});
+  root.resize(800, 600);
+  root.show();
+  adapter.apply(1);
+  ASSERT_EQ(button->geometry(), QRect(100, 5, 50, 50));
+  tabs->hide();
+  ASSERT_FALSE(player->isHidden());  // still the current tab
+
+  adapter.resetCounts();
+  for (int step = 1; step <= 5; ++step) {
+    store.setRect("bPlay", {100.f - 4 * step, 5, 50.f - step, 50.f - step});
+    store.setY("rRow", 200.f - 2 * step);
+    adapter.apply(1);
+  }
+  EXPECT_EQ(button->geometry(), QRect(100, 5, 50, 50));
+  EXPECT_EQ(row->geometry(), QRect(0, 200, 400, 60));
+  EXPECT_EQ(adapter.counts().total(), 0);
+  EXPECT_EQ(left->geometry(), QRect(0, 0, 100, 50));  // off the tabs: placed
+
+  tabs->show();
+  adapter.apply(1);
+  EXPECT_EQ(button->geometry(), QRect(80, 5, 45, 45));
+  EXPECT_EQ(row->geometry(), QRect(0, 190, 400, 60));
+}
+
 // A page beside the tab control (the workout library) that does not show:
 // the frame sizes its grid on every step of a drag, and the passes set
 // nothing on it; once it shows, the next pass places the grid.

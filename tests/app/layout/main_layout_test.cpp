@@ -767,6 +767,54 @@ TEST_F(TMainLayoutTest, ADragLeavesTheHiddenWorkoutLibraryAloneUntilItShows) {
   EXPECT_EQ(grid->font().pixelSize(), 18);
 }
 
+// The workout library opened over the player's tab: the tab control is
+// hidden and the player's page stays its current tab. A drag re-lays the
+// window out and the player's routine sizes its buttons each time; they
+// keep their places and font until the tab control shows again.
+TEST_F(TMainLayoutTest, ADragLeavesTheCurrentTabAloneWhileTheLibraryShows) {
+  zoomTo(100);
+  TGeometryStore& store = layout.store();
+  QWidget* player = window.page("tiPlayer");
+  ASSERT_NE(player, nullptr);
+  window.tabControl()->setCurrentWidget(player);
+  auto* row = makePlacedControl<QWidget>(store, layout.adapter(), player, "rRowHere", {0, 300, 600, 60});
+  auto* button = makePlacedControl<QLabel>(store, layout.adapter(), row, "btPlayHere", {100, 5, 50, 50});
+  store.setFontSize("btPlayHere", 12);
+  layout.commit();
+  ASSERT_TRUE(button->isVisible());
+  store.setVisible("TabControl", false);
+  store.setVisible("pWorkouts", true);
+  layout.commit();
+  ASSERT_TRUE(window.tabControl()->isHidden());
+  ASSERT_FALSE(player->isHidden());
+  const QRect rowBefore = row->geometry();
+  const QRect buttonBefore = button->geometry();
+  const int fontBefore = button->font().pixelSize();
+
+  QSize size = window.size();
+  for (int event = 1; event <= 20; ++event) {
+    size -= QSize(4, 2);
+    window.resize(size);
+    QApplication::processEvents();
+    store.setRect("btPlayHere", {100.f - event, 5, 50.f - event, 50.f - event});
+    store.setY("rRowHere", 300.f - event);
+    store.setFontSize("btPlayHere", 14);
+    nowMs += 2000;
+    layout.chain().checkFormResize(nullptr, true);
+  }
+  EXPECT_EQ(row->geometry(), rowBefore);
+  EXPECT_EQ(button->geometry(), buttonBefore);
+  EXPECT_EQ(button->font().pixelSize(), fontBefore);
+
+  store.setVisible("pWorkouts", false);
+  store.setVisible("TabControl", true);
+  layout.commit();
+  EXPECT_TRUE(player->isVisible());
+  EXPECT_EQ(row->geometry(), expected("rRowHere"));
+  EXPECT_EQ(button->geometry(), expected("btPlayHere"));
+  EXPECT_EQ(button->font().pixelSize(), 14);
+}
+
 TEST_F(TMainLayoutTest, TabHeadersShareTheWidthOfTheTabsShown) {
   zoomTo(100);
   TTabControl* tabs = window.tabControl();
