@@ -81,7 +81,7 @@ void TStorageLocations::tiStorageClick() {
   grid.reset(3, kStorageColumns);
   grid.setHeader(1, storageText(1038, "Directory"));
   grid.setHeader(4, storageText(1039, "used mem"));
-  grid.setHeader(5, storageText(1040, "used mem"));
+  grid.setHeader(5, storageText(1040, "free mem"));
   grid.setHeader(6, storageText(1046, "Copy/Move to"));
   grid.setHeader(8, storageText(1047, "Download Exercises to"));
   grid.setHeader(9, storageText(1048, "Media-Files to"));

@@ -132,18 +132,23 @@ void TStoragePage::sync() {
   btStorageProcessMove->setVisible(transfer.moveVisible);
   applyLocationColumns();
   applyFileColumns();
+  fitScrollBar();
 }
 
 void TStoragePage::layout() {
-  TStorageGeometry g = storageGeometry(host->width(), host->height(), zoom_);
-  sgStorage->setGeometry(g.sgStorage);
+  placed = true;
+  place(0);
+  // The columns for the new width; the scroll bar gets its room when they
+  // do not fit.
   sync();
-  // Columns wider than the grid: it scrolls across, below the three rows.
-  if (locationColumnsWidth() > sgStorage->width() - 2 * sgStorage->frameWidth()) {
-    g = storageGeometry(host->width(), host->height(), zoom_,
-                        sgStorage->horizontalScrollBar()->sizeHint().height());
-    sgStorage->setGeometry(g.sgStorage);
-  }
+}
+
+// The page's controls for the tab's size, the location grid scrollBar
+// higher than its header and three rows.
+void TStoragePage::place(int scrollBar) {
+  placedScrollBar = scrollBar;
+  const TStorageGeometry g = storageGeometry(host->width(), host->height(), zoom_, scrollBar);
+  sgStorage->setGeometry(g.sgStorage);
   sgStorageFiles->setGeometry(g.sgStorageFiles);
   btStorageRefresh->setGeometry(g.btStorageRefresh);
   btStorageSearch->setGeometry(g.btStorageSearch);
@@ -155,7 +160,18 @@ void TStoragePage::layout() {
   btStorageProcessMove->setGeometry(x, g.sgStorageFiles.y() + buttonHeight + x, buttonWidth, buttonHeight);
   btStorageCleanUp->setGeometry(x, g.sgStorage.bottom() + 1, buttonWidth,
                                 buttonHeight - physical(4, zoom_));
-  sync();
+}
+
+// Whatever set the columns (the page's opening, a refresh, a new path): a
+// grid whose columns are wider than it scrolls across below its three rows,
+// one whose columns fit again gives that room back.
+void TStoragePage::fitScrollBar() {
+  if (!placed) return;
+  const bool across = locationColumnsWidth() > sgStorage->width() - 2 * sgStorage->frameWidth();
+  const int scrollBar = across ? sgStorage->horizontalScrollBar()->sizeHint().height() : 0;
+  if (scrollBar == placedScrollBar) return;
+  place(scrollBar);
+  applyFileColumns();
 }
 
 int TStoragePage::locationColumnsWidth() const {

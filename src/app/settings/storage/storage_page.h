@@ -34,7 +34,8 @@ class TStoragePage : public QObject {
 public:
   TStoragePage(QWidget* host, TStorageLocations& locations, TStorageTransfer& transfer);
 
-  // Shows the models' fields.
+  // Shows the models' fields; the location grid keeps room for its
+  // horizontal scroll bar whenever its columns do not fit.
   void sync();
   // myResizeStorage: places the controls and sizes the columns.
   void layout();
@@ -46,6 +47,8 @@ public:
   QPushButton* btStorageCleanUp = nullptr;
 
 private:
+  void place(int scrollBar);
+  void fitScrollBar();
   void applyLocationColumns();
   // The sum of the location grid's column widths.
   int locationColumnsWidth() const;
@@ -63,4 +66,8 @@ private:
   QPushButton* btStorageProcessMove = nullptr;
   bool busy = false;
   double zoom_ = 1.0;
+  // Laid out once (the page has its tab's size), and the scroll bar's room
+  // the location grid has now.
+  bool placed = false;
+  int placedScrollBar = 0;
 };

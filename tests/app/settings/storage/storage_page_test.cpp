@@ -64,8 +64,12 @@ protected:
     page->setZoom(zoom);
     locations->tiStorageClick();
     page->layout();
-    QApplication::processEvents();
+    settle();
     return host->findChild<TGridView*>("sgStorage");
+  }
+  // The scroll bars show or hide on a queued call after a range changes.
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
   }
 
   QTemporaryDir dir;
@@ -95,6 +99,73 @@ TEST_F(StoragePageShown, ThreeLocationsShowWholeAtEveryZoom) {
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(1));
     EXPECT_EQ(host->findChild<QPushButton*>("btStorageRefresh")->height(), qRound(32 * zoom));
+  }
+}
+
+// The page laid out before its grid is filled (its first opening lays it out
+// first), then filled: the columns that do not fit get the scroll bar's
+// room below the three rows; a path added later on a page whose columns
+// fitted does the same, and the room goes again when the path is cleared.
+TEST_F(StoragePageShown, TheScrollBarGetsItsRoomWhateverSetTheColumns) {
+  storage.externalDevice1 = dir.path() + "/stick/";
+  storage.externalDevice2 = dir.path() + "/card/";
+  host = std::make_unique<QWidget>();
+  host->resize(700, 600);
+  host->show();
+  page = new TStoragePage(host.get(), *locations, *transfer);
+  page->setZoom(1.5);
+  page->layout();
+  locations->tiStorageClick();
+  page->sync();
+  settle();
+  auto* grid = host->findChild<TGridView*>("sgStorage");
+  ASSERT_NE(grid, nullptr);
+  const auto showsThreeRows = [&grid] {
+    return grid->verticalScrollBar()->maximum() == 0 && grid->viewport()->height() >= 3 * grid->rowHeight(1);
+  };
+  ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(showsThreeRows()) << grid->viewport()->height();
+
+  // Wide enough for the standard path's columns alone; the second
+  // alternative path brings two more.
+  storage.externalDevice1.clear();
+  storage.externalDevice2.clear();
+  TGridView* wide = open(QSize(950, 700), 1.0);
+  const int fitting = wide->height();
+  ASSERT_EQ(wide->horizontalScrollBar()->maximum(), 0);
+  QDir().mkpath(dir.path() + "/card");
+  locations->setExternalStoragePath(true, 3, dir.path() + "/card/");
+  page->sync();
+  settle();
+  grid = wide;
+  ASSERT_GT(wide->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(showsThreeRows()) << wide->viewport()->height();
+  locations->sgStorageCellClick(2, 3);
+  page->sync();
+  settle();
+  EXPECT_EQ(wide->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(wide->height(), fitting);
+}
+
+// Every header of the location grid reads once, and whole in its column.
+TEST_F(StoragePageShown, EachHeaderShowsOnceAndWhole) {
+  storage.externalDevice1 = dir.path() + "/stick/";
+  storage.externalDevice2 = dir.path() + "/card/";
+  for (const auto& [size, zoom] : {std::pair{QSize(1500, 800), 1.0}, std::pair{QSize(700, 600), 1.5}}) {
+    SCOPED_TRACE(QString("%1 wide at zoom %2").arg(size.width()).arg(zoom).toStdString());
+    TGridView* grid = open(size, zoom);
+    ASSERT_NE(grid, nullptr);
+    const QHeaderView* header = grid->horizontalHeader();
+    QStringList seen;
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+      const QString text = grid->model()->headerData(column, Qt::Horizontal).toString();
+      if (text.isEmpty() || grid->isColumnHidden(column) || grid->columnWidth(column) == 0) continue;
+      EXPECT_FALSE(seen.contains(text)) << "\"" << text.toStdString() << "\" heads two columns";
+      seen << text;
+      EXPECT_GE(grid->columnWidth(column), header->sectionSizeHint(column))
+          << "column " << column << " cuts its header \"" << text.toStdString() << "\"";
+    }
+    EXPECT_GE(seen.size(), 6);
   }
 }
 
