@@ -29,11 +29,15 @@ QString TGridLook::headerStyleSheet(const TStyleColours& colours, bool fromHeade
            end.name(QColor::HexArgb));
 }
 
-QString TGridLook::viewStyleSheet(const TStyleColours& colours) {
+QString TGridLook::viewStyleSheet(const TStyleColours& colours, bool selection) {
   // The area below the last row and right of the last column: a palette set
   // on the view does not survive the application's style sheet.
-  return QStringLiteral("QTableView { background: %1; border: 0px; }")
-      .arg(colours.gridBackgroundColor.name(QColor::HexArgb));
+  const QString background = colours.gridBackgroundColor.name(QColor::HexArgb);
+  if (!selection) return QStringLiteral("QTableView { background: %1; border: 0px; }").arg(background);
+  return QStringLiteral(
+             "QTableView { background: %1; border: 0px; selection-background-color: %2; "
+             "selection-color: #FFFFFFFF; }")
+      .arg(background, colours.gridSelectionColor.name(QColor::HexArgb));
 }
 
 void TGridLook::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -89,17 +93,18 @@ void setStyleSheetOnChange(QWidget* widget, const QString& sheet) {
 
 }  // namespace
 
-void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours) {
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool selection) {
   TGridLook* look = gridLookOf(grid);
   if (!look) return;
   look->setColours(colours);
   grid->setShowGrid(false);
-  applyGridFrame(grid, colours);
+  applyGridFrame(grid, colours, false, selection);
 }
 
-void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor) {
+void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor,
+                    bool selection) {
   if (!grid) return;
-  setStyleSheetOnChange(grid, TGridLook::viewStyleSheet(colours));
+  setStyleSheetOnChange(grid, TGridLook::viewStyleSheet(colours, selection));
   setStyleSheetOnChange(grid->horizontalHeader(), TGridLook::headerStyleSheet(colours, headerFromHeaderColor));
   if (auto* view = qobject_cast<TGridView*>(grid)) view->setHeaderFilterColour(colours.gridHeaderFontColor);
   grid->viewport()->update();

@@ -34,8 +34,9 @@ public:
   // from gridHeaderColor1 to gridHeaderColor (the other way round with
   // fromHeaderColor), no border.
   static QString headerStyleSheet(const TStyleColours& colours, bool fromHeaderColor = false);
-  // The view's style sheet: the grid background where no cell is.
-  static QString viewStyleSheet(const TStyleColours& colours);
+  // The view's style sheet: the grid background where no cell is, and with
+  // selection the selected row in gridSelectionColor with a white font.
+  static QString viewStyleSheet(const TStyleColours& colours, bool selection = false);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -51,11 +52,14 @@ private:
 // The look of one view, made on first use; null for a null view and for a
 // view with a cell delegate of its own (left as it is).
 TGridLook* gridLookOf(QTableView* grid);
-// The standard cell layout in the given colours.
-void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours);
+// The standard cell layout in the given colours (with selection the selected
+// row in the style's selection colour, as applyGridFrame below).
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool selection = false);
 // The grid's frame in the given colours: the background where no cell is and
-// the header cells. The cells keep the look their model and delegate give
-// them; grids with a cell look of their own still follow the style here.
-void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor = false);
+// the header cells, with selection also the selected row's colours. The
+// cells keep the look their model and delegate give them; grids with a cell
+// look of their own still follow the style here.
+void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor = false,
+                    bool selection = false);
 // Pictures drawn over the whole cell.
 void sgStandardGetCellProperties(QTableView* grid);

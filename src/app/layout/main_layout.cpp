@@ -254,13 +254,16 @@ void TMainLayout::bindGridLooks() {
                                   "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
   // Their headers' gradient runs the other way.
   static const QStringList headerFromHeaderColor{"sgExercise", "sgPlayFiles"};
+  // The selected row in the style's selection colour, not the platform's.
+  static const QStringList styleSelection{"sgExercises", "sgPlayFiles"};
   static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
                                         "sgStorage",   "sgDownloads", "sgSaveOpen"};
   // Grids of pages not built yet are bound when a later re-layout finds them.
   for (QTableView* grid : window.findChildren<QTableView*>()) {
+    const bool selection = styleSelection.contains(grid->objectName());
     if (framed.contains(grid->objectName()))
-      applyGridFrame(grid, looks.colours(), headerFromHeaderColor.contains(grid->objectName()));
-    if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours());
+      applyGridFrame(grid, looks.colours(), headerFromHeaderColor.contains(grid->objectName()), selection);
+    if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours(), selection);
     if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
   }
 }

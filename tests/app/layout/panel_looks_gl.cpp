@@ -11,7 +11,9 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "ui/grid_model.h"
 #include "ui/grid_view.h"
+#include "ui/style_colours.h"
 #include "test_shot.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@ protected:
     layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
     ASSERT_EQ(layout.styles().getUsedStyle(), style);
     context.shell.finishedFormActivated = true;
+    nowMs += 2000;
     layout.chain().checkFormResize(nullptr, true);
     QApplication::processEvents();
   }
@@ -76,8 +80,8 @@ protected:
 
   TShellContext context;
   TSpindoraF window{context.questions, context.start};
-  TMainLayout layout{window, context.shell, context.questions,
-                     [] { return qint64(1'700'000'000'000); }};
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
   // Made by makeSaveOpenPanel; gone before the window that holds its widget.
   TSaveOpenHooks hooks;
   std::unique_ptr<TSaveOpenPanel> panel;
@@ -154,4 +158,60 @@ TEST_F(TPanelLooksTest, TheSaveOpenPanelFollowsTheLightStyle) {
   TGridView* grid = widget->sgSaveOpen;
   EXPECT_EQ(grid->grab().toImage().pixelColor(belowTheRows(*grid)), QColor(Qt::white));
   save(widget, "save_open_light");
+}
+
+// The workout grid and the play-files list show their selected row in the
+// style's selection colour, in both styles, over the rows' own colours; the
+// rows around it keep theirs.
+TEST_F(TPanelLooksTest, TheWorkoutAndPlayFileGridsSelectInTheStylesColour) {
+  QWidget* tab = window.page("tiTrainings");
+  ASSERT_NE(tab, nullptr);
+  struct TGrid {
+    TGridModel model;
+    std::unique_ptr<TGridView> view;  // gone before its model
+  };
+  std::array<TGrid, 2> grids;
+  const std::array<const char*, 2> names{"sgExercises", "sgPlayFiles"};
+  for (size_t i = 0; i < grids.size(); ++i) {
+    TGrid& grid = grids[i];
+    grid.model.reset(3, 2);
+    grid.model.setHeader(0, "Name");
+    grid.model.setHeader(1, "Group");
+    for (int row = 0; row < 3; ++row) grid.model.setCell(row, 0, QString("row %1").arg(row));
+    grid.view = std::make_unique<TGridView>(tab);
+    grid.view->setObjectName(names[i]);
+    grid.view->setGridModel(&grid.model);
+    grid.view->setGeometry(10, 10 + 200 * int(i), 400, 150);
+    grid.view->setGridColumnWidth(0, 150);
+    grid.view->setGridColumnWidth(1, 150);
+    grid.view->applyRows(25);
+  }
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    applyStyle(style);
+    const TStyleColours colours = TStyleColours::forMode(QString(style) == "Dark");
+    ASSERT_NE(colours.gridSelectionColor, colours.gridStandardColor);
+    for (TGrid& grid : grids) {
+      // The rows take their colours as the workout grid gives them.
+      for (int row = 0; row < 3; ++row)
+        grid.model.setRowColour(row, row % 2 == 0 ? colours.gridStandardColor : colours.gridAlternateColor);
+      grid.view->selectRow(1);
+      nowMs += 2000;
+      layout.chain().checkFormResize(nullptr, true);
+      QApplication::processEvents();
+      TGridView* view = grid.view.get();
+      const QImage shot = view->grab().toImage();
+      // The middle of the second column's cell (no text there).
+      const auto cellMiddle = [&grid, view](int row) {
+        const QRect cell = view->visualRect(grid.model.index(row, 1));
+        return view->viewport()->mapTo(view, cell.center());
+      };
+      const std::string name = view->objectName().toStdString();
+      const auto shown = [&shot, &cellMiddle](int row) { return shot.pixelColor(cellMiddle(row)).name().toStdString(); };
+      EXPECT_EQ(shown(1), colours.gridSelectionColor.name().toStdString()) << name << "'s selected row";
+      EXPECT_EQ(shown(0), colours.gridStandardColor.name().toStdString()) << name << "'s first row";
+      EXPECT_EQ(shown(2), colours.gridStandardColor.name().toStdString()) << name << "'s third row";
+      save(view, QString("%1_selected_%2").arg(view->objectName(), style));
+    }
+  }
 }
