@@ -73,13 +73,37 @@ void TTrainingsPageLayout::myResizeTrainings() {
 
 void TTrainingsPageLayout::autoFold(float T) {
   const TGeometryStore& s = store;
-  float free = T - (s.visible(kTrainingsLaps) ? s.width(kTrainingsLaps) : 0) -
-               (s.visible(kTrainingsChart) ? s.width(kTrainingsChart) : 0);
-  if (free >= kMinFreeWidth) return;
+  // Shown again by someone else (the rider, a new training view), a fold
+  // is no longer this layout's to undo.
+  if (s.visible(kTrainingsLaps)) lapsFoldedForRoom = false;
+  if (s.visible(kTrainingsChart)) chartFoldedForRoom = false;
+  const auto shown = [&s](const QString& name) { return s.visible(name) ? s.width(name) : 0.0f; };
+  float free = T - shown(kTrainingsLaps) - shown(kTrainingsChart);
+  if (free >= kMinFreeWidth) {
+    // Wide enough again: the laps come back first (they were folded last),
+    // each only while the free width keeps the 500 the page needs.
+    if (lapsFoldedForRoom && free - s.width(kTrainingsLaps) >= kMinFreeWidth && ports.unfoldLaps) {
+      ports.unfoldLaps();
+      lapsFoldedForRoom = false;
+      free -= s.width(kTrainingsLaps);
+    }
+    if (chartFoldedForRoom && !lapsFoldedForRoom && free - s.width(kTrainingsChart) >= kMinFreeWidth &&
+        ports.unfoldWattBPM) {
+      ports.unfoldWattBPM();
+      chartFoldedForRoom = false;
+    }
+    return;
+  }
   if (s.visible(kTrainingsChart)) {
     const float chart = s.width(kTrainingsChart);
-    if (ports.foldWattBPM) ports.foldWattBPM();
+    if (ports.foldWattBPM) {
+      ports.foldWattBPM();
+      chartFoldedForRoom = true;
+    }
     free += chart;
   }
-  if (free < kMinFreeWidth && s.visible(kTrainingsLaps) && ports.foldLaps) ports.foldLaps();
+  if (free < kMinFreeWidth && s.visible(kTrainingsLaps) && ports.foldLaps) {
+    ports.foldLaps();
+    lapsFoldedForRoom = true;
+  }
 }

@@ -2,7 +2,8 @@
 // The training page below the ride panel: the header panel, the result
 // panels, the info lines, the chart and the zone pictures, and the
 // automatic folding of the Watt/BPM chart and the laps when the page gets
-// too narrow for them. Works on the geometry store only; main thread.
+// too narrow for them (and their unfolding once it is wide enough again).
+// Works on the geometry store only; main thread.
 
 #include <QString>
 
@@ -22,6 +23,9 @@ struct TTrainingsPageLayoutPorts {
   // The fold controls' clicks (not the rider's).
   std::function<void()> foldWattBPM;
   std::function<void()> foldLaps;
+  // Shows again what the layout folded for room.
+  std::function<void()> unfoldWattBPM;
+  std::function<void()> unfoldLaps;
 };
 
 class TTrainingsPageLayout {
@@ -37,4 +41,8 @@ private:
 
   TGeometryStore& store;
   TTrainingsPageLayoutPorts ports;
+  // Folded by this layout for room (not by the rider or the page's view):
+  // a page grown wide enough again shows them again.
+  bool lapsFoldedForRoom = false;
+  bool chartFoldedForRoom = false;
 };

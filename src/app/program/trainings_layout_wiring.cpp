@@ -41,6 +41,14 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
     this->page.iTrainingLapFoldClick(false);
     mirrorPage();
   };
+  p.unfoldWattBPM = [this] {
+    if (this->page.folds().hideBPMWattRect) this->page.iTrainingWattBPMFoldClick(false);
+    mirrorPage();
+  };
+  p.unfoldLaps = [this] {
+    if (this->page.folds().lapsFolded) this->page.iTrainingLapFoldClick(false);
+    mirrorPage();
+  };
   layout_ = std::make_unique<TTrainingsPageLayout>(store, std::move(p));
   layout.chain().setPageRoutine(TLayoutPage::trainings,
                                 {[this] {

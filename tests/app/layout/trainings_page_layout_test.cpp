@@ -12,7 +12,7 @@ struct TTrainingsRig {
   float width = 1200;
   bool fullscreen = false;
   QString parent = "PLAYER";
-  int moves = 0, chartFolds = 0, lapFolds = 0;
+  int moves = 0, chartFolds = 0, lapFolds = 0, chartUnfolds = 0, lapUnfolds = 0;
   TTrainingsPageLayout layout{store, ports()};
 
   TTrainingsRig() {
@@ -41,6 +41,14 @@ struct TTrainingsRig {
       ++lapFolds;
       store.setVisible("sgTrainingLaps", false);
     };
+    p.unfoldWattBPM = [this] {
+      ++chartUnfolds;
+      store.setVisible("iTrainingBPM", true);
+    };
+    p.unfoldLaps = [this] {
+      ++lapUnfolds;
+      store.setVisible("sgTrainingLaps", true);
+    };
     return p;
   }
 };
@@ -54,6 +62,55 @@ TEST(TrainingsPageLayout, NarrowPageFoldsTheChartThenTheLaps) {
     EXPECT_EQ(rig.chartFolds, c.chartFolds) << c.width;
     EXPECT_EQ(rig.lapFolds, c.lapFolds) << c.width;
   }
+}
+
+// Folded on a narrow page, the laps and then the chart come back as the
+// window grows, each once the page keeps its 500 beside them; what the
+// layout did not fold itself stays folded.
+TEST(TrainingsPageLayout, WhatANarrowPageFoldedComesBackAsItGrows) {
+  struct TStep { float width; bool laps; bool chart; };
+  TTrainingsRig rig;
+  for (const TStep step : {TStep{700, false, false}, TStep{750, false, false}, TStep{900, true, false},
+                           TStep{1100, true, true}, TStep{1300, true, true}}) {
+    rig.width = step.width;
+    rig.layout.myResizeTrainings();
+    EXPECT_EQ(rig.store.visible("sgTrainingLaps"), step.laps) << step.width;
+    EXPECT_EQ(rig.store.visible("iTrainingBPM"), step.chart) << step.width;
+  }
+  EXPECT_EQ(rig.lapUnfolds, 1);
+  EXPECT_EQ(rig.chartUnfolds, 1);
+  // Narrow again and back: the same folds and unfolds once more.
+  for (const float width : {700.0f, 1300.0f}) {
+    rig.width = width;
+    rig.layout.myResizeTrainings();
+  }
+  EXPECT_EQ(rig.lapFolds, 2);
+  EXPECT_EQ(rig.lapUnfolds, 2);
+  EXPECT_TRUE(rig.store.visible("sgTrainingLaps"));
+  EXPECT_TRUE(rig.store.visible("iTrainingBPM"));
+
+  // Folded by the rider (or the page's own view) on a wide page: a still
+  // wider page leaves them folded.
+  TTrainingsRig folded;
+  folded.store.setVisible("sgTrainingLaps", false);
+  folded.store.setVisible("iTrainingBPM", false);
+  folded.width = 1600;
+  folded.layout.myResizeTrainings();
+  EXPECT_FALSE(folded.store.visible("sgTrainingLaps"));
+  EXPECT_FALSE(folded.store.visible("iTrainingBPM"));
+  EXPECT_EQ(folded.lapUnfolds + folded.chartUnfolds, 0);
+
+  // Folded for room, then shown again by the rider and folded by him once
+  // more: a wider page leaves his fold alone.
+  TTrainingsRig rider;
+  rider.width = 700;
+  rider.layout.myResizeTrainings();
+  rider.store.setVisible("sgTrainingLaps", true);
+  rider.width = 1300;
+  rider.layout.myResizeTrainings();
+  rider.store.setVisible("sgTrainingLaps", false);
+  rider.layout.myResizeTrainings();
+  EXPECT_FALSE(rider.store.visible("sgTrainingLaps"));
 }
 
 TEST(TrainingsPageLayout, RidePanelMovesOnceAndNeverInFullScreen) {
