@@ -23,6 +23,7 @@ bool TTrainingFolds::arrange(int trigger, int previousTrigger, bool riderRuns) {
     changed = lapsFolded || hideBPMWattRect;
     lapsFolded = hideBPMWattRect = false;
   }
+  if (changed) ++changes;
   if (changed)
     mlog::info(QString("Training folds (%1): %2 %3")
                    .arg(trigger)
@@ -32,11 +33,13 @@ bool TTrainingFolds::arrange(int trigger, int previousTrigger, bool riderRuns) {
 
 void TTrainingFolds::iTrainingLapFoldClick(bool user, bool rideUnstored) {
   lapsFolded = !lapsFolded;
+  ++changes;
   if (user && rideUnstored && config.store) config.store(kLeftFold, lapsFolded);
 }
 
 void TTrainingFolds::iTrainingWattBPMFoldClick(bool user, bool rideUnstored) {
   hideBPMWattRect = !hideBPMWattRect;
+  ++changes;
   if (user && rideUnstored && config.store) config.store(kRightFold, hideBPMWattRect);
 }
 

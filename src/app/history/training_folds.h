@@ -26,6 +26,9 @@ public:
 
   bool lapsFolded = false;       // the laps grid is hidden
   bool hideBPMWattRect = false;  // the Watt/BPM pictures are hidden
+  // Counts the changes of the two folds, whoever made them (the page's
+  // layout tells its own folds from others' by it).
+  int changes = 0;
 
   // The fold step of an event (trigger) after the previous one; true when
   // a fold changed, so the page is laid out again.

@@ -73,8 +73,10 @@ void TTrainingsPageLayout::myResizeTrainings() {
 
 void TTrainingsPageLayout::autoFold(float T) {
   const TGeometryStore& s = store;
-  // Shown again by someone else (the rider, a new training view), a fold
-  // is no longer this layout's to undo.
+  const auto changes = [this] { return ports.foldChanges ? ports.foldChanges() : 0; };
+  // Changed or shown again by someone else since (the rider, a training
+  // view, a ride's start), the folds are no longer this layout's to undo.
+  if (changes() != changesAfterOwnFolds) lapsFoldedForRoom = chartFoldedForRoom = false;
   if (s.visible(kTrainingsLaps)) lapsFoldedForRoom = false;
   if (s.visible(kTrainingsChart)) chartFoldedForRoom = false;
   const auto shown = [&s](const QString& name) { return s.visible(name) ? s.width(name) : 0.0f; };
@@ -92,6 +94,7 @@ void TTrainingsPageLayout::autoFold(float T) {
       ports.unfoldWattBPM();
       chartFoldedForRoom = false;
     }
+    changesAfterOwnFolds = changes();
     return;
   }
   if (s.visible(kTrainingsChart)) {
@@ -106,4 +109,5 @@ void TTrainingsPageLayout::autoFold(float T) {
     ports.foldLaps();
     lapsFoldedForRoom = true;
   }
+  changesAfterOwnFolds = changes();
 }

@@ -26,6 +26,9 @@ struct TTrainingsPageLayoutPorts {
   // Shows again what the layout folded for room.
   std::function<void()> unfoldWattBPM;
   std::function<void()> unfoldLaps;
+  // Counts every change of the two folds, the layout's own included: one
+  // made by anyone else since the layout's last leaves the folds theirs.
+  std::function<int()> foldChanges;
 };
 
 class TTrainingsPageLayout {
@@ -45,4 +48,5 @@ private:
   // a page grown wide enough again shows them again.
   bool lapsFoldedForRoom = false;
   bool chartFoldedForRoom = false;
+  int changesAfterOwnFolds = 0;
 };

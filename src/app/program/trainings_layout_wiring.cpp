@@ -49,6 +49,7 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
     if (this->page.folds().lapsFolded) this->page.iTrainingLapFoldClick(false);
     mirrorPage();
   };
+  p.foldChanges = [this] { return this->page.folds().changes; };
   layout_ = std::make_unique<TTrainingsPageLayout>(store, std::move(p));
   layout.chain().setPageRoutine(TLayoutPage::trainings,
                                 {[this] {

@@ -13,6 +13,12 @@ struct TTrainingsRig {
   bool fullscreen = false;
   QString parent = "PLAYER";
   int moves = 0, chartFolds = 0, lapFolds = 0, chartUnfolds = 0, lapUnfolds = 0;
+  int foldChanges = 0;  // every fold and unfold, the layout's and others'
+  // A fold or an unfold that is not the layout's (the rider, a training view).
+  void foldByOthers(const QString& name, bool folded) {
+    store.setVisible(name, !folded);
+    ++foldChanges;
+  }
   TTrainingsPageLayout layout{store, ports()};
 
   TTrainingsRig() {
@@ -35,20 +41,25 @@ struct TTrainingsRig {
     };
     p.foldWattBPM = [this] {
       ++chartFolds;
+      ++foldChanges;
       store.setVisible("iTrainingBPM", false);
     };
     p.foldLaps = [this] {
       ++lapFolds;
+      ++foldChanges;
       store.setVisible("sgTrainingLaps", false);
     };
     p.unfoldWattBPM = [this] {
       ++chartUnfolds;
+      ++foldChanges;
       store.setVisible("iTrainingBPM", true);
     };
     p.unfoldLaps = [this] {
       ++lapUnfolds;
+      ++foldChanges;
       store.setVisible("sgTrainingLaps", true);
     };
+    p.foldChanges = [this] { return foldChanges; };
     return p;
   }
 };
@@ -92,25 +103,25 @@ TEST(TrainingsPageLayout, WhatANarrowPageFoldedComesBackAsItGrows) {
   // Folded by the rider (or the page's own view) on a wide page: a still
   // wider page leaves them folded.
   TTrainingsRig folded;
-  folded.store.setVisible("sgTrainingLaps", false);
-  folded.store.setVisible("iTrainingBPM", false);
+  folded.foldByOthers("sgTrainingLaps", true);
+  folded.foldByOthers("iTrainingBPM", true);
   folded.width = 1600;
   folded.layout.myResizeTrainings();
   EXPECT_FALSE(folded.store.visible("sgTrainingLaps"));
   EXPECT_FALSE(folded.store.visible("iTrainingBPM"));
   EXPECT_EQ(folded.lapUnfolds + folded.chartUnfolds, 0);
 
-  // Folded for room, then shown again by the rider and folded by him once
-  // more: a wider page leaves his fold alone.
-  TTrainingsRig rider;
-  rider.width = 700;
-  rider.layout.myResizeTrainings();
-  rider.store.setVisible("sgTrainingLaps", true);
-  rider.width = 1300;
-  rider.layout.myResizeTrainings();
-  rider.store.setVisible("sgTrainingLaps", false);
-  rider.layout.myResizeTrainings();
-  EXPECT_FALSE(rider.store.visible("sgTrainingLaps"));
+  // Folded for room, then shown again by a training view and folded by a
+  // ride's start before the next layout: a wider page leaves that fold.
+  TTrainingsRig ride;
+  ride.width = 700;
+  ride.layout.myResizeTrainings();
+  ride.foldByOthers("sgTrainingLaps", false);
+  ride.foldByOthers("sgTrainingLaps", true);
+  ride.width = 1300;
+  ride.layout.myResizeTrainings();
+  EXPECT_FALSE(ride.store.visible("sgTrainingLaps"));
+  EXPECT_EQ(ride.lapUnfolds, 0);
 }
 
 TEST(TrainingsPageLayout, RidePanelMovesOnceAndNeverInFullScreen) {
