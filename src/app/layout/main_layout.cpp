@@ -255,7 +255,8 @@ void TMainLayout::bindGridLooks() {
   // Their headers' gradient runs the other way.
   static const QStringList headerFromHeaderColor{"sgExercise", "sgPlayFiles"};
   // The selected row in the style's selection colour, not the platform's.
-  static const QStringList styleSelection{"sgExercises", "sgPlayFiles"};
+  static const QStringList styleSelection{"sgExercises", "sgPlayFiles",      "sgPlayList",       "sgPlayList2",
+                                          "sgExercise",  "sgEditorPlayList", "sgEditorPlayList2"};
   static const QStringList cellPictures{"sgExercises", "sgDevices",  "sgProfiles", "sgBrowserFavorits",
                                         "sgStorage",   "sgDownloads", "sgSaveOpen"};
   // Grids of pages not built yet are bound when a later re-layout finds them.

@@ -160,18 +160,20 @@ TEST_F(TPanelLooksTest, TheSaveOpenPanelFollowsTheLightStyle) {
   save(widget, "save_open_light");
 }
 
-// The workout grid and the play-files list show their selected row in the
+// The workout grid, the play-files list, the playlists (the player's and the
+// editor's) and the editor's legs grid show their selected row in the
 // style's selection colour, in both styles, over the rows' own colours; the
 // rows around it keep theirs.
-TEST_F(TPanelLooksTest, TheWorkoutAndPlayFileGridsSelectInTheStylesColour) {
+TEST_F(TPanelLooksTest, TheListGridsSelectInTheStylesColour) {
   QWidget* tab = window.page("tiTrainings");
   ASSERT_NE(tab, nullptr);
   struct TGrid {
     TGridModel model;
     std::unique_ptr<TGridView> view;  // gone before its model
   };
-  std::array<TGrid, 2> grids;
-  const std::array<const char*, 2> names{"sgExercises", "sgPlayFiles"};
+  const std::array names{"sgExercises", "sgPlayFiles",      "sgPlayList",       "sgPlayList2",
+                         "sgExercise",  "sgEditorPlayList", "sgEditorPlayList2"};
+  std::array<TGrid, names.size()> grids;
   for (size_t i = 0; i < grids.size(); ++i) {
     TGrid& grid = grids[i];
     grid.model.reset(3, 2);
@@ -181,7 +183,7 @@ TEST_F(TPanelLooksTest, TheWorkoutAndPlayFileGridsSelectInTheStylesColour) {
     grid.view = std::make_unique<TGridView>(tab);
     grid.view->setObjectName(names[i]);
     grid.view->setGridModel(&grid.model);
-    grid.view->setGeometry(10, 10 + 200 * int(i), 400, 150);
+    grid.view->setGeometry(10 + 420 * int(i % 3), 10 + 170 * int(i / 3), 400, 150);
     grid.view->setGridColumnWidth(0, 150);
     grid.view->setGridColumnWidth(1, 150);
     grid.view->applyRows(25);
