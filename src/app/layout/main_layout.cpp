@@ -253,7 +253,9 @@ void TMainLayout::bindGridLooks() {
                                   "sgStorageFiles", "sgTrainingLaps", "sgPlayFiles", "sgPlayList",
                                   "sgPlayList2", "sgGroupSession", "sgEditorPlayList", "sgEditorPlayList2"};
   // Their headers' gradient runs the other way.
-  static const QStringList headerFromHeaderColor{"sgExercise", "sgPlayFiles"};
+  static const QStringList headerFromHeaderColor{"sgExercise",       "sgPlayFiles",       "sgPlayList",
+                                                 "sgPlayList2",      "sgEditorPlayList",  "sgEditorPlayList2",
+                                                 "sgGroupSession"};
   // The selected row in the style's selection colour, not the platform's.
   static const QStringList styleSelection{"sgExercises", "sgPlayFiles",      "sgPlayList",       "sgPlayList2",
                                           "sgExercise",  "sgEditorPlayList", "sgEditorPlayList2"};

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,72 @@ TEST_F(TPanelLooksTest, TheListGridsSelectInTheStylesColour) {
       EXPECT_EQ(shown(0), colours.gridStandardColor.name().toStdString()) << name << "'s first row";
       EXPECT_EQ(shown(2), colours.gridStandardColor.name().toStdString()) << name << "'s third row";
       save(view, QString("%1_selected_%2").arg(view->objectName(), style));
+    }
+  }
+}
+
+// The playlists (the player's and the editor's) and the group-session grid
+// run their header's gradient from gridHeaderColor at the top to
+// gridHeaderColor1 at the bottom; a plain grid runs it the other way.
+TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
+  QWidget* tab = window.page("tiTrainings");
+  ASSERT_NE(tab, nullptr);
+  struct TCase {
+    const char* name;
+    bool fromHeaderColor;
+  };
+  const std::array<TCase, 6> cases{{{"sgPlayList", true},
+                                    {"sgPlayList2", true},
+                                    {"sgEditorPlayList", true},
+                                    {"sgEditorPlayList2", true},
+                                    {"sgGroupSession", true},
+                                    {"sgProfiles", false}}};
+  struct TGrid {
+    const char* name = nullptr;
+    bool fromHeaderColor = false;
+    TGridModel model;
+    std::unique_ptr<TGridView> view;  // gone before its model
+  };
+  std::array<TGrid, cases.size()> grids;
+  for (size_t i = 0; i < grids.size(); ++i) {
+    TGrid& grid = grids[i];
+    grid.name = cases[i].name;
+    grid.fromHeaderColor = cases[i].fromHeaderColor;
+    grid.model.reset(2, 2);
+    grid.model.setHeader(0, "Name");
+    for (int row = 0; row < 2; ++row) grid.model.setCell(row, 0, QString("row %1").arg(row));
+    grid.view = std::make_unique<TGridView>(tab);
+    grid.view->setObjectName(grid.name);
+    grid.view->setGridModel(&grid.model);
+    grid.view->setGeometry(10 + 420 * int(i % 3), 10 + 170 * int(i / 3), 400, 150);
+    grid.view->setGridColumnWidth(0, 150);
+    grid.view->setGridColumnWidth(1, 150);
+    grid.view->applyRows(25);
+  }
+  // The colour a pixel is nearer to.
+  const auto nearer = [](const QColor& pixel, const QColor& a, const QColor& b) {
+    const auto distance = [&pixel](const QColor& c) {
+      return std::abs(pixel.red() - c.red()) + std::abs(pixel.green() - c.green()) +
+             std::abs(pixel.blue() - c.blue());
+    };
+    return distance(a) <= distance(b) ? a : b;
+  };
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    applyStyle(style);
+    const TStyleColours colours = TStyleColours::forMode(QString(style) == "Dark");
+    ASSERT_NE(colours.gridHeaderColor, colours.gridHeaderColor1);
+    for (TGrid& grid : grids) {
+      QHeaderView* header = grid.view->horizontalHeader();
+      const QImage shot = header->grab().toImage();
+      // The second column's section has no text.
+      const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
+      const QColor top = shot.pixelColor(x, 1), bottom = shot.pixelColor(x, shot.height() - 2);
+      const QColor& start = grid.fromHeaderColor ? colours.gridHeaderColor : colours.gridHeaderColor1;
+      const QColor& end = grid.fromHeaderColor ? colours.gridHeaderColor1 : colours.gridHeaderColor;
+      EXPECT_EQ(nearer(top, start, end).name().toStdString(), start.name().toStdString()) << grid.name << "'s header top " << top.name().toStdString();
+      EXPECT_EQ(nearer(bottom, start, end).name().toStdString(), end.name().toStdString())
+          << grid.name << "'s header bottom " << bottom.name().toStdString();
     }
   }
 }
