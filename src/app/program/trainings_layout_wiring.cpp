@@ -33,6 +33,10 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
     }
     if (pages.pExerciseParent == "TRAININGS") store.setY("pExercise", 0);
   };
+  // The layout folds for room, not as the rider's click: a click during a
+  // ride is stored as the choice for the next ride, and laps or pictures
+  // still shown during a ride are the rider's own choice, which a narrow
+  // window must not overwrite.
   p.foldWattBPM = [this] {
     this->page.iTrainingWattBPMFoldClick(false);
     mirrorPage();
