@@ -2,7 +2,9 @@
 // on an X server, in the shipped styles: the panel takes the pages'
 // fill, both grids their header gradient and the style's grid background
 // below the last row (never the platform's white), and the panel's action
-// column reads as a link. Screenshots go to screens/.
+// column reads as a link. The list grids (workouts, play files, playlists,
+// legs) show their selected row in the style's selection colour, and each
+// grid's header gradient runs its own way. Screenshots go to screens/.
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
 #include "app/library/save_open_panel.h"
