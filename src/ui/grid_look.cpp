@@ -93,12 +93,13 @@ void setStyleSheetOnChange(QWidget* widget, const QString& sheet) {
 
 }  // namespace
 
-void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool selection) {
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor,
+                             bool selection) {
   TGridLook* look = gridLookOf(grid);
   if (!look) return;
   look->setColours(colours);
   grid->setShowGrid(false);
-  applyGridFrame(grid, colours, false, selection);
+  applyGridFrame(grid, colours, headerFromHeaderColor, selection);
 }
 
 void applyGridFrame(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor,

@@ -52,9 +52,10 @@ private:
 // The look of one view, made on first use; null for a null view and for a
 // view with a cell delegate of its own (left as it is).
 TGridLook* gridLookOf(QTableView* grid);
-// The standard cell layout in the given colours (with selection the selected
-// row in the style's selection colour, as applyGridFrame below).
-void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool selection = false);
+// The standard cell layout in the given colours, with the frame of
+// applyGridFrame below (its header's direction and selection as there).
+void sgStandardGetCellLayout(QTableView* grid, const TStyleColours& colours, bool headerFromHeaderColor = false,
+                             bool selection = false);
 // The grid's frame in the given colours: the background where no cell is and
 // the header cells, with selection also the selected row's colours. The
 // cells keep the look their model and delegate give them; grids with a cell

@@ -255,7 +255,7 @@ void TMainLayout::bindGridLooks() {
   // Their headers' gradient runs the other way.
   static const QStringList headerFromHeaderColor{"sgExercise",       "sgPlayFiles",       "sgPlayList",
                                                  "sgPlayList2",      "sgEditorPlayList",  "sgEditorPlayList2",
-                                                 "sgGroupSession"};
+                                                 "sgGroupSession",   "sgDownloads"};
   // The selected row in the style's selection colour, not the platform's.
   static const QStringList styleSelection{"sgExercises", "sgPlayFiles",      "sgPlayList",       "sgPlayList2",
                                           "sgExercise",  "sgEditorPlayList", "sgEditorPlayList2"};
@@ -264,9 +264,10 @@ void TMainLayout::bindGridLooks() {
   // Grids of pages not built yet are bound when a later re-layout finds them.
   for (QTableView* grid : window.findChildren<QTableView*>()) {
     const bool selection = styleSelection.contains(grid->objectName());
-    if (framed.contains(grid->objectName()))
-      applyGridFrame(grid, looks.colours(), headerFromHeaderColor.contains(grid->objectName()), selection);
-    if (cellLayout.contains(grid->objectName())) sgStandardGetCellLayout(grid, looks.colours(), selection);
+    const bool fromHeaderColor = headerFromHeaderColor.contains(grid->objectName());
+    if (framed.contains(grid->objectName())) applyGridFrame(grid, looks.colours(), fromHeaderColor, selection);
+    if (cellLayout.contains(grid->objectName()))
+      sgStandardGetCellLayout(grid, looks.colours(), fromHeaderColor, selection);
     if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
   }
 }

@@ -221,9 +221,9 @@ TEST_F(TPanelLooksTest, TheListGridsSelectInTheStylesColour) {
   }
 }
 
-// The playlists (the player's and the editor's) and the group-session grid
-// run their header's gradient from gridHeaderColor at the top to
-// gridHeaderColor1 at the bottom; a plain grid runs it the other way.
+// The playlists (the player's and the editor's), the group-session grid and
+// the downloads grid run their header's gradient from gridHeaderColor at the
+// top to gridHeaderColor1 at the bottom; a plain grid runs it the other way.
 TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
   QWidget* tab = window.page("tiTrainings");
   ASSERT_NE(tab, nullptr);
@@ -231,11 +231,12 @@ TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
     const char* name;
     bool fromHeaderColor;
   };
-  const std::array<TCase, 6> cases{{{"sgPlayList", true},
+  const std::array<TCase, 7> cases{{{"sgPlayList", true},
                                     {"sgPlayList2", true},
                                     {"sgEditorPlayList", true},
                                     {"sgEditorPlayList2", true},
                                     {"sgGroupSession", true},
+                                    {"sgDownloads", true},
                                     {"sgProfiles", false}}};
   struct TGrid {
     const char* name = nullptr;
