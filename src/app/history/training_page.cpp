@@ -560,8 +560,9 @@ void TTrainingPage::placeHeader() {
   const int lineHeight = infoLineHeight();
   // The date line keeps its whole text; the device line follows it.
   const QMargins dateMargins = lTrainingsDate->contentsMargins();
-  const int dateText = int(std::ceil(QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(lTrainingsDate->text()))) +
-                       dateMargins.left() + dateMargins.right() + 4;
+  const int dateText =
+      int(std::ceil(QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(lTrainingsDate->text()))) +
+      dateMargins.left() + dateMargins.right() + 4;
   const int dateWidth = std::max(scaled(420), dateText);
   lTrainingsDate->setGeometry(rowLeft, lineTop, dateWidth, lineHeight);
   const int devicesLeft = rowLeft + dateWidth + 10;
@@ -640,9 +641,8 @@ void TTrainingPage::showHeader(const TTrainingHeader& header, bool full) {
   if (lTrainingsDate->text() != header.dateLine) {
     lTrainingsDate->setText(header.dateLine);
     // A longer line takes the room it needs, the device line after it.
-    if (lTrainingsDate->isVisibleTo(tab) &&
-        QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(header.dateLine) > lTrainingsDate->contentsRect().width())
-      place();
+    const double needed = QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(header.dateLine);
+    if (lTrainingsDate->isVisibleTo(tab) && needed > lTrainingsDate->contentsRect().width()) place();
   }
   if (links.selection != nullptr) {
     links.selection->setUploadMark(header.upload.tag,
