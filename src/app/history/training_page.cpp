@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHeaderView>
@@ -452,7 +453,21 @@ void TTrainingPage::place() {
 }
 
 int TTrainingPage::infoAreaHeight() const {
-  return panels_.infoShown ? scaled(panels_.infoHeight) : 0;
+  if (!panels_.infoShown) return 0;
+  const int design = scaled(panels_.infoHeight);
+  // Zoom 100 keeps the design's area. Above it the window's font grows
+  // faster than the low area (40 at the design): the area grows where the
+  // edits' row and a whole line of the date's font need more.
+  if (scaled(100) <= 100) return design;
+  return std::max(design, editRowHeight() + 2 + QFontMetrics(lTrainingsDate->font()).height());
+}
+
+int TTrainingPage::editRowHeight() const {
+  return std::clamp(eTrainingsRiderName->sizeHint().height(), kEditRow, scaled(kEditRow));
+}
+
+int TTrainingPage::infoLineHeight() const {
+  return std::max(scaled(12), infoAreaHeight() - editRowHeight() - 2);
 }
 
 // The header's sizes are the design's at zoom 100. The window's font grows
@@ -522,8 +537,7 @@ void TTrainingPage::placeHeader() {
   const int y = top + scaled(kHeaderHeight);
   // The edits take the row their font needs (the design's at zoom 100), so
   // the date and device lines under them keep the rest of the grown area.
-  const int editRow =
-      std::clamp(eTrainingsRiderName->sizeHint().height(), kEditRow, scaled(kEditRow));
+  const int editRow = editRowHeight();
   // The info row and the date line start under the header's first
   // control, so the page's left edge reads as one straight line.
   int ex = rowLeft;
@@ -543,8 +557,13 @@ void TTrainingPage::placeHeader() {
   pair(lTrainingsFTP, eTrainingsFTP, 40, 60);
   pair(lTrainingsMaxBPM, eTrainingsMaxBPM, 85, 50);
   const int lineTop = y + editRow + 2;
-  const int lineHeight = std::max(scaled(12), infoAreaHeight() - editRow - 2);
-  const int dateWidth = scaled(420);
+  const int lineHeight = infoLineHeight();
+  // The date line keeps its whole text; the device line follows it.
+  const QMargins dateMargins = lTrainingsDate->contentsMargins();
+  const int dateText =
+      int(std::ceil(QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(lTrainingsDate->text()))) +
+      dateMargins.left() + dateMargins.right() + 4;
+  const int dateWidth = std::max(scaled(420), dateText);
   lTrainingsDate->setGeometry(rowLeft, lineTop, dateWidth, lineHeight);
   const int devicesLeft = rowLeft + dateWidth + 10;
   lTrainingsDevices->setGeometry(devicesLeft, lineTop, std::max(0, tab->width() - devicesLeft), lineHeight);
@@ -619,7 +638,12 @@ void TTrainingPage::showHeader(const TTrainingHeader& header, bool full) {
       setTrainingsPaceLabels(header.run);
     }
   }
-  lTrainingsDate->setText(header.dateLine);
+  if (lTrainingsDate->text() != header.dateLine) {
+    lTrainingsDate->setText(header.dateLine);
+    // A longer line takes the room it needs, the device line after it.
+    const double needed = QFontMetricsF(lTrainingsDate->font()).horizontalAdvance(header.dateLine);
+    if (lTrainingsDate->isVisibleTo(tab) && needed > lTrainingsDate->contentsRect().width()) place();
+  }
   if (links.selection != nullptr) {
     links.selection->setUploadMark(header.upload.tag,
                                    header.upload.picture.isEmpty() ? "Upload" : header.upload.picture,

@@ -141,6 +141,10 @@ private:
   void showPicture(QToolButton* button, const QString& picture, bool enabled);
   TRider* selectedRider(QString& tag) const;
   int infoAreaHeight() const;
+  // The info row's edits: the row their font needs (the design's at zoom 100).
+  int editRowHeight() const;
+  // The date and device lines under the edits: a whole line of their font.
+  int infoLineHeight() const;
   // A design size of the header at the zoom (never below the design).
   int scaled(int design) const;
   // The laps grid's columns and rows: the design's at the zoom, as its

@@ -541,8 +541,9 @@ void TMainLayout::commitPass() {
     tabFrame.myResizeTabs();
   }
   widgets.apply(zoomFactor);
-  TGroupGridLayout::applyColumnWidths(geometry, widgets);
+  // The fonts first: the value columns hold their texts in them.
   TGroupGridLayout::applyCellFonts(widgets, windowScale.getXWidth());
+  TGroupGridLayout::applyColumnWidths(geometry, widgets);
   if (rideWidgets) rideWidgets->afterApply();
 }
 

@@ -7,10 +7,15 @@
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QVariant>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 bool TVideoPanelLayout::myResizeVideoPanel(TGeometryStore& s, const TVideoPanelState& state) {
   if (!state.firstActivationFinished) return false;
@@ -53,26 +58,84 @@ std::array<float, TGroupGridLayout::kColumns> TGroupGridLayout::columnWidths(flo
   return widths;
 }
 
+namespace {
+
+// The width the texts of a column need in the fonts the model gives them
+// (the view's font where it gives none), with the item's text margins.
+int columnTextExtent(const TGridView& grid, int column, int firstRow, int lastRow) {
+  const QAbstractItemModel* model = grid.model();
+  const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+  int widest = 0;
+  for (int row = std::max(0, firstRow); row <= std::min(lastRow, model->rowCount() - 1); ++row) {
+    const QModelIndex index = model->index(row, column);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) continue;
+    QFont font = grid.font();
+    const QVariant own = index.data(Qt::FontRole);
+    if (own.isValid()) font = own.value<QFont>().resolve(grid.font());
+    widest = std::max(widest, int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margin);
+  }
+  return widest;
+}
+
+const char* const kDesignExtents = "groupDesignExtents";
+
+// The value columns at their design widths on the screen, each widened to
+// hold its widest text; the names' column takes what the grid's frame (and
+// a vertical scroll bar) leaves after them.
+void fitGroupColumns(TGridView& grid) {
+  const QVariantList design = grid.property(kDesignExtents).toList();
+  const int columns = std::min(int(design.size()), grid.model()->columnCount());
+  std::vector<int> values(size_t(std::max(0, columns)), 0);
+  int names = grid.contentsRect().width();
+  if (grid.verticalHeader()->isVisible()) names -= grid.verticalHeader()->width();
+  if (grid.verticalScrollBar()->isVisible()) names -= grid.verticalScrollBar()->width();
+  for (int c = 1; c < columns; ++c) {
+    values[size_t(c)] = std::max(design[c].toInt(), columnTextExtent(grid, c, 0, grid.model()->rowCount() - 1));
+    names -= values[size_t(c)];
+  }
+  // A grid narrower than the four value columns leaves no room for the
+  // names: column 0 gets width 0 (hidden) until the grid grows again.
+  for (int c = 0; c < columns; ++c) grid.setGridColumnWidth(c, c == 0 ? std::max(0, names) : values[size_t(c)]);
+}
+
+}  // namespace
+
 void TGroupGridLayout::applyColumnWidths(const TGeometryStore& s, const TGeometryAdapter& adapter) {
   auto* grid = qobject_cast<TGridView*>(adapter.widget(QStringLiteral("sgGroupSession")));
   if (!grid || !grid->model() || !s.contains(QStringLiteral("sgGroupSession"))) return;
   const auto widths = columnWidths(s.width(QStringLiteral("sgGroupSession")));
-  const int columns = std::min(kColumns, grid->model()->columnCount());
-  // The cells lie inside the grid's frame (and left of a vertical scroll
-  // bar): the names' column takes what that room leaves after the value
-  // columns, so the grid's own edge pixels push no column out of view (the
-  // grid has its applied width by now).
-  int names = grid->contentsRect().width();
-  if (grid->verticalHeader()->isVisible()) names -= grid->verticalHeader()->width();
-  if (grid->verticalScrollBar()->isVisible()) names -= grid->verticalScrollBar()->width();
-  for (int c = 1; c < columns; ++c) names -= adapter.extent(widths[size_t(c)]);
   // The header's least section width follows its font (about 40 px at the
   // grid's header font): the 37 wide RPM column would grow past it.
   grid->horizontalHeader()->setMinimumSectionSize(1);
-  // A grid narrower than the four value columns leaves no room for the
-  // names: column 0 gets width 0 (hidden) until the grid grows again.
-  for (int c = 0; c < columns; ++c)
-    grid->setGridColumnWidth(c, c == 0 ? std::max(0, names) : adapter.extent(widths[size_t(c)]));
+  // The design widths on the screen; a value text wider than its column
+  // (a watt reading with its share of the FTP in the large font) widens it
+  // at the names' cost. The grid has its applied width by now.
+  QVariantList design;
+  for (int c = 0; c < kColumns; ++c) design << (c == 0 ? 0 : adapter.extent(widths[size_t(c)]));
+  grid->setProperty(kDesignExtents, design);
+  fitGroupColumns(*grid);
+  // The session refills the table every pass between commits: a text wider
+  // than its column fits the columns again. One watcher per model.
+  QAbstractItemModel* model = grid->model();
+  const QString watcherName = QStringLiteral("groupColumnsWatcher");
+  auto* watcher = grid->findChild<QObject*>(watcherName, Qt::FindDirectChildrenOnly);
+  if (watcher && watcher->property("model").value<QObject*>() == model) return;
+  delete watcher;
+  watcher = new QObject(grid);
+  watcher->setObjectName(watcherName);
+  watcher->setProperty("model", QVariant::fromValue<QObject*>(model));
+  QObject::connect(model, &QAbstractItemModel::dataChanged, watcher,
+                   [grid](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                     for (int c = std::max(1, topLeft.column()); c <= bottomRight.column(); ++c) {
+                       if (c >= grid->property(kDesignExtents).toList().size()) break;
+                       if (columnTextExtent(*grid, c, topLeft.row(), bottomRight.row()) > grid->columnWidth(c)) {
+                         fitGroupColumns(*grid);
+                         return;
+                       }
+                     }
+                   });
+  QObject::connect(model, &QAbstractItemModel::modelReset, watcher, [grid] { fitGroupColumns(*grid); });
 }
 
 void TGroupGridLayout::applyCellFonts(const TGeometryAdapter& adapter, float xwidth) {

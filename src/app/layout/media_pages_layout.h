@@ -56,7 +56,9 @@ public:
   static std::array<float, kColumns> columnWidths(float gridWidth);
   // The store keeps no column widths: after every commit the bound grid
   // gets those of its logical width, at the applied zoom, wherever it
-  // stands (player page, video-chat page, ride panel). Nothing without a
+  // stands (player page, video-chat page, ride panel); a value column
+  // widens to its widest text in its cells' font (also when a refill
+  // brings a wider one), the names giving up the room. Nothing without a
   // bound grid.
   static void applyColumnWidths(const TGeometryStore& store, const TGeometryAdapter& adapter);
   // Its cells' fonts by the logical window width, at the applied zoom, set

@@ -560,15 +560,35 @@ void TPlayerPageLayout::placePlayerExtras() {
   // The square button that reads another media folder ends the row.
   const float side = filterHeight;
   const float third = (s.width("sgPlayFiles") - side) / 3;
+  // A group session's table, with its choice and clock on the line above
+  // it, stands in the play files' place: their filters go with them.
+  const QString session = QStringLiteral("sgGroupSession");
+  const bool sessionInPlace = s.contains(session) && s.visible(session) &&
+                              (s.parent(session) == kPlayerPage || s.parent(session).isEmpty());
+  const bool shown = flag(ports.displayLeft) && !sessionInPlace;
   const char* filters[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
   for (int i = 0; i < 3; ++i) {
     s.setRect(filters[i], {x + i * third, top, third - 2, filterHeight});
-    s.setVisible(filters[i], flag(ports.displayLeft));
+    s.setVisible(filters[i], shown);
   }
   s.setRect(kPlayerOpenFolder, {x + 3 * third, top, side, filterHeight});
-  s.setVisible(kPlayerOpenFolder, flag(ports.displayLeft));
-  s.setY("sgPlayFiles", top + filterHeight + 2);
-  s.setHeight("sgPlayFiles", column - filterHeight - 2);
+  s.setVisible(kPlayerOpenFolder, shown);
+  if (sessionInPlace) {
+    // The session's line takes the column's top, its table the rest down
+    // to the foot; the hidden files keep the whole column, which the
+    // table's sizing reads on the next run.
+    s.setY("sgPlayFiles", top);
+    s.setHeight("sgPlayFiles", column);
+    const QString combo = QStringLiteral("cbGroupSessionDisplay");
+    const float move = top - s.y(combo);
+    s.setY(combo, top);
+    s.setY("rGroupSessionTime", top);
+    s.setY(session, s.y(session) + move);
+    s.setHeight(session, std::max(0.0f, s.height(session) - move));
+  } else {
+    s.setY("sgPlayFiles", top + filterHeight + 2);
+    s.setHeight("sgPlayFiles", column - filterHeight - 2);
+  }
   // The information memo lies over the playlist column.
   s.setY("mMediaInfo", s.y("sgPlayList"));
   s.setHeight("mMediaInfo", std::min(200.0f, s.height("sgPlayList")));

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -314,6 +315,36 @@ TEST_F(EditorPageTest, LegButtonsReachTheNextSongEnd) {
   ASSERT_TRUE(toEnd->isEnabled());
   QTest::mouseClick(toEnd, Qt::LeftButton);
   EXPECT_EQ(exercise->sequenceList[0]->legList[0]->duration, 240);
+}
+
+// A narrow legs grid (the professional editor's rows stacked above the
+// grids on a page of 1600 x 900 at zoom 150) squeezes its columns to its
+// width: its header's least section size, which follows the header's font,
+// lets no column grow past what the rule gave it, so the last column
+// ("Total") stays inside the grid.
+TEST_F(EditorPageTest, ANarrowLegsGridKeepsEveryColumnInside) {
+  auto* grid = find<TGridView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  for (const double z : {1.0, 1.5}) {
+    for (const float width : {250.0f, 300.0f}) {
+      SCOPED_TRACE(testing::Message() << width << " at " << z);
+      zoom = z;
+      store.setWidth("sgExercise", width);
+      grid->resize(int(width * z), 300);
+      QFont font = grid->font();
+      font.setPixelSize(TGeometryAdapter::physicalExtent(13, z));
+      grid->setFont(font);
+      grid->horizontalHeader()->setFont(font);
+      page->exerciseToGrid(true, false);
+      const auto widths = TEditorGrid::columnWidths(width, 55, false, false);
+      int sum = 0;
+      for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(grid->columnWidth(c), int(std::floor(widths[size_t(c)] * z))) << c;
+        sum += grid->columnWidth(c);
+      }
+      EXPECT_LE(sum, int(width * z)) << "the columns pass the grid's width";
+    }
+  }
 }
 
 // The legs grid's column widths and row heights are logical, as the page's

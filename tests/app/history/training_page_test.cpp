@@ -307,6 +307,46 @@ TEST_F(TrainingTab, TheHeaderGrowsWithTheZoom) {
   }
 }
 
+// The low information area (40 at the design) at zoom 150 where the style
+// gives the edits a tall row: the date line still shows a whole line of
+// its font and its whole text, above the grid, the device line after it;
+// a longer date shown later widens the line.
+TEST_F(TrainingTab, TheDateLineStaysWholeUnderTallEditsAtZoom150) {
+  TTrainingPageLinks links;
+  links.zoom = [] { return 1.5; };
+  page.setLinks(links);
+  auto* user = tab.findChild<QLineEdit*>("eTrainingsRiderName");
+  const auto* date = tab.findChild<QLabel*>("lTrainingsDate");
+  const auto* devices = tab.findChild<QLabel*>("lTrainingsDevices");
+  const auto* grid = tab.findChild<QWidget*>("sgTrainingLaps");
+  ASSERT_TRUE(user && date && devices && grid);
+  // The padding a style sheet gives the edits: their row takes its most.
+  user->setStyleSheet("QLineEdit { padding: 14px 2px; }");
+  TTrainingHeaderPanels panels = page.headerPanels();
+  panels.infoShown = true;
+  panels.infoHeight = 40;
+  page.setHeaderPanels(panels);
+  TTrainingHeader header;
+  header.dateLine = "16.12.2026 10:02-10:47 [Duration: 0:44:10/0:45:00]";
+  page.showHeader(header, false);
+  QFont font = tab.font();
+  font.setPixelSize(21);
+  tab.setFont(font);
+  ASSERT_GE(user->sizeHint().height(), 42) << "the edits' row at its most";
+  const auto whole = [&] {
+    const QFontMetrics metrics(date->font());
+    EXPECT_GE(date->height(), metrics.height());
+    EXPECT_GE(date->contentsRect().width(), metrics.horizontalAdvance(date->text()));
+    EXPECT_LT(date->geometry().bottom(), grid->geometry().top());
+    EXPECT_GE(date->y(), user->geometry().bottom());
+    EXPECT_GT(devices->x(), date->geometry().right());
+  };
+  whole();
+  header.dateLine = "16.12.2026 10:02-10:47 [Duration: 0:44:10/0:45:00] Wednesday, 16 December 2026";
+  page.showHeader(header, false);
+  whole();
+}
+
 // The laps grid at the window's zoom: its font grows with the zoom, and so
 // do its rows and columns. Every row of a stored training holds a line of
 // the font, and a cell whose text shows whole at zoom 100 (the totals, the

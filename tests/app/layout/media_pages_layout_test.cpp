@@ -6,7 +6,10 @@
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QStyle>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -314,6 +317,46 @@ TEST(GroupGridLayout, TheColumnsFitInsideTheGridsFrame) {
     EXPECT_EQ(grid.columnWidth(0), grid.contentsRect().width() - values);
     EXPECT_EQ(grid.columnWidth(1), adapter.extent(75));
     EXPECT_EQ(grid.columnWidth(2), adapter.extent(37));
+  }
+}
+
+// A value column holds its widest text in the font its cells show: a watt
+// reading with its share of the FTP ("100-40%") in the large value font of a
+// wide window at zoom 100 and 150, the names' column giving up what it
+// needs; a refill with a wider reading between two commits widens it too.
+TEST(GroupGridLayout, AValueColumnHoldsItsWidestText) {
+  for (const double zoom : {1.0, 1.5}) {
+    SCOPED_TRACE(zoom);
+    TGeometryStore store;
+    store.setRect("sgGroupSession", {0, 0, 380, 300});
+    TGeometryAdapter adapter(store);
+    QWidget page;
+    TGridView grid(&page);
+    TGridModel model;
+    model.reset(4, TGroupGridLayout::kColumns);
+    const QStringList row{"Rider", "100-40%", "85", "120", "31.5"};
+    for (int c = 0; c < TGroupGridLayout::kColumns; ++c) model.setCell(1, c, row[c]);
+    model.setCell(2, 1, "95-38%");
+    grid.setGridModel(&model);
+    adapter.bind("sgGroupSession", &grid);
+    adapter.apply(zoom);
+    TGroupGridLayout::applyCellFonts(adapter, 1600);
+    TGroupGridLayout::applyColumnWidths(store, adapter);
+    const auto need = [&grid, &model](int r, int c) {
+      const QFont font = model.index(r, c).data(Qt::FontRole).value<QFont>().resolve(grid.font());
+      const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+      return QFontMetricsF(font).horizontalAdvance(model.cell(r, c)) + margin;
+    };
+    EXPECT_GE(grid.columnWidth(1), need(1, 1));
+    // The other value columns keep their design widths; all five still
+    // stand in the grid's view.
+    EXPECT_EQ(grid.columnWidth(2), adapter.extent(37));
+    EXPECT_EQ(grid.columnWidth(3), adapter.extent(75));
+    EXPECT_EQ(grid.horizontalHeader()->length(), grid.contentsRect().width());
+
+    model.setCell(2, 1, "1000-400%");
+    EXPECT_GE(grid.columnWidth(1), need(2, 1));
+    EXPECT_EQ(grid.horizontalHeader()->length(), grid.contentsRect().width());
   }
 }
 

@@ -738,6 +738,60 @@ TEST(PlayerPageLayout, FoldedPlaylistsLeaveTheRowToTheTrackBar) {
 // shows, so the video-chat page, opened before the player page, carries it
 // at the width the player page gives it (a quarter of the page, at least
 // 380 without a video), for the window's current size.
+// During a group session its table takes the play files' place with the
+// display choice and the clock on the line above it: the files' filters
+// and their open-folder button go with the files, the session's line takes
+// the column's top (where the filters stand) and the table the rest down
+// to the page's foot, the same at every run; the filters come back when
+// the session ends.
+TEST(PlayerPageLayout, TheSessionTableTakesThePlayFilesPlaceWithoutTheirFilters) {
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video in the playlist" : "music only");
+    TPlayerRig rig;
+    rig.program = true;
+    rig.groupTable = true;
+    rig.video = video;
+    const auto layout = [&rig] {
+      rig.layout.myResizePlayer();
+      rig.layout.updatePlayerControls();
+      rig.layout.placePlayerExtras();
+    };
+    // The files laid out before the session began.
+    layout();
+    for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
+      rig.store.setVisible(name, true);
+    rig.store.setRect("lGroupSessionTime", {0, 0, 90, 26});
+    rig.store.setRect("rGroupSessionTime", {0, 0, 90, 26});
+    rig.store.setHeight("cbGroupSessionDisplay", 26);
+    const TGeometryStore& s = rig.store;
+    const std::vector<const char*> files{"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM",
+                                         "btPlayOpenList"};
+    const std::vector<const char*> session{"cbGroupSessionDisplay", "rGroupSessionTime", "sgGroupSession"};
+    const float top = s.y("cbPlayFilesName"), foot = s.height("rPlayer") - 3;
+    std::map<std::string, TLogicalRect> first;
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(run);
+      layout();
+      for (const char* name : files) EXPECT_FALSE(s.visible(name)) << name;
+      EXPECT_FLOAT_EQ(s.y("cbGroupSessionDisplay"), top);
+      EXPECT_FLOAT_EQ(s.y("rGroupSessionTime"), top);
+      EXPECT_FLOAT_EQ(s.y("sgGroupSession"), top + 26 + 5);
+      EXPECT_FLOAT_EQ(s.y("sgGroupSession") + s.height("sgGroupSession"), foot);
+      for (const char* name : session) {
+        if (run == 0) first[name] = s.rect(name);
+        EXPECT_EQ(s.rect(name), first[name]) << name;
+      }
+    }
+    // The session over: the table hides and the files' filters are back.
+    rig.groupTable = false;
+    for (const char* name : session) rig.store.setVisible(name, false);
+    layout();
+    for (const char* name : files) EXPECT_TRUE(s.visible(name)) << name;
+    EXPECT_FLOAT_EQ(s.y("cbPlayFilesName"), top);
+    EXPECT_FLOAT_EQ(s.y("sgPlayFiles"), top + TPlayerPageDesign::filterHeight + 2);
+  }
+}
+
 TEST(PlayerPageLayout, ASessionTableShownOnAnotherPageHasThePlayerPagesWidth) {
   struct TCase {
     float page;

@@ -332,6 +332,10 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
     for (int s = 0; s < int(e->sequenceList.size()); ++s) sequences->addItem(QString::number(s + 1));
   const bool distance = e && e->containsTargetDistance();
   const auto widths = TEditorGrid::columnWidths(store.width("sgExercise"), kDefaultColumnWidth, options.run, distance);
+  // The header's least section width follows its font (at zoom 150 more
+  // than a narrow grid's squeezed columns): a column grown past the rule's
+  // width would push the last one ("Total") out of the grid.
+  sgExercise->horizontalHeader()->setMinimumSectionSize(1);
   for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, int(std::floor(widths[size_t(c)] * zoom)));
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
   sgExercise->applyRows(TGeometryAdapter::physicalExtent(float(options.standardHeight), zoom));
