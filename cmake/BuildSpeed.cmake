@@ -17,10 +17,14 @@ option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" O
 # few batches as that allows, of even sizes (51 sources: two of 26, not 32
 # and 19), so that no batch needs much more memory than the others
 # (spindora_unity_batches sets each target's size once its sources are all
-# known). Measured without ccache, each target's batches compiled one after
-# the other beside its sources as one batch (README "CI time"):
-# sp_app_program 118 -> 81 processor-seconds, sp_devices 12.8 -> 9.1,
-# model_tests 36.8 -> 31.7, app_shell_tests 51.0 -> 48.1. Sixteen had been
+# known). Measured without ccache, each changed target's batches compiled
+# one after the other beside the same target's batches of sixteen (README
+# "CI time"): the 27 targets of more than sixteen sources (59 batches, now
+# 31) took 10-13 % less processor time in two rounds (564 -> 492 and
+# 592 -> 531 processor-seconds; sp_app_program 78.5 -> 71.5 and 99.3 -> 83.1).
+# The largest batch needs 1.7 GB instead of 1.3; all 51 sources of
+# sp_app_program as one batch took 2.6 GB, too much at four jobs on a
+# small CI machine. Sixteen had been
 # 18-19 % less than eight. Names at file scope stay distinct across a
 # target's files (a batch is one translation unit); a source that cannot
 # join goes into SPINDORA_UNITY_OFF_SOURCES.
