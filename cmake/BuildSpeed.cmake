@@ -10,12 +10,25 @@
 # 138 s of a cold build.
 
 option(SPINDORA_UNITY "Compile each target's sources in batches (unity build)" ON)
-# Sixteen sources per batch: a batch parses the Qt and GoogleTest headers once
-# for all its sources, and two batches of eight as one took 18-19 % less
-# processor time (the program's and the shell tests' heaviest pairs). Names at
-# file scope stay distinct across a target's files (a batch is one
-# translation unit); a source that cannot join goes into SPINDORA_UNITY_OFF_SOURCES.
-set(SPINDORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+# A batch parses the Qt, GoogleTest and project headers once for all its
+# sources and emits each inline function and template they use once: the
+# fewer batches, the less processor time. A target of up to
+# SPINDORA_UNITY_BATCH_MAX sources compiles as one batch; a larger one in as
+# few batches as that allows, of even sizes (51 sources: two of 26, not 32
+# and 19), so that no batch needs much more memory than the others
+# (spindora_unity_batches sets each target's size once its sources are all
+# known). Measured without ccache, each changed target's batches compiled
+# one after the other beside the same target's batches of sixteen (README
+# "CI time"): the 27 targets of more than sixteen sources (59 batches, now
+# 31) took 10-13 % less processor time in two rounds (564 -> 492 and
+# 592 -> 531 processor-seconds; sp_app_program 78.5 -> 71.5 and 99.3 -> 83.1).
+# The largest batch needs 1.7 GB instead of 1.3; all 51 sources of
+# sp_app_program as one batch took 2.6 GB, too much at four jobs on a
+# small CI machine. Sixteen had been
+# 18-19 % less than eight. Names at file scope stay distinct across a
+# target's files (a batch is one translation unit); a source that cannot
+# join goes into SPINDORA_UNITY_OFF_SOURCES.
+set(SPINDORA_UNITY_BATCH_MAX 32 CACHE STRING "Most sources in one unity batch")
 option(SPINDORA_PCH "Precompile the Qt and standard headers most files include" ON)
 
 # Targets that stay out of the unity build, each with its reason: sources of
@@ -166,7 +179,7 @@ function(spindora_speed_up target tier)
   endforeach()
   if(SPINDORA_UNITY AND NOT folder_off AND NOT target IN_LIST SPINDORA_UNITY_OFF_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${SPINDORA_UNITY_BATCH_SIZE})
+                          UNITY_BUILD_BATCH_SIZE ${SPINDORA_UNITY_BATCH_MAX})
     get_target_property(sources ${target} SOURCES)
     spindora_unity_skips(${target} ${sources})
     # In a batch every source is an included file, and GCC then warns about
@@ -177,4 +190,48 @@ function(spindora_speed_up target tier)
   if(SPINDORA_PCH AND NOT tier STREQUAL "none")
     target_precompile_headers(${target} REUSE_FROM sp_pch_${tier})
   endif()
+endfunction()
+
+# spindora_unity_batches(): gives every unity target of the project batches
+# of even size, at most SPINDORA_UNITY_BATCH_MAX sources each. Called at the
+# end of the configure step: a folder may still add sources to an earlier
+# folder's test program.
+function(spindora_unity_batches)
+  _spindora_unity_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(count 0)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${dir}")
+      get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT skip)
+        math(EXPR count "${count} + 1")
+      endif()
+    endforeach()
+    if(count LESS_EQUAL SPINDORA_UNITY_BATCH_MAX)
+      set(size ${SPINDORA_UNITY_BATCH_MAX})
+    else()
+      math(EXPR batches "(${count} + ${SPINDORA_UNITY_BATCH_MAX} - 1) / ${SPINDORA_UNITY_BATCH_MAX}")
+      math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
+  endforeach()
+endfunction()
+
+function(_spindora_unity_targets_below dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _spindora_unity_targets_below("${subdir}" below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
 endfunction()

@@ -9,7 +9,7 @@
 
 namespace {
 
-using D = TStartPageDesign;
+using StartDesign = TStartPageDesign;
 
 const QString kPage = QStringLiteral("pWizard");
 
@@ -116,7 +116,7 @@ void TStartPageLayout::myResizeWizard(bool force) {
   setW("lWizardExercises", W - 10);
   for (const char* label : {"lWizardHelloActiveRider", "lWizardExercises", "lWizardOther1",
                             "lWizardOther2", "lWizardOther3", "lWizardIPInfo"})
-    setH(label, D::greetingHeight);
+    setH(label, StartDesign::greetingHeight);
   if (has("iWizardPic")) store.setRect("iWizardPic", {0, 0, W, 0.4f * W});
 
   placeBoxesVertically(W, H, phone);
@@ -135,7 +135,7 @@ void TStartPageLayout::myResizeWizard(bool force) {
   setY("checkGroup", y1 + b + 2);
   setH("checkGroup", y("lWizardExercises") - y("checkGroup") - 3);
 
-  for (const QString& button : D::buttonRows()) setRoundedHeight(button, bh);
+  for (const QString& button : StartDesign::buttonRows()) setRoundedHeight(button, bh);
   const float row1 = y("lWizardExercises") + h("lWizardExercises") + g;
   const float step = bh + g + rows_.extra;
   const std::array<QStringList, 4> rows{
@@ -223,7 +223,8 @@ void TStartPageLayout::placeBoxesVertically(float W, float H, bool phone) {
 }
 
 void TStartPageLayout::sizeButtons(float H, bool phone) {
-  const float L = has("lWizardHelloActiveRider") ? h("lWizardHelloActiveRider") : D::greetingHeight;
+  const float L =
+      has("lWizardHelloActiveRider") ? h("lWizardHelloActiveRider") : StartDesign::greetingHeight;
   const float f = H - (rows_.boxTop + rows_.boxHeight) - (phone ? 1 : 2) * L;
   float bh = std::min(f / 7, 70.0f);
   setRoundedHeight("btWizardOpenFTPTest", bh);
@@ -254,11 +255,11 @@ void TStartPageLayout::sizeButtons(float H, bool phone) {
 
 void TStartPageLayout::placeCodeBox() {
   const float bh = rows_.button, g = rows_.gap;
-  const float editY = has("eWizardCode") ? y("eWizardCode") : D::codeEditY;
+  const float editY = has("eWizardCode") ? y("eWizardCode") : StartDesign::codeEditY;
   setH("rWizardCode", bh + 2 * editY);
   setH("lWizardCode", bh + 2 * editY);
   setH("eWizardCode", bh);
-  const float codeRow = (has("rWizardCode") ? y("rWizardCode") : D::codeBoxY) + editY;
+  const float codeRow = (has("rWizardCode") ? y("rWizardCode") : StartDesign::codeBoxY) + editY;
   setY("rWizardCode", std::max(g - editY, 0.0f));
   if (ports.menuLogo && ports.setMenuStartY) {
     const std::array<float, 2> logo = ports.menuLogo();
@@ -272,7 +273,7 @@ void TStartPageLayout::placeColumns(float W) {
   const float m = xw < 100 ? 10 : xw < 1200 ? 15 : 20;
   const bool three = ask(ports.lessButtons);
   const float bw = three ? (W - 4 * m) / 3 : (W - 5 * m) / 4;
-  for (const QString& button : D::buttonRows())
+  for (const QString& button : StartDesign::buttonRows())
     if (button != "btWizardDownloadCloud") setW(button, bw);
   rows_.columns = {m, m + bw + m, m + 2 * (bw + m)};
   setX("btWizardOpenFreeTraining", rows_.columns[0]);
@@ -355,7 +356,7 @@ void TStartPageLayout::placeRemainingColumns(float W) {
       mlog::info(QString("ignore getTextWidth: ") + error.what());
     }
   }
-  const float editFont = fontSize("btWizardImportERG", D::codeFontSize);
+  const float editFont = fontSize("btWizardImportERG", StartDesign::codeFontSize);
   if (has("eWizardCode")) store.setFontSize("eWizardCode", editFont);
   setW("eWizardCode", 5 * editFont);
   setW("rWizardCode", w("lWizardCode") + w("eWizardCode") + 17);
@@ -410,7 +411,8 @@ void TStartPageLayout::placeBottomIcons(float H, bool phone) {
   // as the other buttons' at every zoom, it is as wide as they are, and the
   // help and address beside it move right with it.
   if (has("btWizardRemote"))
-    store.setFontSize("btWizardRemote", fontSize("btWizardOpenFreeTraining", D::codeFontSize));
+    store.setFontSize("btWizardRemote",
+                      fontSize("btWizardOpenFreeTraining", StartDesign::codeFontSize));
   setW("btWizardRemote", std::max(iconH, captionWidth("btWizardRemote")));
   placeRemoteRow();
   setY("lWizardIPInfo", y("btWizardRemoteHelp") + h("btWizardRemoteHelp") - h("lWizardIPInfo"));
@@ -479,14 +481,14 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
   const QString check = "iWizardRider" + N + "Check", name = "lWizardRider" + N,
                 info = "lWizardRider" + N + "Info", chart = "iWizardWorkoutRider" + N,
                 picture = "iWizardWorkoutRider" + N + "X";
-  const float nameFont = fontSize(name, D::nameFontSize);
+  const float nameFont = fontSize(name, StartDesign::nameFontSize);
   if (shown(chart)) {
     setY(name, y(check));
     // The name's caption is centred in its label, which is taller than the
     // font: the info text (drawn from its top) starts under the label, or
     // its first line runs into the name. A low box shortens the name's
     // label to the chart's top rather than cover the chart.
-    if (has(name)) setH(name, std::clamp(y(chart) - y(name), 0.0f, D::nameHeight));
+    if (has(name)) setH(name, std::clamp(y(chart) - y(name), 0.0f, StartDesign::nameHeight));
     setX(info, x(name));
     setY(info, y(name) + std::max(nameFont, h(name)));
     setH(info, std::max(0.0f, y(chart) - y(info)));
@@ -498,7 +500,7 @@ void TStartPageLayout::rearrangeWizardRider(int box) {
     return;
   }
   // A chart shown before may have shortened the name's label.
-  setH(name, D::nameHeight);
+  setH(name, StartDesign::nameHeight);
   float infoY;
   if (checkStyle == "checkboxstyle") {
     setY(name, y(check) + 2);
