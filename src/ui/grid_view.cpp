@@ -8,6 +8,11 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPolygonF>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +35,35 @@ public:
   }
 
 protected:
+  // A caption wider than its section is drawn in a font small enough to
+  // show it whole: clipped at the section's edge "%FTP" would read "%FTF".
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (!text.isEmpty() && rect.isValid()) {
+      QStyleOptionHeader option;
+      initStyleOption(&option);
+      initStyleOptionForIndex(&option, logicalIndex);
+      option.rect = rect;
+      // A pixel of air either side, so the caption does not touch its neighbours'.
+      const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).width() - 2;
+      QFont font = painter->font();
+      const qreal needed = QFontMetricsF(font).horizontalAdvance(text);
+      if (room > 0 && needed > room) {
+        const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+        qreal fitted = size * room / needed;
+        // Whole pixels or points round up: a step down until the caption fits.
+        for (int step = 0; step < 8; ++step) {
+          if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::floor(fitted))));
+          else font.setPointSizeF(std::max(1.0, fitted));
+          if (QFontMetricsF(font).horizontalAdvance(text) <= room) break;
+          fitted = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()) - 0.5;
+        }
+        painter->setFont(font);
+      }
+    }
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QHeaderView::paintEvent(event);
     if (!offered) return;

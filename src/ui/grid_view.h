@@ -2,7 +2,8 @@
 // The grid layer's view: a QTableView over a TGridModel with the looks the
 // window's grids share: a fixed header row, no row numbers, whole-row
 // selection, zero-width columns hidden, per-row heights from the model and
-// rows hidden by the model's filter. Clicks arrive as (row, column) of the
+// rows hidden by the model's filter; a header caption wider than its
+// section shows whole in a smaller font. Clicks arrive as (row, column) of the
 // model's data rows. The form layout places the view like any control.
 
 #include <QColor>

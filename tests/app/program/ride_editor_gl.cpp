@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -710,6 +712,22 @@ void expectPlayFilesInTheMusicPanel(const TWindowView& view, const std::string& 
   EXPECT_EQ(mode->parentWidget(), music) << where;
   EXPECT_LT(files->geometry().bottom(), mode->y()) << where;
   EXPECT_GE(files->height(), 50) << where << ": rows of files to choose from";
+  // Its columns hold their headers and texts in the list's font as it shows
+  // here; the file name's stays hidden.
+  const QHeaderView* header = files->horizontalHeader();
+  const QFontMetricsF captions(header->font());
+  const QFontMetricsF cells(files->font());
+  const int last = files->model()->columnCount() - 1;
+  for (int c = 0; c < last; ++c) {
+    const QString caption = files->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(files->columnWidth(c), captions.horizontalAdvance(caption) + 4)
+        << where << ": header \"" << caption.toStdString() << "\" cut";
+    for (int r = 0; r < files->model()->rowCount(); ++r) {
+      const QString text = files->model()->index(r, c).data().toString();
+      EXPECT_GE(files->columnWidth(c), cells.horizontalAdvance(text)) << where << ": \"" << text.toStdString() << "\" cut";
+    }
+  }
+  EXPECT_EQ(files->columnWidth(last), 0) << where;
   const QRect filesPlace = ride_layout::inWindow(view.window, files);
   EXPECT_LE(filesPlace.right(), ride_layout::inWindow(view.window, view.find<QWidget>("sgExercise")).left())
       << where;
