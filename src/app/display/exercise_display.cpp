@@ -212,7 +212,12 @@ QLabel* TExerciseDisplay::label(const QString& name) {
   if (found != labels.end()) return found->second;
   auto* widget = new QLabel(pExercise);
   widget->setObjectName(name);
-  widget->setStyleSheet("color: white");
+  // White on the panel's own dark grey; a style's label colour (and the
+  // light panel of a light style) goes over it, which a sheet of the
+  // label's own would not let through.
+  QPalette text = widget->palette();
+  text.setColor(QPalette::WindowText, Qt::white);
+  widget->setPalette(text);
   widgets.bind(name, widget);
   store.setParent(name, kPanel);
   labels[name] = widget;

@@ -336,6 +336,31 @@ void TWorkoutsPageLayout::rearrangeDownloadProgress() {
   }
 }
 
+// An information line wraps on a narrow page or at a large zoom: it takes
+// the lines its text needs at the page's width, its bar grows to hold it
+// and the bars and the list below move down.
+void TWorkoutsPageLayout::fitInformationLines(float pageWidth) {
+  if (!ports.wrappedTextHeight) return;
+  TGeometryStore& s = store;
+  struct TLine {
+    const char* label;
+    float height;
+    const char* bar;
+    float barHeight;
+  };
+  using D = TDownloadsPageDesign;
+  for (const TLine& line : {TLine{"lDownloadsCloudInfo", 36, "pDownload3", D::panel3Height},
+                            TLine{"lDownloadsTPInfo", 24, "pDownload4", D::panel4Height}}) {
+    const float needed = ports.wrappedTextHeight(line.label, pageWidth - 2 * s.x(line.label));
+    const float height = std::max(line.height, needed);
+    s.setHeight(line.label, height);
+    s.setHeight(line.bar, std::max(line.barHeight, s.y(line.label) + height + 4));
+  }
+  D::alignTop(s);
+  s.setHeight(kDownloadsMiddle, s.height(kDownloadsPage) - s.y(kDownloadsMiddle) - 2);
+  s.setHeight(kDownloadsGrid, s.height(kDownloadsMiddle) - s.y(kDownloadsGrid) - 5);
+}
+
 void TWorkoutsPageLayout::myResizeDownload() {
   TGeometryStore& s = store;
   s.setHeight(kDownloadsMiddle, s.height(kDownloadsPage) - s.y(kDownloadsMiddle) - 2);
@@ -345,6 +370,7 @@ void TWorkoutsPageLayout::myResizeDownload() {
     return;
   }
   const float D = s.width(kDownloadsPage);
+  fitInformationLines(D);
   s.setFontSize("btHelpChoose", 1);
   const auto after = [&s](const QString& name, const QString& before, float gap) {
     s.setX(name, s.x(before) + s.width(before) + gap);

@@ -71,6 +71,9 @@ struct TWorkoutsPageLayoutPorts {
   // the font it shows at the zoom, with its style's frame (logical pixels;
   // 0 or empty: the design's height).
   std::function<float(const QString& button)> captionHeight;
+  // The height a word-wrapped label needs for its text at a width, both in
+  // logical pixels (0 or empty: the design's height).
+  std::function<float(const QString& label, float width)> wrappedTextHeight;
 };
 
 class TWorkoutsPageLayout {
@@ -93,6 +96,7 @@ private:
   void placeHeader(float gx, float G);
   void placeScrollArrows(float G);
   void placePlanButton();
+  void fitInformationLines(float pageWidth);
   void setBar(const QString& bar, const TLogicalRect& rect);
   void sizeBar(const QString& bar, float width, float height);
 

@@ -9,6 +9,7 @@
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -39,6 +40,13 @@ TDownloadsLayoutWiring::TDownloadsLayoutWiring(TMainLayout& layout, TDownloadsPa
   ports.downloadsColumns = [this] { return page.model().columnCount(); };
   ports.setSingleColumnWidth = [this](float width) {
     page.view()->setColumnWidth(0, main.adapter().extent(width));
+  };
+  // A wrapped label's lines in the font it shows at the zoom.
+  ports.wrappedTextHeight = [this](const QString& name, float width) {
+    auto* label = qobject_cast<QLabel*>(main.adapter().widget(name));
+    const double zoom = main.adapter().zoom();
+    if (label == nullptr || zoom <= 0 || !label->wordWrap() || label->text().isEmpty()) return 0.0f;
+    return float(label->heightForWidth(std::max(1, int(width * zoom))) / zoom);
   };
   routine_ = std::make_unique<TWorkoutsPageLayout>(store, std::move(ports));
   layout.chain().setPageRoutine(TLayoutPage::download,

@@ -13,12 +13,17 @@
 #include "workout_builder.h"
 #include "qt_print.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -533,4 +538,47 @@ TEST_F(ExerciseDisplay, AForgottenWorkoutIsNotRedrawnAfterItIsFreed) {
   EXPECT_EQ(display->shownExercise(), nullptr);
   resizeChart(*display->chart(), QSize(800, 200));
   EXPECT_TRUE(display->chart()->geometry().shapes.empty());
+}
+
+// The panel's texts take the style's label colour: dark on the Light
+// style's light panel, light on the Dark style's dark one, and white on
+// the panel's own dark grey without a style. What the rider reads is what
+// is drawn, so the label is drawn and its text's pixel farthest from the
+// panel's colour is measured.
+TEST_F(ExerciseDisplay, ThePanelsTextsFollowTheStylesLabelColour) {
+  struct TCase {
+    const char* name;
+    QString sheet;
+    QRgb panel;
+  };
+  const TCase cases[] = {{"Light", "QLabel { color: #000000; }", 0xFFE0E0E0},
+                         {"Dark", "QLabel { color: #FFFFFF; }", 0xFF272727},
+                         {"no style", {}, 0xFF313131}};
+  ride.state.nextSeqNr = ride.state.nextLoopNr = 0;
+  ride.state.nextLegNr = 1;
+  display->displayInitExercise(b.exercise.get());
+  widgets.apply(1.0);
+  auto* panel = root.findChild<QWidget*>("pExercise");
+  ASSERT_NE(panel, nullptr);
+  const QString before = qApp->styleSheet();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qApp->setStyleSheet(c.sheet);
+    QPalette fill = panel->palette();
+    fill.setColor(QPalette::Window, QColor::fromRgba(c.panel));
+    panel->setPalette(fill);
+    for (const char* name : {"lNextInfo", "lGoneTimeLeg", "lResTimeLeg"}) {
+      auto* label = root.findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      ASSERT_FALSE(label->text().isEmpty()) << name;
+      const QImage shot = panel->grab(QRect(label->mapTo(panel, QPoint(0, 0)), label->size())).toImage();
+      const int panelGrey = qGray(c.panel);
+      int farthest = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          farthest = std::max(farthest, std::abs(qGray(shot.pixel(x, y)) - panelGrey));
+      EXPECT_GE(farthest, 128) << name << " \"" << label->text().toStdString() << "\" barely differs from its panel";
+    }
+  }
+  qApp->setStyleSheet(before);
 }

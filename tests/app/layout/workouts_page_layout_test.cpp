@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -20,6 +21,7 @@ struct TWorkoutsRig {
   float singleColumn = -1;
   int dropDown = -1;
   std::map<QString, TLogicalRect> handlers;  // what the progress handlers got
+  std::function<float(const QString&, float)> wrapped;  // a wrapped label's height
   TWorkoutsPageLayout layout{store, ports()};
 
   explicit TWorkoutsRig(float gridWidth = 1000) {
@@ -46,6 +48,9 @@ struct TWorkoutsRig {
     p.setBarPosition = [this](const QString& bar, float x, float y) {
       handlers[bar].x = x;
       handlers[bar].y = y;
+    };
+    p.wrappedTextHeight = [this](const QString& label, float width) {
+      return wrapped ? wrapped(label, width) : 0.0f;
     };
     p.setBarSize = [this](const QString& bar, float w, float h) {
       handlers[bar].width = w;
@@ -378,4 +383,27 @@ TEST(WorkoutsPageLayout, InvariantsOverTheWindowMatrix) {
         }
       }
     }
+}
+
+// The cloud's information text in three lines (a narrow page at zoom 150):
+// the line takes their height, its bar holds it and the list starts below
+// the bar; with room for one line again the design's heights come back.
+TEST(WorkoutsPageLayout, AWrappedInformationLineGrowsItsBarAndMovesTheListDown) {
+  TWorkoutsRig rig;
+  float cloudLines = 3 * 18;
+  rig.wrapped = [&cloudLines](const QString& label, float) {
+    return label == "lDownloadsCloudInfo" ? cloudLines : 0.0f;
+  };
+  rig.store.setWidth("tiDownload", 640);
+  rig.layout.myResizeDownload();
+  const TGeometryStore& s = rig.store;
+  EXPECT_GE(s.height("lDownloadsCloudInfo"), cloudLines);
+  EXPECT_LE(s.y("lDownloadsCloudInfo") + s.height("lDownloadsCloudInfo"), s.height("pDownload3"));
+  EXPECT_GE(s.y("pDownload2"), s.y("pDownload3") + s.height("pDownload3"));
+  EXPECT_FLOAT_EQ(s.height("lDownloadsTPInfo"), 24);
+  cloudLines = 18;
+  rig.store.setWidth("tiDownload", 1600);
+  rig.layout.myResizeDownload();
+  EXPECT_FLOAT_EQ(s.height("lDownloadsCloudInfo"), 36);
+  EXPECT_FLOAT_EQ(s.height("pDownload3"), TDownloadsPageDesign::panel3Height);
 }
