@@ -1,7 +1,5 @@
 #include "test_shot.h"
 
-#include <QBackingStore>
-#include <QCoreApplication>
 #include <QFile>
 
 #include <zlib.h>
@@ -147,21 +145,6 @@ QString TTestShot::write(const QImage& picture, const QString& file) {
   if (out.write(png) != png.size() || !out.flush())
     return QStringLiteral("the screenshot %1 was not written whole: %2").arg(file, out.errorString());
   return {};
-}
-
-QImage TTestShot::shown(QWidget& window) {
-  if (window.isWindow() && window.isVisible() && window.devicePixelRatio() == 1.0) {
-    // The paints that wait for the event loop go into the backing store
-    // first.
-    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
-    QBackingStore* store = window.backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image) {
-      const QImage& painted = *static_cast<const QImage*>(device);
-      if (painted.size() == window.size()) return painted;
-    }
-  }
-  return window.grab().toImage();
 }
 
 ::testing::AssertionResult TTestShot::save(const QImage& picture, const QString& file) {

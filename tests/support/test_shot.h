@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,14 +25,6 @@ public:
   // why in the test's output.
   static ::testing::AssertionResult save(const QImage& picture, const QString& file);
   static ::testing::AssertionResult save(const QPixmap& picture, const QString& file);
-
-  // The top-level window's pixels as its last paint left them in its
-  // backing store (what the screen shows once its pending events are
-  // served): no second rendering of the whole window, as QWidget::grab
-  // makes, into a fresh picture of the window's size. A window without a
-  // raster backing store of its size (not shown, scaled) is rendered with
-  // grab.
-  static QImage shown(QWidget& window);
 
   // The PNG file's bytes (for the writer's measurements).
   static QByteArray encode(const QImage& picture);

@@ -8,9 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,36 +125,6 @@ TEST_F(TTestShotTest, AFileThatCannotBeWrittenSaysWhichAndWhy) {
   // No picture at all (a grab of a widget without a size) is no file.
   EXPECT_EQ(TTestShot::write(QImage(), file("none")), "no picture to write to " + file("none"));
   EXPECT_FALSE(QFile::exists(file("none")));
-}
-
-// The window as shown: the backing store's pixels, with a change made
-// since the last paint painted in first (no stale picture); a window not
-// shown and a child control are rendered instead.
-TEST(TTestShotShown, TheShownWindowCarriesItsLatestChange) {
-  QWidget window;
-  window.setAutoFillBackground(true);
-  window.setPalette(QPalette(QColor(20, 30, 40)));
-  auto* block = new QWidget(&window);
-  block->setAutoFillBackground(true);
-  block->setPalette(QPalette(QColor(200, 10, 10)));
-  block->setGeometry(10, 10, 40, 20);
-  window.resize(120, 80);
-  // Not shown yet: rendered.
-  EXPECT_EQ(TTestShot::shown(window).pixelColor(20, 15), QColor(200, 10, 10));
-  window.show();
-  QApplication::processEvents();
-  EXPECT_EQ(TTestShot::shown(window).convertToFormat(QImage::Format_RGB32),
-            window.grab().toImage().convertToFormat(QImage::Format_RGB32));
-  // Changed after the paint, no event served in between.
-  block->setPalette(QPalette(QColor(10, 200, 10)));
-  block->move(60, 40);
-  const QImage shown = TTestShot::shown(window);
-  ASSERT_EQ(shown.size(), window.size());
-  EXPECT_EQ(shown.pixelColor(70, 45), QColor(10, 200, 10));
-  EXPECT_EQ(shown.pixelColor(20, 15), QColor(20, 30, 40)) << "the block's old place still shows it";
-  // A control inside the window: its own rendering, its own size.
-  EXPECT_EQ(TTestShot::shown(*block).size(), block->size());
-  EXPECT_EQ(TTestShot::shown(*block).pixelColor(5, 5), QColor(10, 200, 10));
 }
 
 }  // namespace

@@ -140,11 +140,9 @@ TEST_P(TRideScreenGlTest, LaidOutOnTheScreen) {
   QDir().mkpath(folder);
   const QString file = folder + "/ride_" + QString::fromStdString(caseName(c)) + ".png";
   QApplication::processEvents();
-  // The window as its last paint left it in its backing store: fetching
-  // the whole screen image from the X server took a sixth of this
-  // program's time over its 240 cases, rendering the window once more
-  // for the picture (QWidget::grab) a quarter of the largest cases'.
-  EXPECT_TRUE(sptest::TTestShot::save(sptest::TTestShot::shown(w.window), file));
+  // The window's own rendering: fetching the whole screen image from the
+  // X server took a sixth of this program's time over its 240 cases.
+  EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), file));
 }
 
 // The gauges' rings switch with the view, not on a second pass, and the

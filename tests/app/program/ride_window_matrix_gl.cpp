@@ -434,7 +434,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
         << "the " << pass << " re-layout changes something";
   QDir().mkpath(matrixFolder());
   shot.file = page.name + "_" + cell.name() + ".png";
-  EXPECT_TRUE(sptest::TTestShot::save(sptest::TTestShot::shown(view.window), matrixFolder() + "/" + shot.file));
+  EXPECT_TRUE(sptest::TTestShot::save(view.window.grab(), matrixFolder() + "/" + shot.file));
 }
 
 void skipped(const TPage& page, const TCell& cell, const QString& why) {

@@ -162,7 +162,7 @@ inline bool makeMediaFile(const QString& file, const QStringList& arguments) {
 inline void screenshot(QWidget& window, const QString& name) {
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  EXPECT_TRUE(sptest::TTestShot::save(sptest::TTestShot::shown(window), folder + "/" + screensPrefix + "_" + name + ".png"));
+  EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/" + screensPrefix + "_" + name + ".png"));
 }
 
 // What the rider sees, in a failed run's output.

@@ -32,5 +32,5 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
 inline void screenshot(QWidget& window, const QString& prefix, const QString& name) {
   const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
   QDir().mkpath(folder);
-  EXPECT_TRUE(sptest::TTestShot::save(sptest::TTestShot::shown(window), folder + "/" + prefix + name + ".png"));
+  EXPECT_TRUE(sptest::TTestShot::save(window.grab(), folder + "/" + prefix + name + ".png"));
 }
