@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableView>
@@ -271,6 +272,38 @@ TEST(RideScreenPlay, APlayThatCannotBePressedIsGrey) {
   EXPECT_FALSE(play->icon().isNull());
   play->setEnabled(true);
   EXPECT_EQ(play->property("picture").toString(), "PlayRound");
+}
+
+// One rider on a small window at zoom 150 leaves the chart about 118
+// logical pixels: the workout's gone and remaining times stand on one line
+// over it, from its two edges, each text whole and the two apart, as on a
+// wide chart.
+TEST(RideScreenWorkoutTimes, ASmallWindowsNarrowChartShowsBothTimesOnOneLine) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.open(QSize(1024, 600), 150);
+  auto* gone = qobject_cast<QLabel*>(w.layout.adapter().widget("lGoneTimeExercise"));
+  auto* rest = qobject_cast<QLabel*>(w.layout.adapter().widget("lResTimeExercise"));
+  ASSERT_NE(gone, nullptr);
+  ASSERT_NE(rest, nullptr);
+  gone->setText("00:00");
+  rest->setText("-23:00");
+  w.relayout();
+  QApplication::processEvents();
+  const QRect chart = static_cast<QWidget*>(w.display->chart())->geometry();
+  ASSERT_LT(chart.width(), 200) << "the case needs the narrow chart";
+  ASSERT_EQ(gone->parentWidget(), w.display->chart()->parentWidget());
+  EXPECT_EQ(gone->y(), rest->y()) << "the remaining time stands under the gone one";
+  EXPECT_LT(gone->geometry().right(), rest->x()) << "the times lie on one another";
+  EXPECT_GE(gone->x(), chart.x());
+  EXPECT_LE(rest->geometry().right(), chart.right());
+  for (QLabel* time : {gone, rest})
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text()))
+        << time->objectName().toStdString() << " cuts its text";
+  const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), folder + "/ride_workout_times_1024x600_150.png"));
 }
 
 // The rider's display hides the speed's lap value while it equals the
