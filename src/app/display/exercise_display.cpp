@@ -16,6 +16,9 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kPanel = QStringLiteral("pExercise");
@@ -212,7 +215,10 @@ QLabel* TExerciseDisplay::label(const QString& name) {
   if (found != labels.end()) return found->second;
   auto* widget = new QLabel(pExercise);
   widget->setObjectName(name);
-  widget->setStyleSheet("color: white");
+  // The workout's times stand on the chart, dark in every style; the other
+  // labels stand on the page's fill and take the style's text colour.
+  if (std::any_of(std::begin(kTimes), std::end(kTimes), [&name](const THeaderLabel& t) { return name == t.name; }))
+    widget->setStyleSheet("color: white");
   widgets.bind(name, widget);
   store.setParent(name, kPanel);
   labels[name] = widget;
