@@ -17,6 +17,14 @@ const char* const kSteps[] = {"StepBackward", "Backward", "Forward", "StepForwar
 constexpr float kLegTimesGap = 2;
 // The smallest font the next leg's heading shrinks to.
 constexpr float kMinHeadingFont = 5;
+// The workout's times over the chart: their width where the chart has room,
+// the gap between them, and the texts they show at least (minutes and
+// seconds; the remaining time with its minus).
+constexpr float kWorkoutTimeWidth = 90;
+constexpr float kWorkoutTimesGap = 4;
+constexpr float kMinWorkoutTimeFont = 8;
+const char* const kGoneTimeSample = "00:00";
+const char* const kRestTimeSample = "-00:00";
 
 }  // namespace
 
@@ -237,20 +245,41 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
   const bool compressed = view.inCompressedView;
   float y = compressed ? strip.y + 7 : 2;
   if (description) y = strip.y + strip.height / 2 + (compressed ? 4 : 2);
-  store.setY("lGoneTimeExercise", y);
-  store.setY("lResTimeExercise", y);
-  store.setX("lGoneTimeExercise", strip.x + 4);
-  store.setX("lResTimeExercise",
-             strip.x + strip.width - store.width("lResTimeExercise") - (compressed ? 10 : 4));
-  // A chart too narrow for both times side by side (two riders on a small
-  // window) shows the remaining time under the gone one, inside the chart.
-  const float goneEnd = store.x("lGoneTimeExercise") + store.width("lGoneTimeExercise");
-  if (store.x("lResTimeExercise") < goneEnd + 4) {
-    store.setX("lResTimeExercise", std::max(strip.x + 4, store.x("lResTimeExercise")));
-    store.setY("lResTimeExercise", y + store.height("lGoneTimeExercise") + 2);
+  const float left = 4;
+  const float right = compressed ? 10 : 4;
+  // What a time's text needs at a font size: the shown one, or the
+  // minutes' form it starts with.
+  auto needed = [&](const char* label, const char* sample, float size) {
+    if (!hooks.textWidth) return kWorkoutTimeWidth;
+    const std::optional<QString> shown = hooks.caption ? hooks.caption(label) : std::nullopt;
+    return std::ceil(std::max(hooks.textWidth(QString::fromLatin1(sample), size, false),
+                              shown ? hooks.textWidth(*shown, size, false) : 0.0f));
+  };
+  auto bothNeed = [&](float size) {
+    return needed("lGoneTimeExercise", kGoneTimeSample, size) + needed("lResTimeExercise", kRestTimeSample, size);
+  };
+  // Both times stand on one line over the chart. Where the chart is too
+  // narrow for the two texts at their size (one rider on a small window at
+  // zoom 150 leaves it about 120 logical pixels), both take a smaller font,
+  // just small enough.
+  const float room = strip.width - left - right - kWorkoutTimesGap;
+  float font = compressed ? 24 : 18;
+  if (hooks.textWidth && room > 0 && bothNeed(font) > room) {
+    font = std::max(kMinWorkoutTimeFont, std::floor(2 * font * room / bothNeed(font)) / 2);
+    while (font > kMinWorkoutTimeFont && bothNeed(font) > room) font = std::max(kMinWorkoutTimeFont, font - 0.5f);
   }
-  for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"})
-    store.setFontSize(label, compressed ? 24 : 18);
+  for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"}) store.setFontSize(label, font);
+  const float goneText = needed("lGoneTimeExercise", kGoneTimeSample, font);
+  const float restText = needed("lResTimeExercise", kRestTimeSample, font);
+  // Each takes its text's width and an equal share of the room left, up to
+  // its usual width.
+  const float spare = std::max(0.0f, room - goneText - restText);
+  auto widthOf = [&](float text) { return std::max(text, std::min(kWorkoutTimeWidth, text + spare / 2)); };
+  const float goneWidth = widthOf(goneText);
+  const float restWidth = widthOf(restText);
+  store.setRect("lGoneTimeExercise", {strip.x + left, y, goneWidth, store.height("lGoneTimeExercise")});
+  store.setRect("lResTimeExercise",
+                {strip.x + strip.width - restWidth - right, y, restWidth, store.height("lResTimeExercise")});
   store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});
   resizeNextInfo();
 }

@@ -8,14 +8,19 @@
 
 #include "app/display/exercise_chart_view.h"
 #include "app/layout/race_logo.h"
+#include "foundation/config_list.h"
+#include "test_paths.h"
 #include "test_shot.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableView>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -271,6 +276,100 @@ TEST(RideScreenPlay, APlayThatCannotBePressedIsGrey) {
   EXPECT_FALSE(play->icon().isNull());
   play->setEnabled(true);
   EXPECT_EQ(play->property("picture").toString(), "PlayRound");
+}
+
+// One rider on a small window at zoom 150 leaves the chart about 118
+// logical pixels: the workout's gone and remaining times stand on one line
+// over it, from its two edges, each text whole and the two apart, as on a
+// wide chart.
+TEST(RideScreenWorkoutTimes, ASmallWindowsNarrowChartShowsBothTimesOnOneLine) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.open(QSize(1024, 600), 150);
+  auto* gone = qobject_cast<QLabel*>(w.layout.adapter().widget("lGoneTimeExercise"));
+  auto* rest = qobject_cast<QLabel*>(w.layout.adapter().widget("lResTimeExercise"));
+  ASSERT_NE(gone, nullptr);
+  ASSERT_NE(rest, nullptr);
+  gone->setText("00:00");
+  rest->setText("-23:00");
+  w.relayout();
+  QApplication::processEvents();
+  const QRect chart = static_cast<QWidget*>(w.display->chart())->geometry();
+  ASSERT_LT(chart.width(), 200) << "the case needs the narrow chart";
+  ASSERT_EQ(gone->parentWidget(), w.display->chart()->parentWidget());
+  EXPECT_EQ(gone->y(), rest->y()) << "the remaining time stands under the gone one";
+  EXPECT_LT(gone->geometry().right(), rest->x()) << "the times lie on one another";
+  EXPECT_GE(gone->x(), chart.x());
+  EXPECT_LE(rest->geometry().right(), chart.right());
+  for (QLabel* time : {gone, rest})
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text()))
+        << time->objectName().toStdString() << " cuts its text";
+  const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), folder + "/ride_workout_times_1024x600_150.png"));
+}
+
+// The contrast of what is drawn in place (in the panel's coordinates): the
+// most frequent colour there is the background, the one farthest from it
+// the text (1 to 21, as the contrast rule counts it).
+double contrastIn(QWidget& panel, const QRect& place) {
+  const QImage shot = panel.grab(place).toImage();
+  const auto luminance = [](QRgb rgb) {
+    const auto channel = [](int value) {
+      const double c = value / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+  };
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  if (counts.empty()) return 0;
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  double best = 1;
+  for (const auto& entry : counts) {
+    const double a = luminance(background), b = luminance(entry.first);
+    best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+  }
+  return best;
+}
+
+// The leg's labels in and under the leg circle and the next leg's column
+// stand on the page's fill of the style: dark text in "Light", light text
+// in "Dark". The workout's times stand on the chart, dark in both.
+TEST(RideScreenLooks, TheProgressAreasTextsAreReadableInBothStyles) {
+  for (const char* style : {"Light", "Dark"}) {
+    SCOPED_TRACE(style);
+    TRideScreenWindow w;
+    w.riders.view(1).ftp = 250;
+    w.facts.riders[0] = {true, true, 250, 0};
+    w.open(QSize(1600, 900), 100);
+    TConfigList config;
+    config.storeStringValue("UIStyle", style);
+    w.layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+    ASSERT_EQ(w.layout.styles().getUsedStyle(), style);
+    w.relayout();
+    QWidget* panel = w.display->panel();
+    int checked = 0;
+    for (const char* name : {"lNextInfo", "lNextWattType", "lNextWattLeg", "lNextTimeType", "lNextTimeLeg",
+                             "lWattLeg", "lTimeLeg", "lGoneTimeLeg", "lResTimeLeg", "lGoneTimeExercise",
+                             "lResTimeExercise"}) {
+      auto* label = qobject_cast<QLabel*>(w.layout.adapter().widget(name));
+      ASSERT_NE(label, nullptr) << name;
+      if (!label->isVisible() || label->text().isEmpty()) continue;
+      ++checked;
+      EXPECT_GE(contrastIn(*panel, QRect(label->mapTo(panel, QPoint(0, 0)), label->size())), 4.5)
+          << name << " (\"" << label->text().toStdString() << "\") is hard to read";
+    }
+    EXPECT_GE(checked, 6) << "the workout's texts did not show";
+    const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), folder + "/ride_looks_" + style + ".png"));
+    qApp->setStyleSheet({});
+  }
 }
 
 // The rider's display hides the speed's lap value while it equals the

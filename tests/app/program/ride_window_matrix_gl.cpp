@@ -272,9 +272,11 @@ struct TPage {
 };
 
 // A page checked in one style a size: Dark at the small and the large
-// size, Light at the middle one.
+// size, Light at the middle one; a cell named in
+// SPINDORA_WINDOW_MATRIX_CELLS (below) shows every page in its style.
 bool styleChecked(const TPage& page, const TCell& cell) {
-  return page.bothStyles || (cell.style == "Light") == (cell.size.width() == 1600);
+  const QStringList named = qEnvironmentVariable("SPINDORA_WINDOW_MATRIX_CELLS").split(',', Qt::SkipEmptyParts);
+  return page.bothStyles || (cell.style == "Light") == (cell.size.width() == 1600) || named.contains(cell.name());
 }
 
 std::vector<TPage> pages() {
