@@ -277,8 +277,16 @@ void emptyWindow() {
   QWidget empty;
   empty.resize(1600, 1000);
   empty.show();
-  const TPhase phase = serveRealTime(std::min(envInt("RIDE_BENCH_REAL_S", 60), 20), false);
+  const int seconds = std::min(envInt("RIDE_BENCH_REAL_S", 60), 20);
+  const TPhase phase = serveRealTime(seconds, false);
   printPhase("empty Qt window", phase, phase.wall, "s");
+  // What the riding phase's own timers cost (the 20 ms heartbeat of the
+  // stall meter and the 50 ms pace of the ride's clock): part of the share
+  // printed for the ride at the real pace, none of the program's.
+  const qint64 rideMs = rideClock.elapsedMs;
+  const TPhase timers = serveRealTime(seconds, true);
+  rideClock.elapsedMs = rideMs;
+  printPhase("empty window, ride timers", timers, timers.wall, "s");
 }
 
 

@@ -56,6 +56,7 @@ bool TSimPeripheral::connect() {
     if (newLink) ++linkId_;
     connected_ = true;
   }
+  if (backend_) backend_->wakeTicker();
   // As the real backend does: the objects handed out before are mapped to
   // the new link's services.
   if (strict() && newLink && hasServiceList_) {
@@ -299,7 +300,13 @@ bool TSimBleBackend::linkAllowed() const {
   return state_ == TBleAdapterState::on;
 }
 
-bool TSimBleBackend::startScan(int, const QList<QUuid>& serviceFilter) {
+bool TSimBleBackend::startScan(int timeoutMs, const QList<QUuid>& serviceFilter) {
+  if (!queueScan(timeoutMs, serviceFilter)) return false;
+  wakeTicker();
+  return true;
+}
+
+bool TSimBleBackend::queueScan(int, const QList<QUuid>& serviceFilter) {
   std::lock_guard lock(mutex_);
   if (state_ != TBleAdapterState::on || !enabled_) return false;
   scan_.start(serviceFilter);
@@ -419,20 +426,26 @@ bool TSimBleBackend::write(TBleDevice* device, TBleCharacteristic* charact,
     if (!refused) p->handleWrite(own, value, clock_.nowMs(), out);
     confirm = answered && !p->faults.noWriteResponse;
   }
-  std::lock_guard lock(mutex_);
-  if (refused) {
-    if (answered) pending_.push_back({TSimEvent::write, p, charact, bleStatusWriteNotPermitted, {}, {}});
-    return true;
+  {
+    std::lock_guard lock(mutex_);
+    if (refused) {
+      if (answered) pending_.push_back({TSimEvent::write, p, charact, bleStatusWriteNotPermitted, {}, {}});
+    } else {
+      // The write response comes before the indications the command causes.
+      if (confirm) pending_.push_back({TSimEvent::write, p, charact, 0, {}, {}});
+      for (auto& e : out) pending_.push_back(std::move(e));
+    }
   }
-  // The write response comes before the indications the command causes.
-  if (confirm) pending_.push_back({TSimEvent::write, p, charact, 0, {}, {}});
-  for (auto& e : out) pending_.push_back(std::move(e));
+  wakeTicker();
   return true;
 }
 
 void TSimBleBackend::post(TSimEvent event) {
-  std::lock_guard lock(mutex_);
-  pending_.push_back(std::move(event));
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(event));
+  }
+  wakeTicker();
 }
 
 void TSimBleBackend::tick() {
@@ -501,16 +514,46 @@ void TSimBleBackend::startTicking(int periodMs) {
       lock.unlock();
       tick();
       lock.lock();
+      // Idle, a tick a period would only wake the process for nothing.
+      if (!tickWanted_ && !workCame_ && !needsTicks()) {
+        resting_ = true;
+        tickWake_.wait(lock, [this] { return !ticking_ || tickWanted_ || workCame_; });
+        resting_ = false;
+      }
+      workCame_ = false;
       tickWake_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return !ticking_ || tickWanted_; });
       tickWanted_ = false;
     }
   });
 }
 
+bool TSimBleBackend::needsTicks() const {
+  std::lock_guard lock(mutex_);
+  if (!pending_.empty() || !nextTick_.empty()) return true;
+  return std::any_of(peripherals_.begin(), peripherals_.end(),
+                     [](const auto& p) { return p->connected_ || p->closeAtMs_ >= 0; });
+}
+
+void TSimBleBackend::wakeTicker() {
+  {
+    std::lock_guard lock(tickMutex_);
+    if (!resting_) return;
+    resting_ = false;
+    workCame_ = true;
+  }
+  tickWake_.notify_all();
+}
+
+bool TSimBleBackend::tickerResting() const {
+  std::lock_guard lock(tickMutex_);
+  return resting_;
+}
+
 void TSimBleBackend::tickSoon() {
   {
     std::lock_guard lock(tickMutex_);
     tickWanted_ = true;
+    resting_ = false;
   }
   tickWake_.notify_all();
 }

@@ -194,7 +194,10 @@ public:
   // Runs models and scripts up to the clock's time and delivers every
   // pending event to the listener.
   void tick();
-  // Ticks every periodMs on a thread of its own until stopTicking.
+  // Ticks every periodMs on a thread of its own until stopTicking. While no
+  // device is connected or closing and no event waits, the thread rests
+  // without a period: a connect, a scan or an event queued (and tickSoon)
+  // has it tick again, a period later (tickSoon: at once).
   void startTicking(int periodMs);
   void stopTicking();
   // The ticking thread ticks at once instead of at the end of its period:
@@ -204,6 +207,8 @@ public:
   // Ticks finished so far: a test that moves the clock waits for the
   // devices to have stepped up to the new time.
   long ticksDone() const { return ticksDone_.load(); }
+  // The ticking thread rests (waits for work without a period).
+  bool tickerResting() const;
 
   QString backendName() const override { return QStringLiteral("simulated"); }
   TBleAdapterState adapterState() override;
@@ -224,9 +229,16 @@ public:
   bool linkAllowed() const;
 
 private:
+  friend class TSimPeripheral;  // a connect wakes the ticker
   void adopt(std::unique_ptr<TSimPeripheral> peripheral);
   TSimPeripheral* sim(TBleDevice* device) const;
   void deliver(const TSimEvent& event);
+  // startScan's reports queued for the next tick.
+  bool queueScan(int timeoutMs, const QList<QUuid>& serviceFilter);
+  // Something may need ticks from now on: a resting ticker ticks again.
+  void wakeTicker();
+  // A device connected or closing, or an event on its way.
+  bool needsTicks() const;
 
   TBleClock& clock_;
   mutable std::mutex mutex_;
@@ -242,8 +254,10 @@ private:
 
   std::atomic<bool> ticking_{false};
   std::atomic<long> ticksDone_{0};
-  std::mutex tickMutex_;
+  mutable std::mutex tickMutex_;
   std::condition_variable tickWake_;
   bool tickWanted_ = false;  // under tickMutex_
+  bool workCame_ = false;    // under tickMutex_
+  bool resting_ = false;     // under tickMutex_
   std::unique_ptr<TWorkerThread> tickThread_;
 };

@@ -562,6 +562,39 @@ TEST_F(SimBackendTest, TickSoonHasTheTickingThreadStepToTheMovedClockAtOnce) {
   sim.stopTicking();
 }
 
+// Idle, the program's ticking thread would wake the process ten times a
+// second for nothing: it rests while no device is connected or closing and
+// no event waits, and a connect or a scan has it tick again without a tick
+// asked for. (The recorder is read only while the thread rests.)
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+TEST_F(SimBackendTest, TheTickingThreadRestsWhileNothingNeedsItAndWakesForWork) {
+  sim.startTicking(1);
+  ASSERT_TRUE(eventually([&] { return sim.tickerResting(); })) << "ticks on with no device connected";
+
+  // A scan's reports come on the thread's next tick, then it rests again.
+  ASSERT_TRUE(sim.startScan(0, {}));
+  ASSERT_TRUE(eventually([&] { return sim.tickerResting() && recorder.count("found") >= 1; }));
+
+  // A connected device needs the models stepped: it ticks every period.
+  ready(belt, bleShortUuid(0x180D), kHeartRate);
+  EXPECT_FALSE(sim.tickerResting());
+  clock.advance(1000);
+  const long ticks = sim.ticksDone();
+  EXPECT_TRUE(eventually([&] { return sim.ticksDone() >= ticks + 3; })) << "no tick while a device is connected";
+
+  // Once the link is gone and nothing waits, it rests again.
+  ASSERT_TRUE(belt->disconnect());
+  ASSERT_TRUE(eventually([&] { return sim.tickerResting(); }));
+  EXPECT_FALSE(recorder.values(kHeartRate).empty()) << "the belt sent nothing while connected";
+  sim.stopTicking();
+}
+
 }  // namespace
 
 // The system clock outlives the static objects: the simulated devices' tick
