@@ -374,7 +374,13 @@ void routeRide(TSpindoraF& window) {
 }
 
 TMyMediaCenter* benchMedia = nullptr;
-constexpr double kVideoSpeed = 1.5;
+// RIDE_BENCH_VIDEO_SPEED: the clip's speed (default 1.5; 1 for the same
+// clip at its own pace, to compare).
+double videoSpeed() {
+  bool ok = false;
+  const double speed = qEnvironmentVariable("RIDE_BENCH_VIDEO_SPEED").toDouble(&ok);
+  return ok && speed >= 0.1 && speed <= 5 ? speed : 1.5;
+}
 
 // A workout whose second playlist (the route or picture video, silent, its
 // speed set by the ride) is a 1080p H.264 clip made here by the ffmpeg tool,
@@ -382,7 +388,7 @@ constexpr double kVideoSpeed = 1.5;
 void writeVideoWorkout(int realSeconds) {
   const QString folder = dataRoot() + "myExercises/";
   ASSERT_TRUE(QDir().mkpath(folder));
-  const int clipSeconds = int(realSeconds * kVideoSpeed) + 30;
+  const int clipSeconds = int(realSeconds * videoSpeed()) + 30;
   QElapsedTimer made;
   made.start();
   ASSERT_TRUE(makeMediaFile(folder + "bench1080.mp4",
@@ -449,15 +455,16 @@ void videoRide(TSpindoraF& window) {
     player = static_cast<TFFPlayer*>(benchMedia->imagePlayer());
     return player && player->displayedFrames() > 0;
   }, 30000)) << "the clip did not show";
-  benchMedia->changeSpeedForImage(kVideoSpeed);
+  benchMedia->changeSpeedForImage(videoSpeed());
   // The new speed from the next frames on.
   serveRealTime(2, true);
   const int shown = player->displayedFrames(), dropped = player->droppedFrames();
   const TPhase phase = serveRealTime(realSeconds, true);
-  printPhase("video 1080p H.264 at 1.5x", phase, phase.wall, "s");
+  const std::string name = "video 1080p H.264 at " + QString::number(videoSpeed()).toStdString() + "x";
+  printPhase(name.c_str(), phase, phase.wall, "s");
   const int shownNow = player->displayedFrames() - shown, droppedNow = player->droppedFrames() - dropped;
   std::printf("%-26s speed %.2f  frames shown %d (%.1f/s of the clip's %.0f at this speed), dropped %d\n", "",
-              benchMedia->getImageSpeed(), shownNow, shownNow / std::max(phase.wall, 1e-9), 30 * kVideoSpeed,
+              benchMedia->getImageSpeed(), shownNow, shownNow / std::max(phase.wall, 1e-9), 30 * videoSpeed(),
               droppedNow);
   std::fflush(stdout);
 }
