@@ -18,6 +18,11 @@
 // a page that does not show it moved (it should move none: a hidden page is
 // laid out when it is opened).
 //
+// Two more rides, each from a first start of its own: the two riders on a
+// GPX route (the route map's page, then the training tab), and on a workout
+// whose route video is a 1080p H.264 clip played at 1.5x (the frames the
+// player showed and dropped).
+//
 // Run it under an X server: xvfb-run -a build/bench/bench/ride_whole_bench
 // (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour;
 // RIDE_BENCH_CENSUS=1 lists what woke the main thread in each phase and
@@ -455,7 +460,9 @@ void videoRide(TSpindoraF& window) {
     player = static_cast<TFFPlayer*>(benchMedia->imagePlayer());
     return player && player->displayedFrames() > 0;
   }, 30000)) << "the clip did not show";
-  benchMedia->changeSpeedForImage(videoSpeed());
+  // The center's ratio stretches the clip's time stamps (setpts=ratio*PTS):
+  // a clip played 1.5 times as fast takes 1/1.5.
+  benchMedia->changeSpeedForImage(1 / videoSpeed());
   // The new speed from the next frames on.
   serveRealTime(2, true);
   const int shown = player->displayedFrames(), dropped = player->droppedFrames();
@@ -464,7 +471,7 @@ void videoRide(TSpindoraF& window) {
   printPhase(name.c_str(), phase, phase.wall, "s");
   const int shownNow = player->displayedFrames() - shown, droppedNow = player->droppedFrames() - dropped;
   std::printf("%-26s speed %.2f  frames shown %d (%.1f/s of the clip's %.0f at this speed), dropped %d\n", "",
-              benchMedia->getImageSpeed(), shownNow, shownNow / std::max(phase.wall, 1e-9), 30 * videoSpeed(),
+              1 / benchMedia->getImageSpeed(), shownNow, shownNow / std::max(phase.wall, 1e-9), 30 * videoSpeed(),
               droppedNow);
   std::fflush(stdout);
 }
