@@ -786,6 +786,8 @@ TEST(RideWholeBench, TwoRidersVideo1080) {
 }
 
 TEST(RideWholeBench, GeneralReLayout) {
+  // After the rides above in the same process: a first start of its own.
+  freshHome("relayout");
   EXPECT_EQ(runRideProgram(generalRelayout, {},
                            [](TProgramHooks& hooks) {
                              hooks.layoutNowMs = [] { return QDateTime::currentMSecsSinceEpoch() + layoutJumps.load(); };
