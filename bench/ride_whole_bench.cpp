@@ -18,6 +18,11 @@
 // a page that does not show it moved (it should move none: a hidden page is
 // laid out when it is opened).
 //
+// Two more rides, each from a first start of its own: the two riders on a
+// GPX route (the route map's page, then the training tab), and on a workout
+// whose route video is a 1080p H.264 clip played at 1.5x (the frames the
+// player showed and dropped).
+//
 // Run it under an X server: xvfb-run -a build/bench/bench/ride_whole_bench
 // (RIDE_BENCH_REAL_S and RIDE_BENCH_MINUTES change the slice and the hour;
 // RIDE_BENCH_CENSUS=1 lists what woke the main thread in each phase and
@@ -25,9 +30,17 @@
 
 #include "../tests/app/program/ride_window_rig.h"
 
+#include "../tests/app/program/route_setup.h"
+
 #include "app/layout/main_layout.h"
+#include "media/engine/ff_player.h"
+#include "media/media_center.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -289,6 +302,179 @@ void emptyWindow() {
   printPhase("empty window, ride timers", timers, timers.wall, "s");
 }
 
+// Each ride of its own starts from a first start: a home folder of its own
+// under the process's one.
+void freshHome(const char* name) {
+  static const QString base = homeFolder;
+  homeFolder = base + "/" + name;
+  QDir(homeFolder).removeRecursively();
+  QDir().mkpath(homeFolder);
+  qputenv("HOME", homeFolder.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (homeFolder + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (homeFolder + "/data").toUtf8());
+}
+
+// The route map's tiles from this process: a small green tile for every
+// request, so the map page draws what it would from the web without it.
+struct TTileServer {
+  QTcpServer server;
+  QByteArray png;
+  TTileServer() {
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(Qt::green);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          socket->readAll();
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+};
+
+void twoRidersReady(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Profile"));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(secondRider(view));
+}
+
+// The two riders on a GPX route read from the start page (a climb of 2 km,
+// the route's questions answered as the route tests answer them), at the
+// real pace: half the slice on the route map's page, half on the ride
+// screen's training tab with the route's slope profile.
+void routeRide(TSpindoraF& window) {
+  const TWindowView view{window};
+  const int realSeconds = envInt("RIDE_BENCH_REAL_S", 60);
+  ASSERT_NO_FATAL_FAILURE(twoRidersReady(view));
+  ASSERT_NO_FATAL_FAILURE(route_setup::readFromStartPage(window, view, "BenchClimb"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
+  ASSERT_TRUE(pedalUntil([&] {
+    route_setup::answerImportQuestion(window);
+    return view.find<QWidget>("btPause")->isEnabled();
+  }));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiGPX"));
+  const TPhase map = serveRealTime((realSeconds + 1) / 2, true);
+  printPhase("route, map page", map, map.wall, "s");
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  const TPhase profile = serveRealTime(realSeconds / 2, true);
+  printPhase("route, training tab", profile, profile.wall, "s");
+  TPhase both = map;
+  both.cpu += profile.cpu;
+  both.wall += profile.wall;
+  both.stallMs = std::max(map.stallMs, profile.stallMs);
+  both.wakes += profile.wakes;
+  both.census.clear();
+  printPhase("route workout, real pace", both, both.wall, "s");
+  std::fflush(stdout);
+}
+
+TMyMediaCenter* benchMedia = nullptr;
+// RIDE_BENCH_VIDEO_SPEED: the clip's speed (default 1.5; 1 for the same
+// clip at its own pace, to compare).
+double videoSpeed() {
+  bool ok = false;
+  const double speed = qEnvironmentVariable("RIDE_BENCH_VIDEO_SPEED").toDouble(&ok);
+  return ok && speed >= 0.1 && speed <= 5 ? speed : 1.5;
+}
+
+// A workout whose second playlist (the route or picture video, silent, its
+// speed set by the ride) is a 1080p H.264 clip made here by the ffmpeg tool,
+// long enough for the slice at 1.5x.
+void writeVideoWorkout(int realSeconds) {
+  const QString folder = dataRoot() + "myExercises/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const int clipSeconds = int(realSeconds * videoSpeed()) + 30;
+  QElapsedTimer made;
+  made.start();
+  ASSERT_TRUE(makeMediaFile(folder + "bench1080.mp4",
+                            {"-f", "lavfi", "-i", QString("testsrc2=s=1920x1080:r=30:d=%1").arg(clipSeconds),
+                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30"}))
+      << "the ffmpeg tool made no clip";
+  std::fprintf(stderr, "1080p clip of %d s made in %.1f s\n", clipSeconds, double(made.elapsed()) / 1000);
+  QFile playlist(folder + "Bench-Video.sptp");
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraPlaylist>\r\n"
+                         "  </SpindoraPlaylist>\r\n  <SpindoraPlaylist>\r\n"
+                         "    <entry>\r\n      <filename>%1</filename>\r\n      <startPos>0</startPos>\r\n"
+                         "      <duration>%2</duration>\r\n      <maxDuration>%2</maxDuration>\r\n"
+                         "    </entry>\r\n  </SpindoraPlaylist>\r\n</Spindora>\r\n")
+                     .arg(folder + "bench1080.mp4")
+                     .arg(clipSeconds)
+                     .toUtf8());
+  playlist.close();
+  QFile workout(folder + "Bench-Video.sptx");
+  ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
+  workout.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraExercise>\r\n"
+                        "    <name>Bench video</name>\r\n    <code>benchvideo</code>\r\n"
+                        "    <version>6</version>\r\n    <sportType>Road</sportType>\r\n"
+                        "    <ratioExercise>true</ratioExercise>\r\n"
+                        "    <playlist>%1</playlist>\r\n"
+                        "    <sequence>\r\n      <name>Ride</name>\r\n      <loops>1</loops>\r\n"
+                        "      <leg>\r\n        <level>S</level>\r\n        <levelRatio>50</levelRatio>\r\n"
+                        "        <duration>30:00</duration>\r\n        <targetMeter>-1</targetMeter>\r\n"
+                        "        <rpm>0</rpm>\r\n        <bpm>0</bpm>\r\n      </leg>\r\n"
+                        "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
+                    .arg(folder + "Bench-Video.sptp")
+                    .toUtf8());
+}
+
+// A workout of this bench's own, chosen on the workouts page.
+void chooseOwnWorkout(const TWindowView& view, const QString& name) {
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  auto* grid = view.find<QTableView>("sgExercises");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && gridRow(*grid, name) >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, name), kColChoose);
+  grid->scrollTo(choose);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* play = view.find<QWidget>("btPlay");
+    return play && play->isVisible() && play->isEnabled();
+  }));
+}
+
+// The two riders on that workout, the player tab showing the clip at 1.5x
+// for the slice of the real clock: CPU share, and the frames the video
+// player showed and dropped in it.
+void videoRide(TSpindoraF& window) {
+  const TWindowView view{window};
+  const int realSeconds = envInt("RIDE_BENCH_REAL_S", 60);
+  ASSERT_NE(benchMedia, nullptr);
+  ASSERT_NO_FATAL_FAILURE(twoRidersReady(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Bench video"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  TFFPlayer* player = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    // The program's players are the FFmpeg engine's (its only kind).
+    player = static_cast<TFFPlayer*>(benchMedia->imagePlayer());
+    return player && player->displayedFrames() > 0;
+  }, 30000)) << "the clip did not show";
+  // The center's ratio stretches the clip's time stamps (setpts=ratio*PTS):
+  // a clip played 1.5 times as fast takes 1/1.5.
+  benchMedia->changeSpeedForImage(1 / videoSpeed());
+  // The new speed from the next frames on.
+  serveRealTime(2, true);
+  const int shown = player->displayedFrames(), dropped = player->droppedFrames();
+  const TPhase phase = serveRealTime(realSeconds, true);
+  const std::string name = "video 1080p H.264 at " + QString::number(videoSpeed()).toStdString() + "x";
+  printPhase(name.c_str(), phase, phase.wall, "s");
+  const int shownNow = player->displayedFrames() - shown, droppedNow = player->droppedFrames() - dropped;
+  std::printf("%-26s speed %.2f  frames shown %d (%.1f/s of the clip's %.0f at this speed), dropped %d\n", "",
+              1 / benchMedia->getImageSpeed(), shownNow, shownNow / std::max(phase.wall, 1e-9), 30 * videoSpeed(),
+              droppedNow);
+  std::fflush(stdout);
+}
 
 // The general re-layout.
 std::atomic<qint64> layoutJumps{0};
@@ -576,7 +762,32 @@ TEST(RideWholeBench, EmptyWindow) { emptyWindow(); }
 
 TEST(RideWholeBench, TwoRidersFreeTraining) { EXPECT_EQ(runRideProgram(wholeRide), 0); }
 
+TEST(RideWholeBench, TwoRidersRoute) {
+  freshHome("route");
+  TTileServer tiles;
+  ASSERT_TRUE(tiles.server.isListening());
+  ASSERT_TRUE(QDir().mkpath(dataRoot()));
+  TConfigList config;
+  config.storeStringValue("MapTileURL", QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(tiles.server.serverPort()));
+  config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
+  EXPECT_EQ(runRideProgram(routeRide), 0);
+}
+
+TEST(RideWholeBench, TwoRidersVideo1080) {
+  freshHome("video");
+  // Made before the program starts: a fork from it once its threads run is not safe.
+  ASSERT_NO_FATAL_FAILURE(writeVideoWorkout(envInt("RIDE_BENCH_REAL_S", 60)));
+  EXPECT_EQ(runRideProgram(videoRide, {},
+                           [](TProgramHooks& hooks) {
+                             hooks.mediaMade = [](TMyMediaCenter& center) { benchMedia = &center; };
+                           }),
+            0);
+  benchMedia = nullptr;
+}
+
 TEST(RideWholeBench, GeneralReLayout) {
+  // After the rides above in the same process: a first start of its own.
+  freshHome("relayout");
   EXPECT_EQ(runRideProgram(generalRelayout, {},
                            [](TProgramHooks& hooks) {
                              hooks.layoutNowMs = [] { return QDateTime::currentMSecsSinceEpoch() + layoutJumps.load(); };

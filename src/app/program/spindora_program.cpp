@@ -1242,6 +1242,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
                       playList, playList2, TScreenList::ofApplication(&window),
                       hooks.rideNowMs ? hooks.rideNowMs : systemNowMs});
   mediaRef = &media;
+  if (hooks.mediaMade) hooks.mediaMade(media.center());
   struct TForgetMedia {
     TMediaWiring*& media;
     ~TForgetMedia() { media = nullptr; }

@@ -12,6 +12,7 @@
 class TBleBackend;
 class TBleClock;
 class TMainLayout;
+class TMyMediaCenter;
 class TRideState;
 class TSpindoraApplication;
 class TSpindoraF;
@@ -44,6 +45,9 @@ struct TProgramHooks {
   // Called once the window's layout is made: a test that checks the whole
   // window at every size asks it to lay out again and reads its geometry.
   std::function<void(TMainLayout& layout)> layoutMade;
+  // Called once the media center is made: a benchmark reads what its
+  // players did (frames shown and dropped).
+  std::function<void(TMyMediaCenter& center)> mediaMade;
 };
 
 // The program's exit code.
