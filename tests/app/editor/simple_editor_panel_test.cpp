@@ -7,6 +7,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
@@ -293,26 +294,39 @@ TEST_F(SimplePanelTest, NarrowCellsLeaveTheCaptionTheCellsWidth) {
   }
 }
 
-// The label of the active target kind is bold and white; the other keeps
-// the window style's colour (readable on the panel), and a click on it
-// makes it the active one.
-TEST_F(SimplePanelTest, TargetKindLabelsKeepTheStylesColourWhenInactive) {
-  qApp->setStyleSheet("QLabel { color: #E0E0E0; }");
+// The panels keep their dark ground in every style, and every text on
+// them stays light: in the light style (black texts) as in the dark one,
+// the controls the page layout moves onto the sequence panel too. The
+// label of the active target kind is bold, the other not, and a click on
+// it makes it the active one.
+TEST_F(SimplePanelTest, TextsOnTheDarkPanelsStayLightInEveryStyle) {
   struct TResetStyle {
     ~TResetStyle() { qApp->setStyleSheet({}); }
   } resetStyle;
-  const auto shown = [this](const char* name) {
-    auto* label = qobject_cast<QLabel*>(panel->control(name));
-    label->ensurePolished();
-    return std::make_pair(label->palette().color(QPalette::WindowText).name().toStdString(), label->font().bold());
+  QWidget* sequence = panel->control("pEditorSequence");
+  QWidget* skip = page->control("cbEditorSkipFirstLeg");
+  ASSERT_TRUE(sequence && skip);
+  // The compact page's layout puts the skip boxes onto the sequence panel.
+  skip->setParent(sequence);
+  const auto colourOf = [](QWidget* widget) {
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole()).name().toStdString();
   };
-  panel->styleSimpleEditorLabels();
-  EXPECT_EQ(shown("lSEFTPWatt"), std::make_pair(std::string("#ffffff"), true));
-  EXPECT_EQ(shown("lSEBPM"), std::make_pair(std::string("#e0e0e0"), false));
-  exercise->bpmErg = true;
-  panel->styleSimpleEditorLabels();
-  EXPECT_EQ(shown("lSEBPM"), std::make_pair(std::string("#ffffff"), true));
-  EXPECT_EQ(shown("lSEFTPWatt"), std::make_pair(std::string("#e0e0e0"), false));
+  const auto bold = [this](const char* name) { return panel->control(name)->font().bold(); };
+  for (const char* style : {"QLabel, QCheckBox { color: #000000; }", "QLabel, QCheckBox { color: #FFFFFF; }"}) {
+    SCOPED_TRACE(style);
+    qApp->setStyleSheet(style);
+    for (bool heartRate : {false, true}) {
+      exercise->bpmErg = heartRate;
+      panel->styleSimpleEditorLabels();
+      for (QWidget* onPanel : {panel->control("pEditorSimple"), sequence})
+        for (QWidget* text : onPanel->findChildren<QWidget*>())
+          if (qobject_cast<QLabel*>(text) || qobject_cast<QCheckBox*>(text))
+            EXPECT_EQ(colourOf(text), "#ffffff") << text->objectName().toStdString();
+      EXPECT_EQ(bold("lSEBPM"), heartRate);
+      EXPECT_EQ(bold("lSEFTPWatt"), !heartRate);
+    }
+  }
 }
 
 TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {

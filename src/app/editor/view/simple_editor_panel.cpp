@@ -257,10 +257,22 @@ void TSimpleEditorPanel::setVisible(const QString& name, bool visible) {
   if (QWidget* w = control(name)) w->setVisible(visible);
 }
 
+namespace {
+
+// The button panels keep their dark ground in every style, so their texts
+// are light in every style too: the light style's black would vanish on
+// it. The rule is the panel's, so it also holds for the controls the page
+// layout moves onto the panel (the loop label, the skip boxes).
+QString darkPanelSheet(const QString& panel) {
+  return QString("QWidget#%1 { background-color: #2B2B2B; } QLabel, QCheckBox { color: #FFFFFF; }").arg(panel);
+}
+
+}  // namespace
+
 void TSimpleEditorPanel::createControls(QWidget* tab) {
   auto* panel = add<QWidget>(tab, "tiEditor", "pEditorSimple", kSimpleLeft, kSimpleTop, kSimpleWidth, kSimpleHeight);
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet("QWidget#pEditorSimple { background-color: #2B2B2B; }");
+  panel->setStyleSheet(darkPanelSheet("pEditorSimple"));
   const QString p = "pEditorSimple";
   const QString grey = QString("QPushButton { background-color: #D0D0D0; color: black; %1 }").arg(kSimpleCellPadding);
   const auto row = [](int nr) { return 5 + nr * kSimpleStep; };
@@ -313,7 +325,7 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   // The sequence panel with the quick-add images and the second mode button.
   auto* sequence = add<QWidget>(tab, "tiEditor", "pEditorSequence", kSequenceLeft, 160, kSequenceWidth, 540);
   sequence->setAttribute(Qt::WA_StyledBackground);
-  sequence->setStyleSheet("QWidget#pEditorSequence { background-color: #2B2B2B; }");
+  sequence->setStyleSheet(darkPanelSheet("pEditorSequence"));
   const QString s = "pEditorSequence";
   auto* heading = add<QLabel>(sequence, s, "lEditorExample", 3, 5, kSequenceWidth - 6, 24);
   heading->setText(translation::get(1570, "Create workout template:"));
@@ -604,8 +616,8 @@ void TSimpleEditorPanel::styleSimpleEditorLabels() {
     QFont font = label->font();
     font.setBold(active);
     label->setFont(font);
-    // The other label keeps the window style's colour: a black of its own
-    // would vanish on the panel's dark ground.
+    // The other label takes the panel's light text colour: a black of its
+    // own, or the light style's, would vanish on the panel's dark ground.
     label->setStyleSheet(active ? "color: #FFFFFF;" : QString());
   };
   style(qobject_cast<QLabel*>(control("lSEBPM")), heartRate);
