@@ -132,6 +132,9 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
     place("rWizardRider" + N, frame, kWizardPage, a);
     boxes[i] = frame;
     auto* check = new QCheckBox(frame);
+    // The card is light in every style: its tick is dark like the name
+    // beside it, not the style's (white in the dark style).
+    check->setStyleSheet("QCheckBox { color: #202020; }");
     place("iWizardRider" + N + "Check", check, "rWizardRider" + N, a);
     clicks.push_back(QObject::connect(check, &QCheckBox::clicked, check, [this, box, N] {
       if (!painting) btActivateRiderClick(box, "iWizardRider" + N + "Check");

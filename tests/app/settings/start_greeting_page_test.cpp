@@ -8,7 +8,9 @@
 #include "ui/logical_geometry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -100,6 +102,34 @@ TEST(StartGreetingPage, TheGreetingStaysReadableOnABrightStartPicture) {
     for (int x = 0; x < shot.width(); ++x)
       if (qGray(shot.pixel(x, y)) < 160) ++dark;
   EXPECT_GT(dark, 50) << "the greeting vanishes on a white picture";
+}
+
+// The rider card is light in every style: its tick is dark on it whether
+// the style draws check boxes' texts white (the dark style) or black.
+TEST(StartGreetingPage, TheTickOnTheRiderCardShowsInEveryStyle) {
+  struct TResetStyle {
+    ~TResetStyle() { qApp->setStyleSheet({}); }
+  } resetStyle;
+  for (const char* style : {"QCheckBox { color: #FFFFFF; }", "QCheckBox { color: #000000; }"}) {
+    SCOPED_TRACE(style);
+    qApp->setStyleSheet(style);
+    TGreetingPageRig rig;
+    rig.slot = {rig.add("Anna"), nullptr};
+    rig.tick(1, true);
+    rig.greeting->displayRiderHello();
+    rig.page.resize(1000, 700);
+    auto* check = rig.page.findChild<QCheckBox*>("iWizardRider1Check");
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isChecked());
+    check->resize(30, 30);
+    // The box as drawn (its indicator is opaque, the rest see-through).
+    const QImage shot = check->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (qAlpha(shot.pixel(x, y)) == 255 && qGray(shot.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 5) << "the tick does not show on the card";
+  }
 }
 
 TEST(StartGreetingPage, TickingABoxTogglesItsRiderAndAnIncompatibleRiderGoesOff) {
