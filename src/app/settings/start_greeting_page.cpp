@@ -26,10 +26,16 @@ QString selectorName(int box, int index) {
 }
 
 // The active rider's box stands out; a box offering another rider is faint.
+// The card is light in every style: the tick of its check box is dark like
+// the name beside it, not the style's (white in the dark style, where it
+// vanished on the white box). The card's sheet holds it, as the page's
+// layout gives the box a sheet of its own for the mark's size.
 QString boxStyle(bool active) {
-  return active ? "QFrame { border: 1px solid rgba(230,0,126,230); border-radius: 6px; "
-                  "background: rgba(255,255,255,230); }"
-                : "QFrame { border: none; border-radius: 6px; background: rgba(255,255,255,178); }";
+  const QString tick = " QCheckBox { color: #202020; }";
+  return (active ? "QFrame { border: 1px solid rgba(230,0,126,230); border-radius: 6px; "
+                   "background: rgba(255,255,255,230); }"
+                 : "QFrame { border: none; border-radius: 6px; background: rgba(255,255,255,178); }") +
+         tick;
 }
 
 // A halo of the opposite shade to the words it lies behind. The look
@@ -132,9 +138,6 @@ void TStartGreetingPage::buildWidgets(QWidget* wizardPage, TGeometryAdapter& a) 
     place("rWizardRider" + N, frame, kWizardPage, a);
     boxes[i] = frame;
     auto* check = new QCheckBox(frame);
-    // The card is light in every style: its tick is dark like the name
-    // beside it, not the style's (white in the dark style).
-    check->setStyleSheet("QCheckBox { color: #202020; }");
     place("iWizardRider" + N + "Check", check, "rWizardRider" + N, a);
     clicks.push_back(QObject::connect(check, &QCheckBox::clicked, check, [this, box, N] {
       if (!painting) btActivateRiderClick(box, "iWizardRider" + N + "Check");

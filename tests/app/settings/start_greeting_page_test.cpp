@@ -121,6 +121,8 @@ TEST(StartGreetingPage, TheTickOnTheRiderCardShowsInEveryStyle) {
     auto* check = rig.page.findChild<QCheckBox*>("iWizardRider1Check");
     ASSERT_NE(check, nullptr);
     ASSERT_TRUE(check->isChecked());
+    // The page's layout sizes the mark with a sheet of the box's own.
+    check->setStyleSheet("QCheckBox::indicator { width: 18px; height: 18px; }");
     check->resize(30, 30);
     // The box as drawn (its indicator is opaque, the rest see-through).
     const QImage shot = check->grab().toImage();
