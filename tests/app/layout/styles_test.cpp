@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -255,6 +256,30 @@ TEST(ShippedStyles, ACheckedRadioButtonStandsOutInBothLooks) {
     const double b = relativeLuminance(shots[1].pixel(middle));
     EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
         << std::hex << shots[0].pixel(middle) << " on " << shots[1].pixel(middle);
+  }
+  qApp->setStyleSheet({});
+}
+
+// A set check box shows its tick on its box in both looks: the box as
+// drawn holds a colour that stands out from the box's own.
+TEST(ShippedStyles, ACheckBoxsTickStandsOutOnItsBoxInBothLooks) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QCheckBox box("Sync");
+    box.setChecked(true);
+    box.resize(160, 30);
+    box.show();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect mark = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    ASSERT_GT(mark.width(), 4);
+    // Inside the box's frame.
+    const QImage shot = box.grab(mark.adjusted(2, 2, -2, -2)).toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(listContrast(shot), 3.0);
   }
   qApp->setStyleSheet({});
 }
