@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -16,6 +17,10 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -326,6 +331,43 @@ TEST_F(SimplePanelTest, TextsOnTheDarkPanelsStayLightInEveryStyle) {
       EXPECT_EQ(bold("lSEBPM"), heartRate);
       EXPECT_EQ(bold("lSEFTPWatt"), !heartRate);
     }
+  }
+}
+
+// A set skip box on the dark sequence panel shows its tick in every style:
+// the box as drawn holds a colour that stands out from the box's own.
+TEST_F(SimplePanelTest, ASetSkipBoxShowsItsTickOnTheDarkPanelInEveryStyle) {
+  struct TResetStyle {
+    ~TResetStyle() { qApp->setStyleSheet({}); }
+  } resetStyle;
+  QWidget* sequence = panel->control("pEditorSequence");
+  auto* skip = qobject_cast<QCheckBox*>(page->control("cbEditorSkipFirstLeg"));
+  ASSERT_TRUE(sequence && skip);
+  skip->setParent(sequence);
+  skip->setEnabled(true);
+  skip->setChecked(true);
+  skip->resize(150, 30);
+  for (const char* style : {"QLabel, QCheckBox { color: #000000; }", "QLabel, QCheckBox { color: #FFFFFF; }"}) {
+    SCOPED_TRACE(style);
+    qApp->setStyleSheet(style);
+    QStyleOptionButton option;
+    option.initFrom(skip);
+    const QRect mark = skip->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, skip);
+    ASSERT_GT(mark.width(), 4);
+    // Inside the box's frame: the most frequent colour is the box's, the
+    // farthest from it the tick's.
+    const QImage shot = skip->grab(mark.adjusted(2, 2, -2, -2)).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+    ASSERT_FALSE(counts.empty());
+    const QRgb box = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                       return a.second < b.second;
+                     })->first;
+    int tick = 0;
+    for (const auto& [colour, count] : counts)
+      if (std::abs(qGray(colour) - qGray(box)) > 80) tick += count;
+    EXPECT_GT(tick, 3) << "the tick does not show on box " << QColor(box).name().toStdString();
   }
 }
 

@@ -261,10 +261,18 @@ namespace {
 
 // The button panels keep their dark ground in every style, so their texts
 // are light in every style too: the light style's black would vanish on
-// it. The rule is the panel's, so it also holds for the controls the page
-// layout moves onto the panel (the loop label, the skip boxes).
+// it. So are the check boxes' marks: a dark box, a set one the program's
+// pink tick picture (the platform's white box would take the light text
+// colour for its tick). The rules are the panel's, so they also hold for
+// the controls the page layout moves onto the panel (the loop label, the
+// skip boxes).
 QString darkPanelSheet(const QString& panel) {
-  return QString("QWidget#%1 { background-color: #2B2B2B; } QLabel, QCheckBox { color: #FFFFFF; }").arg(panel);
+  return QString("QWidget#%1 { background-color: #2B2B2B; } QLabel, QCheckBox { color: #FFFFFF; } "
+                 "QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid #C0C0C0; "
+                 "border-radius: 3px; background: #343638; } "
+                 "QCheckBox::indicator:checked { border-color: #E6007E; background: #E6007E; "
+                 "image: url(:/pictures/Checked.svg); }")
+      .arg(panel);
 }
 
 }  // namespace
