@@ -10,6 +10,7 @@
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
+#include "contrast_checks.h"
 #include "group_chat_session.h"
 #include "ride_window_rig.h"
 #include "route_setup.h"
@@ -421,6 +422,15 @@ void setZoomAndStyle(const TWindowView& view, const TCell& cell) {
   }
 }
 
+// Every text of the open page readable where it stands: each label,
+// check box or button whose text is drawn too close to the colour behind
+// it is a failure naming the page, the cell and the control.
+void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell& cell) {
+  for (const TTextOnGround& seen : faintTexts(view.window))
+    ADD_FAILURE() << "faint text on " << page.name.toStdString() << " in " << cell.name().toStdString() << ": "
+                  << faintTextLine(seen);
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -429,6 +439,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   expectWholeTexts(*mainLayout);
+  expectReadableTexts(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})
