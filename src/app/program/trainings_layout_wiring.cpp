@@ -65,11 +65,18 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
     this->page.tiTrainingsClick();
     myResizeTrainings();
   });
+  // A training's view unfolds what the page may have no room for (a stored
+  // ride's result after the ride's start folded both): laid out again
+  // while it shows, else when the tab opens.
+  page.setFoldsArranged([this] {
+    if (main.store().visible("TabControl") && this->pages.getActivePanel() == "tiTrainings") myResizeTrainings();
+  });
 }
 
 TTrainingsLayoutWiring::~TTrainingsLayoutWiring() {
   main.chain().setPageRoutine(TLayoutPage::trainings, {});
   pages.setTabHandler("trainings", {});
+  page.setFoldsArranged({});
 }
 
 void TTrainingsLayoutWiring::mirrorPage() {
