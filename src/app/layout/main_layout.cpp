@@ -483,6 +483,8 @@ TMainLayout::~TMainLayout() {
 
 void TMainLayout::initScale(int currentDisplay, int displayScale) {
   windowScale.setCurrentDisplay(currentDisplay);
+  // The next monitor counts from the one the start puts the window on.
+  views.currentDisplay = currentDisplay;
   windowScale.initScale();
   windowScale.loadTrackBarValue(displayScale);
   zoom->showValue(windowScale.trackBarValue());
