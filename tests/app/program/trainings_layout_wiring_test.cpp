@@ -69,4 +69,45 @@ TEST(TrainingsLayoutWiring, AViewThatUnfoldsOnANarrowPageIsFoldedForRoomAgain) {
   }
 }
 
+// Back from full screen on the training page: the ride panel, left on the
+// window beside the menu by full screen, comes onto the page at its top,
+// where the page's header follows it (beside the menu the tab control
+// covered it).
+TEST(TrainingsLayoutWiring, TheRidePanelLeftOnTheWindowComesOntoThePage) {
+  TShellContext context;
+  context.shell.finishedFormActivated = true;
+  TSpindoraF window{context.questions, context.start};
+  window.resize(1600, 900);
+  window.show();
+  QApplication::processEvents();
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [&nowMs] { return nowMs; }};
+  TTrainingsTab tabs;
+  tabs.index = trainingsTabIndex("tiTrainings");
+  TPageController pages{layout.store(), tabs, false};
+  TTrainingPage page(window.page("tiTrainings"));
+  page.setLinks({});
+  TTrainingsLayoutWiring wiring(layout, pages, page);
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", true);
+  store.setWidth("TabControl", 1500);
+  store.setVisible("pExercise", true);
+  store.setHeight("pExercise", 180);
+  layout.moveExercisePanelToLayout(pages.pExerciseParent);
+  ASSERT_EQ(pages.getActivePanel(), "tiTrainings");
+
+  wiring.myResizeTrainings();
+  EXPECT_EQ(store.parent("pExercise").toStdString(), "tiTrainings");
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "TRAININGS");
+  EXPECT_EQ(store.x("pExercise"), 0);
+  EXPECT_EQ(store.y("pExercise"), 0);
+  EXPECT_EQ(store.y("pTrainingsInfo"), 180);
+
+  // In full screen it stays on the window.
+  layout.moveExercisePanelToLayout(pages.pExerciseParent);
+  layout.flags().inFullscreenMode = true;
+  wiring.myResizeTrainings();
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "LAYOUT");
+}
+
 }  // namespace
