@@ -19,12 +19,15 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
   p.exerciseParent = [&pages] { return pages.pExerciseParent; };
   // The ride panel comes onto the page at its top: from another ride tab's
   // page (this page's layout was pending, so the tab's click left the move
-  // to it) and from the window beside the side menu, where full screen left
-  // it (the tab control would cover it there). The re-layout's end frames
-  // it for the page's width, narrower than the window's right of the menu.
-  p.takeExercisePanel = [&store, &pages] {
-    static const QStringList otherParents = {"PLAYER", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR", "LAYOUT"};
-    if (otherParents.contains(pages.pExerciseParent)) {
+  // to it) and, while the pages show beside the ride (not in the split
+  // view, which keeps it on the window alone), from the window beside the
+  // side menu, where full screen left it (the tab control would cover it
+  // there). The re-layout's end frames it for the page's width, narrower
+  // than the window's right of the menu.
+  p.takeExercisePanel = [&store, &pages, &layout] {
+    static const QStringList otherTabs = {"PLAYER", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR"};
+    const bool fromWindow = pages.pExerciseParent == "LAYOUT" && layout.screenViews().viewFlags().maximized;
+    if (otherTabs.contains(pages.pExerciseParent) || fromWindow) {
       store.setParent("pExercise", "tiTrainings");
       store.setX("pExercise", 0);
       pages.pExerciseParent = "TRAININGS";

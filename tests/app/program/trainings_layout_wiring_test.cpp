@@ -103,11 +103,15 @@ TEST(TrainingsLayoutWiring, TheRidePanelLeftOnTheWindowComesOntoThePage) {
   EXPECT_EQ(store.y("pExercise"), 0);
   EXPECT_EQ(store.y("pTrainingsInfo"), 180);
 
-  // In full screen it stays on the window.
+  // In full screen, and in the split view, it stays on the window.
   layout.moveExercisePanelToLayout(pages.pExerciseParent);
   layout.flags().inFullscreenMode = true;
   wiring.myResizeTrainings();
   EXPECT_EQ(pages.pExerciseParent.toStdString(), "LAYOUT");
+  layout.flags().inFullscreenMode = false;
+  layout.flags().maximized = false;
+  wiring.myResizeTrainings();
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "LAYOUT") << "the split view";
 }
 
 }  // namespace
