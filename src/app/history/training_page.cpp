@@ -288,7 +288,9 @@ void TTrainingPage::buildFolds() {
 }
 
 void TTrainingPage::arrangeFolds(int trigger, int previousTrigger, bool riderRuns) {
-  if (folds_.arrange(trigger, previousTrigger, riderRuns)) foldsChanged();
+  if (!folds_.arrange(trigger, previousTrigger, riderRuns)) return;
+  foldsChanged();
+  if (foldsArranged) foldsArranged();
 }
 
 void TTrainingPage::iTrainingLapFoldClick(bool user) {

@@ -79,6 +79,9 @@ public:
   void setTrainingLap(std::function<void()> lap) { trainingLap = std::move(lap); }
   // The share button's picture and upload (btTrainingsShareClick).
   void setShare(std::function<void()> share) { shareTraining = std::move(share); }
+  // A view of a training changed the folds (arrangeFolds): the window's
+  // routine of the page, which folds for room where the page is narrow.
+  void setFoldsArranged(std::function<void()> arranged) { foldsArranged = std::move(arranged); }
   // Paints the selection's buttons and the edits' state.
   void syncSelection();
   // The header's edits as typed.
@@ -201,6 +204,7 @@ private:
   std::function<void()> openTraining;
   std::function<void()> trainingLap;
   std::function<void()> shareTraining;
+  std::function<void()> foldsArranged;
   // The last pictures' places, legends and channels; their pixels belong to the labels.
   TTrainingPictures pictures;
   bool showsEmptyState = false;

@@ -483,6 +483,8 @@ TMainLayout::~TMainLayout() {
 
 void TMainLayout::initScale(int currentDisplay, int displayScale) {
   windowScale.setCurrentDisplay(currentDisplay);
+  // The next monitor counts from the one the start puts the window on.
+  views.currentDisplay = currentDisplay;
   windowScale.initScale();
   windowScale.loadTrackBarValue(displayScale);
   zoom->showValue(windowScale.trackBarValue());
@@ -658,6 +660,7 @@ void TMainLayout::wireRideScreen(TResizeHooks& hooks) {
   hooks.redrawExercise = [this] {
     if (rideWidgets && rideLinks.redrawExercise) rideLinks.redrawExercise();
   };
+  hooks.refitRidePanel = [this] { refitRideScreen(); };
 }
 
 void TMainLayout::rideFrame(int step) {
@@ -684,7 +687,24 @@ void TMainLayout::relayoutRideScreen() {
     commit();
     return;
   }
-  for (int step = 1; step <= 8; ++step) rideFrame(step);
+  rideFrame(1);
+  frameRideScreenFromStep2();
+  tabFrame.setTabControlHeight(true);
+  commit();
+}
+
+void TMainLayout::refitRideScreen() {
+  if (!rideWidgets) return;
+  const float before = geometry.width("pExercise");
+  rideFrame(1);
+  const float after = geometry.width("pExercise");
+  if (after == before) return;
+  mlog::info("Refit pExercise " + QString::number(double(before)) + " -> " + QString::number(double(after)));
+  frameRideScreenFromStep2();
+}
+
+void TMainLayout::frameRideScreenFromStep2() {
+  for (int step = 2; step <= 8; ++step) rideFrame(step);
   ride.bringRiderControlsToFront(1);
   ride.bringRiderControlsToFront(2);
   rideFrame(9);
@@ -697,8 +717,6 @@ void TMainLayout::relayoutRideScreen() {
   ride.rearrangeQuickPanel();
   rideFrame(15);
   ride.rearrangeQuickButtons();
-  tabFrame.setTabControlHeight(true);
-  commit();
 }
 
 void TMainLayout::moveExercisePanelToLayout(QString& pExerciseParent) {

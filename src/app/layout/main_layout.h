@@ -154,6 +154,12 @@ private:
   // The ride screen's parts of the re-layout, in the chain's order.
   void rideFrame(int step);
   void rideFonts();
+  // The ride screen's frame from step 2 on, for the panel's present width.
+  void frameRideScreenFromStep2();
+  // A page that took the ride panel after F1 measured it (from the window,
+  // where full screen or the split view left it) holds it at the page's
+  // width: F1 again, and when the width changed the rest of the frame.
+  void refitRideScreen();
   TSpindoraF& window;
   // Whether the start is through (its first activation done).
   const TShellFlags& shellFlags;

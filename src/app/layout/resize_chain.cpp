@@ -112,6 +112,12 @@ void TResizeChain::endRelayout() {
     editorLayoutHeld = false;
     if (editorRoutine.layout) editorRoutine.layout();
   }
+  // The pages (the editor's too) have taken the ride panel where they
+  // show it: at a page's width the panel is framed again.
+  if (relayouts == 1 && rideFramed) {
+    rideFramed = false;
+    call(hooks.refitRidePanel);
+  }
   if (--relayouts == 0) call(hooks.commit);
 }
 
@@ -139,6 +145,7 @@ void TResizeChain::MyResize(QObject* sender) {
   }
   ++myResizes;
   ++relayouts;
+  rideFramed = true;
   mlog::info("MyResize (Client/x): " + clientText());
   // Step 5 (the side menu's full-screen item) arrives with the side menu.
   call(hooks.frameStep, 1);

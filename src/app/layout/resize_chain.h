@@ -68,6 +68,10 @@ struct TResizeHooks {
   std::function<void(QObject* sender)> openEditor;
   std::function<void(QObject* sender)> reclickActivePanel;
   std::function<void()> bringQuestionToFront;  // background and question both shown
+  // At the end of a re-layout that framed the ride screen: the pages may
+  // have taken the ride panel since F1 measured it, and it is framed again
+  // when its width changes with that.
+  std::function<void()> refitRidePanel;
   // Carries the logical geometry onto the widgets.
   std::function<void()> commit;
 };
@@ -144,6 +148,8 @@ private:
   TPageRoutine editorRoutine;
   // The editor page waits for the end of the running re-layout.
   bool editorLayoutHeld = false;
+  // The running re-layout framed the ride screen (a general re-layout ran).
+  bool rideFramed = false;
   std::array<bool, kLayoutPageCount> needResize_{};
   qint64 lastFormResize = 0;
   bool processFormResize_ = false;

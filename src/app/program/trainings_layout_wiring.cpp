@@ -17,16 +17,17 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
   p.tabControlWidth = [&store] { return store.width("TabControl"); };
   p.fullscreen = [&layout] { return layout.screenViews().viewFlags().inFullscreenMode; };
   p.exerciseParent = [&pages] { return pages.pExerciseParent; };
-  // The ride panel stays where the page controller put it: beside the side
-  // menu it spans the window's width, which is wider than the tab's page
-  // inside the tab frame, so moving it onto the page cut its right edge off.
-  // Already on the page, it goes to the page's top. Left on another ride
-  // tab's page (this page's layout was pending, so the tab's click left the
-  // move to it), it would not show here: it comes onto this page, as the
-  // click brings it.
-  p.takeExercisePanel = [&store, &pages] {
+  // The ride panel comes onto the page at its top: from another ride tab's
+  // page (this page's layout was pending, so the tab's click left the move
+  // to it) and, while the pages show beside the ride (not in the split
+  // view, which keeps it on the window alone), from the window beside the
+  // side menu, where full screen left it (the tab control would cover it
+  // there). The re-layout's end frames it for the page's width, narrower
+  // than the window's right of the menu.
+  p.takeExercisePanel = [&store, &pages, &layout] {
     static const QStringList otherTabs = {"PLAYER", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR"};
-    if (otherTabs.contains(pages.pExerciseParent)) {
+    const bool fromWindow = pages.pExerciseParent == "LAYOUT" && layout.screenViews().viewFlags().maximized;
+    if (otherTabs.contains(pages.pExerciseParent) || fromWindow) {
       store.setParent("pExercise", "tiTrainings");
       store.setX("pExercise", 0);
       pages.pExerciseParent = "TRAININGS";
@@ -65,11 +66,18 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
     this->page.tiTrainingsClick();
     myResizeTrainings();
   });
+  // A training's view unfolds what the page may have no room for (a stored
+  // ride's result after the ride's start folded both): laid out again
+  // while it shows, else when the tab opens.
+  page.setFoldsArranged([this] {
+    if (main.store().visible("TabControl") && this->pages.getActivePanel() == "tiTrainings") myResizeTrainings();
+  });
 }
 
 TTrainingsLayoutWiring::~TTrainingsLayoutWiring() {
   main.chain().setPageRoutine(TLayoutPage::trainings, {});
   pages.setTabHandler("trainings", {});
+  page.setFoldsArranged({});
 }
 
 void TTrainingsLayoutWiring::mirrorPage() {

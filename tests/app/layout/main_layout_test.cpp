@@ -65,6 +65,19 @@ protected:
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
 };
 
+// A start on the monitor the rider left the window on ("ScreenDisplay" 1):
+// the next-monitor entry counts from that monitor, so its first click
+// moves the window to the other one (it did not move from 0 to 1 before).
+TEST_F(TMainLayoutTest, TheNextMonitorCountsFromTheMonitorTheStartChose) {
+  TScreenViews& views = layout.screenViews();
+  std::vector<int> movedTo;
+  views.ports.moveToDisplay = [&movedTo](int display) { movedTo.push_back(display); };
+  layout.initScale(1, 100);
+  views.btSwitchClick(2);
+  EXPECT_EQ(movedTo, std::vector<int>{0});
+  EXPECT_EQ(views.currentDisplay, 0);
+}
+
 TEST_F(TMainLayoutTest, TabControlRightOfTheMenuFillsTheWindow) {
   zoomTo(100);
   QWidget* tabs = window.tabControl();

@@ -210,6 +210,48 @@ TEST(TRideScreenViewSwitchGl, TheCompressedViewPutsTheRidePanelOnItsPage) {
     EXPECT_EQ(onPage(name), w.display->panel()) << name;
 }
 
+// Full screen and back on the player page: the page takes the ride panel
+// back in the re-layout that leaves full screen, and the panel has the
+// page's width and arrangement again, as before full screen (the window's
+// width right of the folded menu would reach past the page's right edge).
+TEST(TRideScreenViewSwitchGl, BackFromFullScreenThePagesRidePanelHasThePagesWidth) {
+  TRideScreenWindow w;
+  w.riders.view(1).ftp = 250;
+  w.facts.riders[0] = {true, true, 250, 0};
+  w.open(QSize(1024, 600), 150);
+  QWidget* page = w.window.page("tiPlayer");
+  ASSERT_NE(page, nullptr);
+  TTabControl* tabs = w.window.tabControl();
+  w.layout.store().setVisible("pWorkouts", false);
+  tabs->setTabVisible(tabs->indexOf(page), true);
+  tabs->setCurrentWidget(page);
+  w.layout.store().setVisible("TabControl", true);
+  // The player page's routine as the program's: the page takes the panel
+  // at its top unless the window is in full screen.
+  TScreenViews& views = w.layout.screenViews();
+  w.layout.chain().setPageRoutine(TLayoutPage::player, {[page] { return page->isVisible(); }, [&w, &views] {
+    if (views.viewFlags().inFullscreenMode) return;
+    w.layout.store().setParent("pExercise", "tiPlayer");
+    w.layout.store().setX("pExercise", 0);
+    w.layout.store().setY("pExercise", 0);
+    w.pExerciseParent = "PLAYER";
+  }});
+  w.relayout();
+  w.relayout();
+  ASSERT_TRUE(page->isVisible());
+  ASSERT_EQ(w.layout.adapter().widget("pExercise")->parentWidget(), page);
+  const TLogicalRect panel = w.layout.store().rect("pExercise");
+  const TLogicalRect progress = w.layout.store().rect("rProgress");
+  EXPECT_LE(panel.x + panel.width, w.layout.frame().getPageWidth() + 0.01f);
+
+  views.displayFullScreen(true);
+  ASSERT_EQ(w.layout.adapter().widget("pExercise")->parentWidget(), w.window.rootLayout());
+  views.displayFullScreen(false);
+  ASSERT_EQ(w.layout.adapter().widget("pExercise")->parentWidget(), page);
+  EXPECT_EQ(w.layout.store().rect("pExercise"), panel) << "the ride panel back on the page";
+  EXPECT_EQ(w.layout.store().rect("rProgress"), progress) << "the progress area back on the page";
+}
+
 // A race shows the workout's start image as its logo on the ride panel:
 // made on the first race with a picture, in the reconnect row's room over
 // the strip up to the session clock, kept through re-layouts and zooms, and

@@ -165,8 +165,11 @@ bool tabShows(const TWindowView& view, const char* page) {
 }
 
 // A page beside the ride screen: its tab, shown with the ride screen's
-// (the side menu's entry to it shows while the rider is elsewhere).
+// (the side menu's entry to it shows while the rider is elsewhere). Right
+// after a workout was chosen its ride panel shows on the workouts page and
+// the menu offers no entry back yet: a page entry of the menu offers it.
 bool openRideTab(const TWindowView& view, const char* page, const QString& entry = "to training") {
+  if (!tabShows(view, page) && !menuShows(view, entry) && !openMenu(view, "Workouts")) return false;
   if (!tabShows(view, page) && !openMenu(view, entry)) return false;
   return openTab(view, page);
 }
@@ -319,7 +322,7 @@ std::vector<TPage> pages() {
       {"debug", [](const TWindowView& v) { return openMenu(v, "Debug"); }, "pDebug"},
       {"help", [](const TWindowView& v) { return openMenu(v, "Help"); }, "pHelp"},
       {"ride_screen",
-       [](const TWindowView& v) { return tabShows(v, "tiTrainings") ? openTab(v, "tiTrainings") : openMenu(v, "to training"); },
+       [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); },
        "pExercise", 0, {},
        true},
       // The ride screen's other three views: the ride panel on the

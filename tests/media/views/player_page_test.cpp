@@ -149,4 +149,31 @@ TEST(PlayerPagePlayFiles, ColumnsFitTheirTextsAfterTheZoomGrowsTheFont) {
   EXPECT_EQ(grid->columnWidth(TPlayFileRow::filename), 0);
 }
 
+// The window's zoom reaches the list's font first and its header's after
+// it (parents first): the columns fitted when the list's font changed are
+// fitted again to the header's new font, so a smaller zoom leaves no
+// columns as wide as the larger font's header needed.
+TEST(PlayerPagePlayFiles, ColumnsFollowTheHeadersFontThatFollowsTheListsLater) {
+  QWidget window;
+  TGeometryStore store;
+  TGeometryAdapter adapter(store);
+  TPlayerPage page(&window, store, adapter, {});
+  page.showPlayFiles({}, false);
+  auto* grid = window.findChild<TGridView*>("sgPlayFiles");
+  ASSERT_NE(grid, nullptr);
+  const QFont normal = grid->font();
+  QFont larger = normal;
+  larger.setPixelSize(2 * QFontMetrics(normal).height());
+  grid->setFont(larger);
+  grid->horizontalHeader()->setFont(larger);
+  // The zoom back: the list's font, then its header's.
+  grid->setFont(normal);
+  grid->horizontalHeader()->setFont(normal);
+  const QAbstractItemModel& model = *grid->model();
+  for (int c = TPlayFileRow::name; c < TPlayFileRow::filename; ++c) {
+    const QString header = model.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << header.toStdString();
+  }
+}
+
 }  // namespace

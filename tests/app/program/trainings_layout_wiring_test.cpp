@@ -1,0 +1,117 @@
+// The training page's routine in the window: the folds the page's views
+// set are folded for room again where the page is too narrow for them.
+#include "app/history/training_page.h"
+#include "app/layout/main_layout.h"
+#include "app/program/trainings_layout_wiring.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_context.h"
+#include "app/shell/spindora_f.h"
+#include "app/shell/tab_pages.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TTrainingsTab : public ITabView {
+public:
+  void setTabVisible(int, bool) override {}
+  bool isTabVisible(int) const override { return true; }
+  int currentIndex() const override { return index; }
+  void setCurrentIndex(int i) override { index = i; }
+  int index = 0;
+};
+
+int trainingsTabIndex(const char* name) {
+  for (size_t i = 0; i < kTabPages.size(); ++i)
+    if (kTabPages[i].name == name) return int(i);
+  return -1;
+}
+
+// A stored ride's result view unfolds the laps and the Watt/BPM pictures a
+// ride's start folded; on a page too narrow for them (1024x600 at zoom 150)
+// the routine folds them again, as when the page is opened or resized.
+TEST(TrainingsLayoutWiring, AViewThatUnfoldsOnANarrowPageIsFoldedForRoomAgain) {
+  TShellContext context;
+  context.shell.finishedFormActivated = true;
+  TSpindoraF window{context.questions, context.start};
+  window.resize(1024, 600);
+  window.show();
+  QApplication::processEvents();
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [&nowMs] { return nowMs; }};
+  TTrainingsTab tabs;
+  tabs.index = trainingsTabIndex("tiTrainings");
+  TPageController pages{layout.store(), tabs, false};
+  TTrainingPage page(window.page("tiTrainings"));
+  page.setLinks({});
+  TTrainingsLayoutWiring wiring(layout, pages, page);
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", true);
+  store.setWidth("TabControl", 640);
+  ASSERT_EQ(pages.getActivePanel(), "tiTrainings");
+
+  struct TStep {
+    const char* what;
+    int trigger, previous;
+    bool riderRuns;
+  };
+  // As the program shows a training: the tab opens (its routine runs),
+  // then the view arranges the folds. A ride starts (the configuration's
+  // folds: both), then the rider's stored training is shown.
+  for (const TStep& step : {TStep{"a ride starts", 4, -1, true}, TStep{"the stored ride's result", 7, 4, false}}) {
+    SCOPED_TRACE(step.what);
+    wiring.myResizeTrainings();
+    page.arrangeFolds(step.trigger, step.previous, step.riderRuns);
+    EXPECT_TRUE(page.folds().hideBPMWattRect) << "the Watt/BPM pictures show on a page 640 wide";
+    EXPECT_TRUE(page.folds().lapsFolded) << "the laps show on a page 640 wide";
+  }
+}
+
+// Back from full screen on the training page: the ride panel, left on the
+// window beside the menu by full screen, comes onto the page at its top,
+// where the page's header follows it (beside the menu the tab control
+// covered it).
+TEST(TrainingsLayoutWiring, TheRidePanelLeftOnTheWindowComesOntoThePage) {
+  TShellContext context;
+  context.shell.finishedFormActivated = true;
+  TSpindoraF window{context.questions, context.start};
+  window.resize(1600, 900);
+  window.show();
+  QApplication::processEvents();
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [&nowMs] { return nowMs; }};
+  TTrainingsTab tabs;
+  tabs.index = trainingsTabIndex("tiTrainings");
+  TPageController pages{layout.store(), tabs, false};
+  TTrainingPage page(window.page("tiTrainings"));
+  page.setLinks({});
+  TTrainingsLayoutWiring wiring(layout, pages, page);
+  TGeometryStore& store = layout.store();
+  store.setVisible("TabControl", true);
+  store.setWidth("TabControl", 1500);
+  store.setVisible("pExercise", true);
+  store.setHeight("pExercise", 180);
+  layout.moveExercisePanelToLayout(pages.pExerciseParent);
+  ASSERT_EQ(pages.getActivePanel(), "tiTrainings");
+
+  wiring.myResizeTrainings();
+  EXPECT_EQ(store.parent("pExercise").toStdString(), "tiTrainings");
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "TRAININGS");
+  EXPECT_EQ(store.x("pExercise"), 0);
+  EXPECT_EQ(store.y("pExercise"), 0);
+  EXPECT_EQ(store.y("pTrainingsInfo"), 180);
+
+  // In full screen, and in the split view, it stays on the window.
+  layout.moveExercisePanelToLayout(pages.pExerciseParent);
+  layout.flags().inFullscreenMode = true;
+  wiring.myResizeTrainings();
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "LAYOUT");
+  layout.flags().inFullscreenMode = false;
+  layout.flags().maximized = false;
+  wiring.myResizeTrainings();
+  EXPECT_EQ(pages.pExerciseParent.toStdString(), "LAYOUT") << "the split view";
+}
+
+}  // namespace
