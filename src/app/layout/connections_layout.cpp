@@ -60,6 +60,9 @@ constexpr int kProfileRows = 8;
 constexpr float kSingleValuesWidth = 160;
 // Between a slot's check box and its combo.
 constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
+// A single panel too narrow for its three blocks side by side: the devices
+// block stands this far under the profile and values blocks.
+constexpr float kStackGap = 10;
 
 }  // namespace
 
@@ -240,7 +243,7 @@ void TConnectionsLayout::placeArea(const QString& sender) {
   s.setRect(kScroll, view);
   s.setVisible(kScroll, true);
   s.setParent(kArea, kScrollPanel);
-  const QSizeF least = leastArea(sender);
+  const QSizeF least = leastArea(sender, view.width);
   const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
   bool down = float(least.height()) > view.height;
   const bool across = float(least.width()) > view.width - (down ? bar : 0);
@@ -274,18 +277,12 @@ float TConnectionsLayout::rowsFoot() const {
   return panelFoot + rows + 2;
 }
 
-QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
+QSizeF TConnectionsLayout::leastArea(const QString& sender, float viewWidth) const {
   const TGeometryStore& s = store;
   const int alone = panelsFor(sender);
   const bool both = alone == 0;
   // Under the rows the progress bar; with the log shown, the bar at its
   // own place and the log at its least height below it.
-  const float panelFoot = s.y(panelOf(1)) + (both ? 271.0f + 72 : profileHeight(alone));
-  const float rows = rowsFoot() - (s.y(panelOf(1)) + s.height(panelOf(1)));
-  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
-  const float height = s.visible(kLog)
-                           ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
-                           : panelFoot + rows + CD::barHeight + 3;
   // The width at which the rules give each shown devices block the room
   // of its slots' row: one panel's devices block is half of what the
   // values block leaves; of two panels, the devices block is what the
@@ -305,15 +302,23 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
       const float panel = need <= 300 ? 2 * need : need + 300;
       width = std::max(width, 2 * (panel + 5) + 4);
     } else {
-      // The devices block takes what its slots lack from the spare before
-      // the spare is shared (see placeBlocks): it holds them from half of
-      // what the values block leaves on, or, beyond a profile block of 300,
-      // from where that half and the spare beside it (less the pixels kept
-      // between the blocks) reach them.
-      const float half = need <= 300 ? need : (need + 300 + 7 * screenPixel()) / 2;
-      width = std::max(width, 2 * half + singleValuesWidth(r) + 40);
+      // Narrower than its blocks side by side need, the panel stands the
+      // devices block under the other two (see placeBlocks): it is then as
+      // wide as the slots' row, or as the profile block at its design width
+      // beside the values block.
+      width = std::max(width, stackedWidth(r) + 40);
     }
   }
+  // A single panel as wide as the area (the view's width, less a vertical
+  // bar where one may show) stands its devices block under the others.
+  const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
+  const float panel = std::max(width, viewWidth - bar) - 40;
+  const float panelFoot = s.y(panelOf(1)) + (both ? 271.0f + 72 : singlePanelHeight(alone, panel));
+  const float rows = rowsFoot() - (s.y(panelOf(1)) + s.height(panelOf(1)));
+  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
+  const float height = s.visible(kLog)
+                           ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
+                           : panelFoot + rows + CD::barHeight + 3;
   return {width, height};
 }
 
@@ -374,6 +379,34 @@ float TConnectionsLayout::slotRowWidth(int r, bool both) const {
   return CD::slotCheckX + caption + kSlotCheckGap + CD::slotComboMinWidth + buttons + (both ? 13 : 20);
 }
 
+float TConnectionsLayout::sideBySideWidth(int r) const {
+  // The devices block takes what its slots lack from the spare before the
+  // spare is shared (see placeBlocks): it holds them from half of what the
+  // values block leaves on, or, beyond a profile block of 300, from where
+  // that half and the spare beside it (less the pixels kept between the
+  // blocks) reach them.
+  const float need = slotRowWidth(r, false);
+  if (need <= 0) return 0;
+  const float half = need <= 300 ? need : (need + 300 + 7 * screenPixel()) / 2;
+  return 2 * half + singleValuesWidth(r);
+}
+
+float TConnectionsLayout::stackedWidth(int r) const {
+  // The profile block at its design width (the name edit at its X of 130
+  // and 135 wide) beside the values block, or the slots' row under them.
+  return std::max(slotRowWidth(r, false), CD::nameX + 135 + 5 + kStackGap + singleValuesWidth(r));
+}
+
+bool TConnectionsLayout::stacked(int r, float panel) const {
+  const float sideBySide = sideBySideWidth(r);
+  return sideBySide > 0 && panel + 1e-3f < sideBySide;
+}
+
+float TConnectionsLayout::singlePanelHeight(int r, float panel) const {
+  const float h = profileHeight(r);
+  return stacked(r, panel) ? 2 * h + kStackGap : h;
+}
+
 bool TConnectionsLayout::placePanels(const QString& sender) {
   TGeometryStore& s = store;
   const float W = s.width(kArea);
@@ -382,8 +415,8 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
     s.setX(panelOf(hidden), 20);
     s.setWidth(panelOf(shown), W - 40);
     s.setWidth(panelOf(hidden), W - 40);
-    const float h = profileHeight(shown);
-    s.setHeight(generalOf(shown), h);
+    s.setHeight(generalOf(shown), profileHeight(shown));
+    const float h = singlePanelHeight(shown, W - 40);
     s.setHeight(panelOf(1), h);
     s.setHeight(panelOf(2), h);
     s.setVisible(panelOf(shown), true);
@@ -468,6 +501,19 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
     return;
   }
   const float valuesWidth = singleValuesWidth(r);
+  if (stacked(r, panel)) {
+    // Side by side the devices block would be too narrow for its slots'
+    // row (their combos cut, or the tab scrolling sideways): it takes the
+    // panel's width under the profile and values blocks, which keep their
+    // rows beside each other.
+    const float profile = std::clamp(panel - valuesWidth - kStackGap, 0.0f, 300.0f);
+    const float gap = std::min(kStackGap, std::max(0.0f, panel - profile - valuesWidth));
+    out = {profile, valuesWidth, panel, gap, 0};
+    s.setWidth(general, profile);
+    s.setRect(values, {px + profile + gap, py, valuesWidth, ph});
+    s.setRect(devices, {px, py + ph + kStackGap, panel, ph});
+    valuesOnWholePixels(values, px + panel);
+  } else {
   const float devicesWidth = (panel - valuesWidth) / 2;
   const float profile = std::min(devicesWidth, 300.0f);
   const float spare = panel - profile - valuesWidth - devicesWidth;
@@ -504,6 +550,7 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
   s.setRect(values, {px + out.profile + out.gap, py, out.values, ph});
   s.setRect(devices, {s.x(values) + out.values + out.gap, py, out.devices, ph});
   valuesOnWholePixels(values, s.x(devices));
+  }
   static constexpr float kRowsAlone[kProfileRows] = {5, 42, 79, 116, 153, 190, 227, 264};
   for (int row = 0; row < kProfileRows; ++row)
     for (const QString& name : profileRow(row, r)) s.setY(name, kRowsAlone[row]);

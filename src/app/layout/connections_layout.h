@@ -121,8 +121,11 @@ public:
 
   // The least size of pConnections for that sender: down to the progress
   // bar (and the log's least height while it shows), and as wide as the
-  // devices blocks need for their slots' captions.
-  QSizeF leastArea(const QString& sender) const;
+  // devices blocks need for their slots' captions (a single panel narrower
+  // than its blocks side by side need stands its devices block under the
+  // others). viewWidth: the scroll area's view, which the area fills at
+  // the least.
+  QSizeF leastArea(const QString& sender, float viewWidth = 0) const;
 
 private:
   QString chooseRider(const QString& sender) const;
@@ -144,6 +147,15 @@ private:
   float rowsFoot() const;
   void placeArea(const QString& sender);
   bool placePanels(const QString& sender);
+  // A single panel's width with its three blocks side by side and the
+  // devices block holding its slots' row (0: no caption asks for room), and
+  // with the devices block under the other two.
+  float sideBySideWidth(int r) const;
+  float stackedWidth(int r) const;
+  // Rider r's single panel of that width stands its devices block under
+  // the profile and values blocks.
+  bool stacked(int r, float panel) const;
+  float singlePanelHeight(int r, float panel) const;
   // One screen pixel in logical units (0: the zoom is not known).
   float screenPixel() const;
   void valuesOnWholePixels(const QString& values, float next);

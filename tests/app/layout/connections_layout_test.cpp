@@ -321,8 +321,9 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
     }
     EXPECT_GT(area.height, 375 - kBar);
     if (c.caption > CD::slotCheckWidth) {
-      // Wider than the view: the vertical bar takes no width from it.
-      EXPECT_GT(area.width, 640);
+      // The devices block under the other two holds the slots' row in the
+      // view's width: no bar across.
+      EXPECT_FLOAT_EQ(area.width, 640 - kBar);
       EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer1"), c.caption);
       EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
       const float end = s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect");
@@ -688,4 +689,57 @@ TEST(ConnectionsLayout, InvariantsOverTheWindowMatrix) {
           }
           EXPECT_GE(s.height("mConnections"), 100);
         }
+}
+
+// One rider on the tab of a 1024x600 window at zoom 150 (about 630 wide):
+// the three blocks side by side would leave the devices block too narrow
+// for its slots' row, so the tab scrolled sideways. The devices block
+// stands under the profile and values blocks across the panel instead:
+// the tab scrolls down only, the captions stay whole, each combo keeps its
+// least width, and no block covers another. A wide tab keeps them side by
+// side.
+TEST(ConnectionsLayout, ANarrowSinglePanelStandsItsDevicesUnderTheOtherBlocks) {
+  constexpr float kBar = 12;
+  for (const float width : {630.0f, 1300.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    s.setVisible("cbConnectionsSearchFor", true);
+    rig.slotCaption = 130;  // "Heartbeat (BPM)" with its tick at zoom 150
+    rig.captions["lConnectionsBMI1"] = 215;  // "22.4 (normal weight, WHO [2008])"
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return kBar; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const TLogicalRect area = s.rect("pConnections");
+    EXPECT_LE(area.width, width) << "the tab scrolls sideways";
+    const TLogicalRect panel = s.rect("pConnections1");
+    const TLogicalRect general = s.rect("pConnections1General");
+    const TLogicalRect values = s.rect("pConnections1Values");
+    const TLogicalRect devices = s.rect("pConnections1Devices");
+    for (const TLogicalRect& block : {general, values, devices}) {
+      EXPECT_GE(block.x, 0);
+      EXPECT_LE(block.x + block.width, panel.width + 1e-3);
+      EXPECT_LE(block.y + block.height, panel.height + 1e-3);
+    }
+    EXPECT_FALSE(overlapping(general, values));
+    EXPECT_FALSE(overlapping(general, devices));
+    EXPECT_FALSE(overlapping(values, devices));
+    EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer1"), 130);
+    EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
+    EXPECT_LE(s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect"), devices.width + 1e-3);
+    EXPECT_GE(values.width, 5 + 215);
+    // The page's rows, the bar and its tip under the panel, inside the area.
+    const float rows = panel.y + panel.height + 13 + 28 + 6 + 24;
+    EXPECT_GE(s.y("pbConnections"), rows);
+    EXPECT_LE(s.y("pbConnections") + s.height("pbConnections"), area.height);
+    if (width < 1000) {
+      EXPECT_GE(devices.y, general.y + general.height);
+    } else {
+      EXPECT_FLOAT_EQ(devices.y, general.y);
+    }
+  }
 }
