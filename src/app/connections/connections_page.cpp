@@ -783,8 +783,11 @@ void TConnectionsPage::showConnectionsInfo(bool visible, bool force) {
     s.setY(info, 10);
     s.setHeight(info, kInfoHeight);
     const float top = visible ? 10 + kInfoHeight + 5 : 10;
-    if (s.y("pConnections1") == top && s.y("pConnections2") == top) return;
-    for (const char* panel : {"pConnections1", "pConnections2"}) s.setY(panel, top);
+    // Rider 2's panel keeps its place beside or under rider 1's.
+    const float offset = s.y("pConnections2") - s.y("pConnections1");
+    if (s.y("pConnections1") == top) return;
+    s.setY("pConnections1", top);
+    s.setY("pConnections2", top + offset);
     layoutConnectionsButtons();
     return;
   }
@@ -827,7 +830,10 @@ void TConnectionsPage::layoutConnectionsButtons() {
   constexpr float kGap = 10, kSaveWidth = 200, kTipWidth = 28;
   const float row = s.width("pConnections") - 2 * left;
   const float w = std::clamp((row - kSaveWidth - kTipWidth - 6 * kGap) / 5, 60.0f, 250.0f);
-  const float y = s.y("pConnections1") + s.height("pConnections1") + 13;
+  // Under the lower panel: on a narrow tab rider 2's stands under rider 1's.
+  float foot = s.y("pConnections1") + s.height("pConnections1");
+  if (s.visible("pConnections2")) foot = std::max(foot, s.y("pConnections2") + s.height("pConnections2"));
+  const float y = foot + 13;
   for (const QString& name : names) {
     s.setWidth(name, w);
     s.setHeight(name, kButtonHeight);

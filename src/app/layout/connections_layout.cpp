@@ -269,9 +269,18 @@ float TConnectionsLayout::profileHeight(int r) const {
   return store.visible(riderName("cbConnectionsAutoLap", r)) ? 330.0f : 294.0f;
 }
 
+float TConnectionsLayout::panelsFoot() const {
+  // Side by side or alone the panels share their foot; one under the
+  // other, rider 2's ends lower.
+  const TGeometryStore& s = store;
+  float foot = s.y(panelOf(1)) + s.height(panelOf(1));
+  if (s.visible(panelOf(2))) foot = std::max(foot, s.y(panelOf(2)) + s.height(panelOf(2)));
+  return foot;
+}
+
 float TConnectionsLayout::rowsFoot() const {
   const TGeometryStore& s = store;
-  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
+  const float panelFoot = panelsFoot();
   const float rows = CD::buttonsGap + CD::buttonsHeight +
                      (s.visible("cbConnectionsSearchFor") ? CD::searchGap + CD::searchHeight : 0);
   return panelFoot + rows + 2;
@@ -287,34 +296,29 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender, float viewWidth) con
   // of its slots' row: one panel's devices block is half of what the
   // values block leaves; of two panels, the devices block is what the
   // profile block (half the panel, at most 300) leaves.
-  float width = 0;
+  const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
+  // Two panels side by side where the view holds them, else one under the
+  // other, each as a single panel across.
+  const bool down = both && downward(viewWidth - bar);
+  float width = both && !down ? sideBySidePanelsWidth() : 0;
   for (int r : {1, 2}) {
-    if (!both && r != alone) continue;
-    const float need = slotRowWidth(r, both);
-    if (both) {
-      // The values block (half the panel, at most 300) holds its captions
-      // where 300 are enough for them.
-      const float values = valuesRowWidth(r);
-      if (values > 0 && values <= 300) width = std::max(width, 2 * (2 * values + 5) + 4);
-    }
+    if ((!both && r != alone) || (both && !down)) continue;
+    const float need = slotRowWidth(r, false);
     if (need <= 0) continue;
-    if (both) {
-      const float panel = need <= 300 ? 2 * need : need + 300;
-      width = std::max(width, 2 * (panel + 5) + 4);
-    } else {
-      // Narrower than its blocks side by side need, the panel stands the
-      // devices block under the other two (see placeBlocks): it is then as
-      // wide as the slots' row, or as the profile block at its design width
-      // beside the values block.
-      width = std::max(width, stackedWidth(r) + 40);
-    }
+    // Narrower than its blocks side by side need, the panel stands the
+    // devices block under the other two (see placeBlocks): it is then as
+    // wide as the slots' row, or as the profile block at its design width
+    // beside the values block.
+    width = std::max(width, stackedWidth(r) + 40);
   }
   // A single panel as wide as the area (the view's width, less a vertical
   // bar where one may show) stands its devices block under the others.
-  const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
   const float panel = std::max(width, viewWidth - bar) - 40;
-  const float panelFoot = s.y(panelOf(1)) + (both ? 271.0f + 72 : singlePanelHeight(alone, panel));
-  const float rows = rowsFoot() - (s.y(panelOf(1)) + s.height(panelOf(1)));
+  const float panelFoot =
+      s.y(panelOf(1)) + (down   ? singlePanelHeight(1, panel) + kStackGap + singlePanelHeight(2, panel)
+                         : both ? 271.0f + 72
+                                : singlePanelHeight(alone, panel));
+  const float rows = rowsFoot() - panelsFoot();
   const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
   const float height = s.visible(kLog)
                            ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
@@ -379,6 +383,30 @@ float TConnectionsLayout::slotRowWidth(int r, bool both) const {
   return CD::slotCheckX + caption + kSlotCheckGap + CD::slotComboMinWidth + buttons + (both ? 13 : 20);
 }
 
+float TConnectionsLayout::sideBySidePanelsWidth() const {
+  // The width at which the rules give both devices blocks the room of
+  // their slots' row (the devices block is what the profile block, half
+  // the panel and at most 300, leaves), and the values blocks (half the
+  // panel, at most 300) hold their captions where 300 are enough.
+  float width = 0;
+  for (int r : {1, 2}) {
+    const float values = valuesRowWidth(r);
+    if (values > 0 && values <= 300) width = std::max(width, 2 * (2 * values + 5) + 4);
+    const float need = slotRowWidth(r, true);
+    if (need <= 0) continue;
+    const float panel = need <= 300 ? 2 * need : need + 300;
+    width = std::max(width, 2 * (panel + 5) + 4);
+  }
+  return width;
+}
+
+bool TConnectionsLayout::downward(float areaWidth) const {
+  // Only a scrolled area grows down as far as its panels need.
+  if (!store.contains(kScroll)) return false;
+  const float sideBySide = sideBySidePanelsWidth();
+  return sideBySide > 0 && areaWidth + 1e-3f < sideBySide;
+}
+
 float TConnectionsLayout::sideBySideWidth(int r) const {
   // The devices block takes what its slots lack from the spare before the
   // spare is shared (see placeBlocks): it holds them from half of what the
@@ -398,6 +426,7 @@ float TConnectionsLayout::stackedWidth(int r) const {
 }
 
 bool TConnectionsLayout::stacked(int r, float panel) const {
+  if (!store.contains(kScroll)) return false;
   const float sideBySide = sideBySideWidth(r);
   return sideBySide > 0 && panel + 1e-3f < sideBySide;
 }
@@ -413,6 +442,7 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
   const auto alone = [&](int shown, int hidden) {
     s.setX(panelOf(shown), 20);
     s.setX(panelOf(hidden), 20);
+    s.setY(panelOf(hidden), s.y(panelOf(shown)));
     s.setWidth(panelOf(shown), W - 40);
     s.setWidth(panelOf(hidden), W - 40);
     s.setHeight(generalOf(shown), profileHeight(shown));
@@ -429,10 +459,27 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
     if (sender == panelOf(shown) && ports.displayConnectionsMore) ports.displayConnectionsMore(shown);
     return false;
   }
+  if (downward(W)) {
+    // Too narrow for the panels side by side: rider 2's panel stands under
+    // rider 1's, each across the area as a single panel.
+    float y = s.y(panelOf(1));
+    for (int r : {1, 2}) {
+      s.setX(panelOf(r), 20);
+      s.setY(panelOf(r), y);
+      s.setWidth(panelOf(r), W - 40);
+      s.setHeight(generalOf(r), profileHeight(r));
+      s.setHeight(panelOf(r), singlePanelHeight(r, W - 40));
+      s.setVisible(panelOf(r), true);
+      onWholePixels(panelOf(r));
+      y = s.y(panelOf(r)) + s.height(panelOf(r)) + kStackGap;
+    }
+    return false;
+  }
   const float w = (W - 2 * 2) / 2 - 5;
   s.setX(panelOf(1), 2);
   s.setWidth(panelOf(1), w);
   s.setX(panelOf(2), 2 + w + 5);
+  s.setY(panelOf(2), s.y(panelOf(1)));
   s.setWidth(panelOf(2), w);
   for (int r : {1, 2}) {
     s.setHeight(generalOf(r), 271);
@@ -570,7 +617,7 @@ void TConnectionsLayout::placeLog() {
   const float W = s.width(kArea);
   const float x = s.x(kLog);
   s.setWidth(kLog, s.visible(kLogging) ? W - x - s.width(kLogging) - 10 : W - 2 * x);
-  s.setY(kLog, s.y(panelOf(1)) + s.height(panelOf(1)) + 2 + s.height(kBar));
+  s.setY(kLog, panelsFoot() + 2 + s.height(kBar));
   s.setHeight(kLog, std::max(s.height(kArea) - s.y(kLog) - 3, 100.0f));
   s.setWidth("cbConnectionsMoreLogs", W - s.x("cbConnectionsMoreLogs") - 10);
   for (const char* name : {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice",
@@ -772,7 +819,7 @@ void TConnectionsLayout::positionConnectionsProgress() {
   // foot: they move up to end at the foot, but never onto the page's
   // button row or the search row under it (a scrolled area is high enough
   // for them; one without its scroll area lets them run past).
-  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
+  const float panelFoot = panelsFoot();
   const float y = std::max(std::min(panelFoot + below, s.height(kArea) - CD::barHeight), rowsFoot());
   s.setRect(kBar, {6, y, s.x(tip) - 6 - 5, CD::barHeight});
   s.setY(tip, y - (s.height(tip) - CD::barHeight));

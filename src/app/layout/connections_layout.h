@@ -151,6 +151,13 @@ private:
   // devices block holding its slots' row (0: no caption asks for room), and
   // with the devices block under the other two.
   float sideBySideWidth(int r) const;
+  // Both panels side by side holding their slots' rows and values
+  // captions (0: nothing asks for room); narrower, rider 2's panel stands
+  // under rider 1's.
+  float sideBySidePanelsWidth() const;
+  bool downward(float areaWidth) const;
+  // The lowest foot of the panels.
+  float panelsFoot() const;
   float stackedWidth(int r) const;
   // Rider r's single panel of that width stands its devices block under
   // the profile and values blocks.

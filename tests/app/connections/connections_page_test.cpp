@@ -238,6 +238,28 @@ TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {
   EXPECT_FALSE(first.store.visible("btConnectionsNewRider"));
 }
 
+// On a narrow tab rider 2's panel stands under rider 1's: the page's
+// buttons start under the lower of the shown panels, never across one.
+TEST(ConnectionsPage, PageButtonsStandUnderTheLowerPanel) {
+  struct TCase {
+    float y2;
+    bool shown2;
+    float row;
+  } cases[] = {{10, true, 10 + 343 + 13}, {363, true, 363 + 343 + 13}, {363, false, 10 + 343 + 13}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.y2);
+    TPageRig rig;
+    rig.store.setWidth("pConnections", 1000);
+    rig.store.setRect("pConnections1", {20, 10, 960, 343});
+    rig.store.setRect("pConnections2", {20, c.y2, 960, 343});
+    rig.store.setVisible("pConnections1", true);
+    rig.store.setVisible("pConnections2", c.shown2);
+    rig.connections->layoutConnectionsButtons();
+    for (const char* name : {"btConnectionsNewRider", "btConnectionsSave", "btConnectionsReconnectAll"})
+      EXPECT_EQ(rig.store.y(name), c.row) << name;
+  }
+}
+
 TEST(ConnectionsPage, TheSavedConfirmationIsEmptiedByTheNextChange) {
   TPageRig rig;
   rig.connections->displayRider(rig.addRider("Anna"), 0);

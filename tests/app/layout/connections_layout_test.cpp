@@ -415,8 +415,9 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
       }
     }
   }
-  // A block too narrow for both captions asks the scrolled area for the
-  // width at which 300 hold them.
+  // A block too narrow for both captions: in a scrolled area the panels
+  // stand one under the other, each values block beside its profile
+  // holding both captions, and the area keeps the view's width.
   TConnectionsRig rig(700, 900);
   rig.twoRiders();
   rig.store.setRect(CD::scrollArea, {0, 0, 0, 0});
@@ -427,8 +428,12 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
   }
   rig.layout.rearrangeConnections({});
   rig.layout.rearrangeConnections({});
-  EXPECT_GE(rig.store.width("pConnections1Values"), 5 + 62 + 60 + 10 + 80 + 60 + 5 - 1e-3);
-  EXPECT_GE(rig.store.width("lConnectionsWeight1"), 80 - 1e-3);
+  for (const char* label : {"lConnectionsWeight1", "lConnectionsWeight2"})
+    EXPECT_GE(rig.store.width(label), 80 - 1e-3) << label;
+  for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsMaxBPM2"})
+    EXPECT_GE(rig.store.width(label), 62 - 1e-3) << label;
+  EXPECT_LE(rig.store.width("pConnections"), 700);
+  EXPECT_GE(rig.store.y("pConnections2"), rig.store.y("pConnections1") + rig.store.height("pConnections1"));
 }
 
 // One panel across: the values block beside the profile is as wide as its
@@ -740,6 +745,56 @@ TEST(ConnectionsLayout, ANarrowSinglePanelStandsItsDevicesUnderTheOtherBlocks) {
       EXPECT_GE(devices.y, general.y + general.height);
     } else {
       EXPECT_FLOAT_EQ(devices.y, general.y);
+    }
+  }
+}
+
+// Two riders on the same narrow tab: side by side their devices blocks
+// were too narrow (the combos cut to their least width, the tab scrolling
+// sideways). Rider 2's panel stands under rider 1's, each laid out as a
+// single panel across; the page's rows and the progress bar follow the
+// lower panel. A wide tab keeps them side by side.
+TEST(ConnectionsLayout, TwoRidersOnANarrowTabStandOneUnderTheOther) {
+  constexpr float kBar = 12;
+  for (const float width : {630.0f, 2000.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    rig.twoRiders();
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    rig.slotCaption = 130;
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return kBar; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const auto second = rig.snapshot();
+    layout.rearrangeConnections({});
+    for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+    const TLogicalRect area = s.rect("pConnections");
+    EXPECT_LE(area.width, width) << "the tab scrolls sideways";
+    const TLogicalRect one = s.rect("pConnections1"), two = s.rect("pConnections2");
+    EXPECT_TRUE(s.visible("pConnections1") && s.visible("pConnections2"));
+    EXPECT_FALSE(overlapping(one, two));
+    for (const TLogicalRect& panel : {one, two}) EXPECT_TRUE(insideOf(panel, {0, 0, area.width, area.height}));
+    for (int r : {1, 2}) {
+      const QString n = QString::number(r);
+      const TLogicalRect devices = s.rect("pConnections" + n + "Devices");
+      EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer" + n), 130);
+      EXPECT_GE(s.width("eConnectionsBPM" + n), CD::slotComboMinWidth - 1e-3);
+      EXPECT_LE(s.x("btConnectionsBPM" + n + "Reconnect") + s.width("btConnectionsBPM" + n + "Reconnect"),
+                devices.width + 1e-3);
+    }
+    const float foot = std::max(one.y + one.height, two.y + two.height);
+    EXPECT_GE(s.y("pbConnections"), foot + 13 + 28);
+    EXPECT_LE(s.y("pbConnections") + s.height("pbConnections"), area.height);
+    if (width < 1000) {
+      EXPECT_GE(two.y, one.y + one.height);
+      // The combos have the room of a single panel's slots, not their least.
+      EXPECT_GT(s.width("eConnectionsBPM1"), 2 * CD::slotComboMinWidth);
+    } else {
+      EXPECT_FLOAT_EQ(two.y, one.y);
     }
   }
 }
