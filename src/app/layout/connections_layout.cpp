@@ -281,7 +281,11 @@ float TConnectionsLayout::panelsFoot() const {
 float TConnectionsLayout::rowsFoot() const {
   const TGeometryStore& s = store;
   const float panelFoot = panelsFoot();
-  const float rows = CD::buttonsGap + CD::buttonsHeight +
+  // The page's button row starts under the rider check box's X + 5 and
+  // ends as far from the area's edge (TConnectionsPage).
+  const float left = s.x("cbConnectionsRider1") + 5;
+  const float second = CD::buttonRows(s.width(kArea) - 2 * left) > 1 ? CD::buttonsRowGap + CD::buttonsHeight : 0;
+  const float rows = CD::buttonsGap + CD::buttonsHeight + second +
                      (s.visible("cbConnectionsSearchFor") ? CD::searchGap + CD::searchHeight : 0);
   return panelFoot + rows + 2;
 }
@@ -323,7 +327,9 @@ QSizeF TConnectionsLayout::leastArea(const QString& sender, float viewWidth) con
   const float height = s.visible(kLog)
                            ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
                            : panelFoot + rows + CD::barHeight + 3;
-  return {width, height};
+  // The device set-up over the area: its choices in two lines a row need
+  // their units (see layoutConnectionsSetup).
+  return {width, std::max(height, setupLeastHeight(std::max(width, viewWidth - bar)))};
 }
 
 float TConnectionsLayout::caption(const QString& label) const {
@@ -828,19 +834,36 @@ void TConnectionsLayout::positionConnectionsProgress() {
   s.setY(kLogging, s.y(kLog));
 }
 
+float TConnectionsLayout::setupChoiceHeight() const {
+  const float h = store.height("rbConnectionsSetupPowerFTMS");
+  return h > 0 ? h : CD::setupChoiceHeight;
+}
+
+float TConnectionsLayout::setupLeastHeight(float Ws) const {
+  if ((Ws - 30) / 4 >= CD::setupChoiceLeast) return 0;
+  const float choice = setupChoiceHeight();
+  const float stack = 10 + choice + std::max(store.height("btConnectionsSetupBack"), 0.0f) + 3;
+  return stack + 20 * (2 * choice + 3) / 2;
+}
+
 void TConnectionsLayout::layoutConnectionsSetup() {
   TGeometryStore& s = store;
   const float Ws = s.width(kSetup), Hs = s.height(kSetup);
-  const float a = std::min((Ws - 30) / 4, 220.0f);
+  // Four choices a line where each keeps the room its caption needs,
+  // else two lines of two (the virtual shifter's and the trainer level's).
+  const int perLine = (Ws - 30) / 4 >= CD::setupChoiceLeast ? 4 : 2;
+  const float a = std::min((Ws - 30) / float(perLine), 220.0f);
   // The unit follows the progress bar below the rows; on a low page that
   // bar stands near the foot and the five sections with the Back button
   // under them (20 units, a row of choices and the button) would run past
   // it: the unit then shrinks so that Back stays on the page.
-  const float choice = s.height("rbConnectionsSetupPowerFTMS") > 0 ? s.height("rbConnectionsSetupPowerFTMS")
-                                                                     : CD::setupChoiceHeight;
+  const float choice = setupChoiceHeight();
   const float stack = 10 + choice + std::max(s.height("btConnectionsSetupBack"), 0.0f) + 3;
-  const float f = std::max(0.0f, std::min(std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21,
-                                          (Hs - stack) / 20));
+  // A section of two lines needs its second line below the first within
+  // its four units.
+  const float lineStep = choice + 3;
+  const float f = std::max(perLine < 4 ? (2 * choice + 3) / 2 : 0.0f,
+                           std::min(std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21, (Hs - stack) / 20));
   static const std::array<QStringList, 5> kSections{
       QStringList{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
                   "rbConnectionsSetupTrainerVirtShiftMedium",
@@ -862,9 +885,9 @@ void TConnectionsLayout::layoutConnectionsSetup() {
     s.setRect(label, {15, y, std::min(Ws - 2 * 15, 900.0f), 2 * f});
     const QStringList& choices = kSections[section];
     for (int i = 0; i < choices.size(); ++i) {
-      const float x = section == 2 ? shifterX[size_t(i)] : 15 + float(i) * a;
+      const float x = section == 2 ? shifterX[size_t(i)] : 15 + float(i % perLine) * a;
       s.setX(choices[i], x);
-      s.setY(choices[i], y + 2 * f);
+      s.setY(choices[i], y + 2 * f + float(i / perLine) * lineStep);
       s.setWidth(choices[i], a);
       if (s.height(choices[i]) <= 0) s.setHeight(choices[i], CD::setupChoiceHeight);
     }

@@ -41,9 +41,20 @@ struct TConnectionsDesign {
   static constexpr float barHeight = 27;
   static constexpr float logX = 10, loggingWidth = 200;
   static constexpr float setupChoiceHeight = 24;
+  // The room a set-up choice's caption needs (" ERG-Mode-Emulation" with
+  // its box): narrower columns put the four-choice rows in two lines.
+  static constexpr float setupChoiceLeast = 180;
   // The page's own rows under the rider panel: the buttons 13 below it, 28
   // high, and the device search 6 below them, 24 high.
   static constexpr float buttonsGap = 13, buttonsHeight = 28, searchGap = 6, searchHeight = 24;
+  // The page's buttons in that row: five of one width (at least
+  // buttonLeast, room for their captions) beside Save and the tip button;
+  // a row too narrow for that puts the right group (delete all devices,
+  // battery, reconnect all) in a second row buttonsRowGap under the first.
+  static constexpr float buttonLeast = 130, buttonGap = 10, saveWidth = 200, tipWidth = 28, buttonsRowGap = 6;
+  static int buttonRows(float rowWidth) {
+    return (rowWidth - saveWidth - tipWidth - 6 * buttonGap) / 5 >= buttonLeast ? 1 : 2;
+  }
   static constexpr float logLeast = 100;
   // The tab's scroll area and the panel it scrolls, which holds pConnections.
   static constexpr const char* scrollArea = "sbConnections";
@@ -168,6 +179,10 @@ private:
   void valuesOnWholePixels(const QString& values, float next);
   void placeBlocks(int r, bool both);
   void placeLog();
+  float setupChoiceHeight() const;
+  // The least height of a set-up overlay Ws wide (0: its rows need no
+  // more than the rules give them).
+  float setupLeastHeight(float Ws) const;
   void placeSlotLabels();
   void placeValues(int r, bool both);
   void placeProfile(int r);

@@ -211,8 +211,9 @@ TEST(ConnectionsLayout, ProgressBarOnThePageOrInTheReconnectRow) {
 }
 
 TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
-  // 1024x600 at 150 %: an area 375 high under one rider's panel.
-  TConnectionsRig rig(640, 405);
+  // An area 375 high (600 at 150 %) under one rider's panel, wide enough
+  // for the page's buttons in one row.
+  TConnectionsRig rig(1040, 405);
   rig.layout.rearrangeConnections({});
   const TGeometryStore& s = rig.store;
   ASSERT_FLOAT_EQ(s.height("pConnections"), 375);
@@ -228,7 +229,7 @@ TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
   rig.layout.rearrangeConnections({});
   EXPECT_GE(s.y("pbConnections"), s.y("pConnections1") + s.height("pConnections1") + 13 + 28 + 6 + 24);
   // A page with room keeps the bar 60 below the panel.
-  TConnectionsRig tall(640, 900);
+  TConnectionsRig tall(1040, 900);
   tall.layout.rearrangeConnections({});
   EXPECT_FLOAT_EQ(tall.store.y("pbConnections"),
                   tall.store.y("pConnections1") + tall.store.height("pConnections1") + 60);
@@ -737,8 +738,9 @@ TEST(ConnectionsLayout, ANarrowSinglePanelStandsItsDevicesUnderTheOtherBlocks) {
     EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
     EXPECT_LE(s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect"), devices.width + 1e-3);
     EXPECT_GE(values.width, 5 + 215);
-    // The page's rows, the bar and its tip under the panel, inside the area.
-    const float rows = panel.y + panel.height + 13 + 28 + 6 + 24;
+    // The page's rows (on the narrow tab its buttons in two), the bar and
+    // its tip under the panel, inside the area.
+    const float rows = panel.y + panel.height + 13 + 28 + (width < 1000 ? 6 + 28 : 0) + 6 + 24;
     EXPECT_GE(s.y("pbConnections"), rows);
     EXPECT_LE(s.y("pbConnections") + s.height("pbConnections"), area.height);
     if (width < 1000) {
@@ -796,5 +798,45 @@ TEST(ConnectionsLayout, TwoRidersOnANarrowTabStandOneUnderTheOther) {
     } else {
       EXPECT_FLOAT_EQ(two.y, one.y);
     }
+  }
+}
+
+// The device set-up over a narrow tab (1024x600, zoom 150): four choices
+// a line would leave each less than its caption needs; the four-choice
+// rows take two lines of two, every choice keeps that room, none lies
+// over another, and Back stays under the last section inside the overlay.
+TEST(ConnectionsLayout, TheSetUpChoicesKeepTheirCaptionsRoomOnANarrowTab) {
+  for (const float width : {630.0f, 1300.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    rig.slotCaption = 130;
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return 12.0f; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const QStringList choices{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
+                              "rbConnectionsSetupTrainerVirtShiftMedium", "rbConnectionsSetupTrainerVirtShiftHard",
+                              "rbConnectionsSetupShifterPaging", "rbConnectionsSetupShifterShift",
+                              "cbConnectionsSetupTrainerLevelERG", "cbConnectionsSetupTrainerLevelERGmax",
+                              "cbConnectionsSetupTrainerLevelSIM", "cbConnectionsSetupTrainerLevelSIMmax",
+                              "rbConnectionsSetupTrainerFTMS", "rbConnectionsSetupTrainerProvider",
+                              "rbConnectionsSetupPowerCP", "rbConnectionsSetupPowerFTMS"};
+    const TLogicalRect overlay{0, 0, s.width("pConnectionsSetup"), s.height("pConnectionsSetup")};
+    for (const QString& a : choices) {
+      // " ERG-Mode-Emulation" with its box in the page's font: about 175.
+      EXPECT_GE(s.width(a), 175) << a.toStdString();
+      EXPECT_TRUE(insideOf(s.rect(a), overlay)) << a.toStdString();
+      for (const QString& b : choices)
+        if (a < b) {
+          EXPECT_FALSE(overlapping(s.rect(a), s.rect(b))) << a.toStdString() << " " << b.toStdString();
+        }
+    }
+    const TLogicalRect back = s.rect("btConnectionsSetupBack");
+    EXPECT_GE(back.y, s.y("rbConnectionsSetupPowerFTMS") + s.height("rbConnectionsSetupPowerFTMS"));
+    EXPECT_LE(back.y + back.height, overlay.height);
   }
 }
