@@ -783,8 +783,11 @@ void TConnectionsPage::showConnectionsInfo(bool visible, bool force) {
     s.setY(info, 10);
     s.setHeight(info, kInfoHeight);
     const float top = visible ? 10 + kInfoHeight + 5 : 10;
-    if (s.y("pConnections1") == top && s.y("pConnections2") == top) return;
-    for (const char* panel : {"pConnections1", "pConnections2"}) s.setY(panel, top);
+    // Rider 2's panel keeps its place beside or under rider 1's.
+    const float offset = s.y("pConnections2") - s.y("pConnections1");
+    if (s.y("pConnections1") == top) return;
+    s.setY("pConnections1", top);
+    s.setY("pConnections2", top + offset);
     layoutConnectionsButtons();
     return;
   }
@@ -823,15 +826,27 @@ void TConnectionsPage::layoutConnectionsButtons() {
   const float left = s.x("cbConnectionsRider1") + 5;
   // One row under the panels, the page's width less its margins: five
   // buttons of one width (at most 250), Save and the tip button in theirs,
-  // so that none lies over another at any window width.
-  constexpr float kGap = 10, kSaveWidth = 200, kTipWidth = 28;
+  // so that none lies over another at any window width. Where that leaves
+  // the buttons too narrow for their captions, the right group takes a
+  // second row under the first.
+  using CD = TConnectionsDesign;
+  constexpr float kGap = CD::buttonGap, kSaveWidth = CD::saveWidth, kTipWidth = CD::tipWidth;
   const float row = s.width("pConnections") - 2 * left;
-  const float w = std::clamp((row - kSaveWidth - kTipWidth - 6 * kGap) / 5, 60.0f, 250.0f);
-  const float y = s.y("pConnections1") + s.height("pConnections1") + 13;
+  const bool twoRows = CD::buttonRows(row) > 1;
+  const float w = twoRows ? std::clamp((row - kSaveWidth - kTipWidth - 3 * kGap) / 2, 60.0f, 250.0f)
+                          : std::clamp((row - kSaveWidth - kTipWidth - 6 * kGap) / 5, 60.0f, 250.0f);
+  const float rightW = twoRows ? std::clamp((row - 2 * kGap) / 3, 60.0f, 250.0f) : w;
+  // Under the lower panel: on a narrow tab rider 2's stands under rider 1's.
+  float foot = s.y("pConnections1") + s.height("pConnections1");
+  if (s.visible("pConnections2")) foot = std::max(foot, s.y("pConnections2") + s.height("pConnections2"));
+  const float y = foot + 13;
+  const float rightY = twoRows ? y + kButtonHeight + CD::buttonsRowGap : y;
   for (const QString& name : names) {
-    s.setWidth(name, w);
+    const bool right = name == "btConnectionsClearAll" || name == "btConnectionsBatteryStatusY" ||
+                       name == "btConnectionsReconnectAll";
+    s.setWidth(name, right ? rightW : w);
     s.setHeight(name, kButtonHeight);
-    s.setY(name, y);
+    s.setY(name, right ? rightY : y);
   }
   // Nested, the tip icon stands at the end of the progress bar (the
   // layout puts it there); its place in the row stays free.
@@ -843,10 +858,10 @@ void TConnectionsPage::layoutConnectionsButtons() {
     s.setVisible("btConnectionsNewRider", true);
     s.setX("btConnectionsDeleteRider", left + w + kGap);
     s.setVisible("btConnectionsDeleteRider", panelVisible(0) != panelVisible(1));
-    const float right = left + row - w;
+    const float right = left + row - rightW;
     s.setX("btConnectionsReconnectAll", right);
-    s.setX("btConnectionsBatteryStatusY", right - w - kGap);
-    s.setX("btConnectionsClearAll", right - 2 * (w + kGap));
+    s.setX("btConnectionsBatteryStatusY", right - rightW - kGap);
+    s.setX("btConnectionsClearAll", right - 2 * (rightW + kGap));
     const bool devices = parts_.deviceList.count() > 0;
     for (const char* name : {"btConnectionsReconnectAll", "btConnectionsBatteryStatusY", "btConnectionsClearAll"})
       s.setVisible(name, devices);
@@ -862,7 +877,7 @@ void TConnectionsPage::layoutConnectionsButtons() {
       s.setVisible(name, false);
   }
   if (nested_) {
-    placeSearchRow(left, y + kButtonHeight + 6, w);
+    placeSearchRow(left, rightY + kButtonHeight + 6, w);
     return;
   }
   if (s.visible("cbConnectionsSearchFor")) {

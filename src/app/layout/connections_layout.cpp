@@ -60,6 +60,9 @@ constexpr int kProfileRows = 8;
 constexpr float kSingleValuesWidth = 160;
 // Between a slot's check box and its combo.
 constexpr float kSlotCheckGap = CD::slotComboX - CD::slotCheckX - CD::slotCheckWidth;
+// A single panel too narrow for its three blocks side by side: the devices
+// block stands this far under the profile and values blocks.
+constexpr float kStackGap = 10;
 
 }  // namespace
 
@@ -240,7 +243,7 @@ void TConnectionsLayout::placeArea(const QString& sender) {
   s.setRect(kScroll, view);
   s.setVisible(kScroll, true);
   s.setParent(kArea, kScrollPanel);
-  const QSizeF least = leastArea(sender);
+  const QSizeF least = leastArea(sender, view.width);
   const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
   bool down = float(least.height()) > view.height;
   const bool across = float(least.width()) > view.width - (down ? bar : 0);
@@ -266,55 +269,67 @@ float TConnectionsLayout::profileHeight(int r) const {
   return store.visible(riderName("cbConnectionsAutoLap", r)) ? 330.0f : 294.0f;
 }
 
+float TConnectionsLayout::panelsFoot() const {
+  // Side by side or alone the panels share their foot; one under the
+  // other, rider 2's ends lower.
+  const TGeometryStore& s = store;
+  float foot = s.y(panelOf(1)) + s.height(panelOf(1));
+  if (s.visible(panelOf(2))) foot = std::max(foot, s.y(panelOf(2)) + s.height(panelOf(2)));
+  return foot;
+}
+
 float TConnectionsLayout::rowsFoot() const {
   const TGeometryStore& s = store;
-  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
-  const float rows = CD::buttonsGap + CD::buttonsHeight +
+  const float panelFoot = panelsFoot();
+  // The page's button row starts under the rider check box's X + 5 and
+  // ends as far from the area's edge (TConnectionsPage).
+  const float left = s.x("cbConnectionsRider1") + 5;
+  const float second = CD::buttonRows(s.width(kArea) - 2 * left) > 1 ? CD::buttonsRowGap + CD::buttonsHeight : 0;
+  const float rows = CD::buttonsGap + CD::buttonsHeight + second +
                      (s.visible("cbConnectionsSearchFor") ? CD::searchGap + CD::searchHeight : 0);
   return panelFoot + rows + 2;
 }
 
-QSizeF TConnectionsLayout::leastArea(const QString& sender) const {
+QSizeF TConnectionsLayout::leastArea(const QString& sender, float viewWidth) const {
   const TGeometryStore& s = store;
   const int alone = panelsFor(sender);
   const bool both = alone == 0;
   // Under the rows the progress bar; with the log shown, the bar at its
   // own place and the log at its least height below it.
-  const float panelFoot = s.y(panelOf(1)) + (both ? 271.0f + 72 : profileHeight(alone));
-  const float rows = rowsFoot() - (s.y(panelOf(1)) + s.height(panelOf(1)));
-  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
-  const float height = s.visible(kLog)
-                           ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
-                           : panelFoot + rows + CD::barHeight + 3;
   // The width at which the rules give each shown devices block the room
   // of its slots' row: one panel's devices block is half of what the
   // values block leaves; of two panels, the devices block is what the
   // profile block (half the panel, at most 300) leaves.
-  float width = 0;
+  const float bar = ports.scrollBarExtent ? std::max(0.0f, ports.scrollBarExtent()) : 0;
+  // Two panels side by side where the view holds them, else one under the
+  // other, each as a single panel across.
+  const bool down = both && downward(viewWidth - bar);
+  float width = both && !down ? sideBySidePanelsWidth() : 0;
   for (int r : {1, 2}) {
-    if (!both && r != alone) continue;
-    const float need = slotRowWidth(r, both);
-    if (both) {
-      // The values block (half the panel, at most 300) holds its captions
-      // where 300 are enough for them.
-      const float values = valuesRowWidth(r);
-      if (values > 0 && values <= 300) width = std::max(width, 2 * (2 * values + 5) + 4);
-    }
+    if ((!both && r != alone) || (both && !down)) continue;
+    const float need = slotRowWidth(r, false);
     if (need <= 0) continue;
-    if (both) {
-      const float panel = need <= 300 ? 2 * need : need + 300;
-      width = std::max(width, 2 * (panel + 5) + 4);
-    } else {
-      // The devices block takes what its slots lack from the spare before
-      // the spare is shared (see placeBlocks): it holds them from half of
-      // what the values block leaves on, or, beyond a profile block of 300,
-      // from where that half and the spare beside it (less the pixels kept
-      // between the blocks) reach them.
-      const float half = need <= 300 ? need : (need + 300 + 7 * screenPixel()) / 2;
-      width = std::max(width, 2 * half + singleValuesWidth(r) + 40);
-    }
+    // Narrower than its blocks side by side need, the panel stands the
+    // devices block under the other two (see placeBlocks): it is then as
+    // wide as the slots' row, or as the profile block at its design width
+    // beside the values block.
+    width = std::max(width, stackedWidth(r) + 40);
   }
-  return {width, height};
+  // A single panel as wide as the area (the view's width, less a vertical
+  // bar where one may show) stands its devices block under the others.
+  const float panel = std::max(width, viewWidth - bar) - 40;
+  const float panelFoot =
+      s.y(panelOf(1)) + (down   ? singlePanelHeight(1, panel) + kStackGap + singlePanelHeight(2, panel)
+                         : both ? 271.0f + 72
+                                : singlePanelHeight(alone, panel));
+  const float rows = rowsFoot() - panelsFoot();
+  const float below = s.visible("cbConnectionsSearchFor") ? 90 : 60;
+  const float height = s.visible(kLog)
+                           ? std::max(rows, below) + panelFoot + CD::barHeight + 5 + CD::logLeast + 3
+                           : panelFoot + rows + CD::barHeight + 3;
+  // The device set-up over the area: its choices in two lines a row need
+  // their units (see layoutConnectionsSetup).
+  return {width, std::max(height, setupLeastHeight(std::max(width, viewWidth - bar)))};
 }
 
 float TConnectionsLayout::caption(const QString& label) const {
@@ -374,16 +389,70 @@ float TConnectionsLayout::slotRowWidth(int r, bool both) const {
   return CD::slotCheckX + caption + kSlotCheckGap + CD::slotComboMinWidth + buttons + (both ? 13 : 20);
 }
 
+float TConnectionsLayout::sideBySidePanelsWidth() const {
+  // The width at which the rules give both devices blocks the room of
+  // their slots' row (the devices block is what the profile block, half
+  // the panel and at most 300, leaves), and the values blocks (half the
+  // panel, at most 300) hold their captions where 300 are enough.
+  float width = 0;
+  for (int r : {1, 2}) {
+    const float values = valuesRowWidth(r);
+    if (values > 0 && values <= 300) width = std::max(width, 2 * (2 * values + 5) + 4);
+    const float need = slotRowWidth(r, true);
+    if (need <= 0) continue;
+    const float panel = need <= 300 ? 2 * need : need + 300;
+    width = std::max(width, 2 * (panel + 5) + 4);
+  }
+  return width;
+}
+
+bool TConnectionsLayout::downward(float areaWidth) const {
+  // Only a scrolled area grows down as far as its panels need.
+  if (!store.contains(kScroll)) return false;
+  const float sideBySide = sideBySidePanelsWidth();
+  return sideBySide > 0 && areaWidth + 1e-3f < sideBySide;
+}
+
+float TConnectionsLayout::sideBySideWidth(int r) const {
+  // The devices block takes what its slots lack from the spare before the
+  // spare is shared (see placeBlocks): it holds them from half of what the
+  // values block leaves on, or, beyond a profile block of 300, from where
+  // that half and the spare beside it (less the pixels kept between the
+  // blocks) reach them.
+  const float need = slotRowWidth(r, false);
+  if (need <= 0) return 0;
+  const float half = need <= 300 ? need : (need + 300 + 7 * screenPixel()) / 2;
+  return 2 * half + singleValuesWidth(r);
+}
+
+float TConnectionsLayout::stackedWidth(int r) const {
+  // The profile block at its design width (the name edit at its X of 130
+  // and 135 wide) beside the values block, or the slots' row under them.
+  return std::max(slotRowWidth(r, false), CD::nameX + 135 + 5 + kStackGap + singleValuesWidth(r));
+}
+
+bool TConnectionsLayout::stacked(int r, float panel) const {
+  if (!store.contains(kScroll)) return false;
+  const float sideBySide = sideBySideWidth(r);
+  return sideBySide > 0 && panel + 1e-3f < sideBySide;
+}
+
+float TConnectionsLayout::singlePanelHeight(int r, float panel) const {
+  const float h = profileHeight(r);
+  return stacked(r, panel) ? 2 * h + kStackGap : h;
+}
+
 bool TConnectionsLayout::placePanels(const QString& sender) {
   TGeometryStore& s = store;
   const float W = s.width(kArea);
   const auto alone = [&](int shown, int hidden) {
     s.setX(panelOf(shown), 20);
     s.setX(panelOf(hidden), 20);
+    s.setY(panelOf(hidden), s.y(panelOf(shown)));
     s.setWidth(panelOf(shown), W - 40);
     s.setWidth(panelOf(hidden), W - 40);
-    const float h = profileHeight(shown);
-    s.setHeight(generalOf(shown), h);
+    s.setHeight(generalOf(shown), profileHeight(shown));
+    const float h = singlePanelHeight(shown, W - 40);
     s.setHeight(panelOf(1), h);
     s.setHeight(panelOf(2), h);
     s.setVisible(panelOf(shown), true);
@@ -396,10 +465,27 @@ bool TConnectionsLayout::placePanels(const QString& sender) {
     if (sender == panelOf(shown) && ports.displayConnectionsMore) ports.displayConnectionsMore(shown);
     return false;
   }
+  if (downward(W)) {
+    // Too narrow for the panels side by side: rider 2's panel stands under
+    // rider 1's, each across the area as a single panel.
+    float y = s.y(panelOf(1));
+    for (int r : {1, 2}) {
+      s.setX(panelOf(r), 20);
+      s.setY(panelOf(r), y);
+      s.setWidth(panelOf(r), W - 40);
+      s.setHeight(generalOf(r), profileHeight(r));
+      s.setHeight(panelOf(r), singlePanelHeight(r, W - 40));
+      s.setVisible(panelOf(r), true);
+      onWholePixels(panelOf(r));
+      y = s.y(panelOf(r)) + s.height(panelOf(r)) + kStackGap;
+    }
+    return false;
+  }
   const float w = (W - 2 * 2) / 2 - 5;
   s.setX(panelOf(1), 2);
   s.setWidth(panelOf(1), w);
   s.setX(panelOf(2), 2 + w + 5);
+  s.setY(panelOf(2), s.y(panelOf(1)));
   s.setWidth(panelOf(2), w);
   for (int r : {1, 2}) {
     s.setHeight(generalOf(r), 271);
@@ -468,6 +554,19 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
     return;
   }
   const float valuesWidth = singleValuesWidth(r);
+  if (stacked(r, panel)) {
+    // Side by side the devices block would be too narrow for its slots'
+    // row (their combos cut, or the tab scrolling sideways): it takes the
+    // panel's width under the profile and values blocks, which keep their
+    // rows beside each other.
+    const float profile = std::clamp(panel - valuesWidth - kStackGap, 0.0f, 300.0f);
+    const float gap = std::min(kStackGap, std::max(0.0f, panel - profile - valuesWidth));
+    out = {profile, valuesWidth, panel, gap, 0};
+    s.setWidth(general, profile);
+    s.setRect(values, {px + profile + gap, py, valuesWidth, ph});
+    s.setRect(devices, {px, py + ph + kStackGap, panel, ph});
+    valuesOnWholePixels(values, px + panel);
+  } else {
   const float devicesWidth = (panel - valuesWidth) / 2;
   const float profile = std::min(devicesWidth, 300.0f);
   const float spare = panel - profile - valuesWidth - devicesWidth;
@@ -504,6 +603,7 @@ void TConnectionsLayout::placeBlocks(int r, bool both) {
   s.setRect(values, {px + out.profile + out.gap, py, out.values, ph});
   s.setRect(devices, {s.x(values) + out.values + out.gap, py, out.devices, ph});
   valuesOnWholePixels(values, s.x(devices));
+  }
   static constexpr float kRowsAlone[kProfileRows] = {5, 42, 79, 116, 153, 190, 227, 264};
   for (int row = 0; row < kProfileRows; ++row)
     for (const QString& name : profileRow(row, r)) s.setY(name, kRowsAlone[row]);
@@ -523,7 +623,7 @@ void TConnectionsLayout::placeLog() {
   const float W = s.width(kArea);
   const float x = s.x(kLog);
   s.setWidth(kLog, s.visible(kLogging) ? W - x - s.width(kLogging) - 10 : W - 2 * x);
-  s.setY(kLog, s.y(panelOf(1)) + s.height(panelOf(1)) + 2 + s.height(kBar));
+  s.setY(kLog, panelsFoot() + 2 + s.height(kBar));
   s.setHeight(kLog, std::max(s.height(kArea) - s.y(kLog) - 3, 100.0f));
   s.setWidth("cbConnectionsMoreLogs", W - s.x("cbConnectionsMoreLogs") - 10);
   for (const char* name : {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice",
@@ -725,7 +825,7 @@ void TConnectionsLayout::positionConnectionsProgress() {
   // foot: they move up to end at the foot, but never onto the page's
   // button row or the search row under it (a scrolled area is high enough
   // for them; one without its scroll area lets them run past).
-  const float panelFoot = s.y(panelOf(1)) + s.height(panelOf(1));
+  const float panelFoot = panelsFoot();
   const float y = std::max(std::min(panelFoot + below, s.height(kArea) - CD::barHeight), rowsFoot());
   s.setRect(kBar, {6, y, s.x(tip) - 6 - 5, CD::barHeight});
   s.setY(tip, y - (s.height(tip) - CD::barHeight));
@@ -734,19 +834,36 @@ void TConnectionsLayout::positionConnectionsProgress() {
   s.setY(kLogging, s.y(kLog));
 }
 
+float TConnectionsLayout::setupChoiceHeight() const {
+  const float h = store.height("rbConnectionsSetupPowerFTMS");
+  return h > 0 ? h : CD::setupChoiceHeight;
+}
+
+float TConnectionsLayout::setupLeastHeight(float Ws) const {
+  if ((Ws - 30) / 4 >= CD::setupChoiceLeast) return 0;
+  const float choice = setupChoiceHeight();
+  const float stack = 10 + choice + std::max(store.height("btConnectionsSetupBack"), 0.0f) + 3;
+  return stack + 20 * (2 * choice + 3) / 2;
+}
+
 void TConnectionsLayout::layoutConnectionsSetup() {
   TGeometryStore& s = store;
   const float Ws = s.width(kSetup), Hs = s.height(kSetup);
-  const float a = std::min((Ws - 30) / 4, 220.0f);
+  // Four choices a line where each keeps the room its caption needs,
+  // else two lines of two (the virtual shifter's and the trainer level's).
+  const int perLine = (Ws - 30) / 4 >= CD::setupChoiceLeast ? 4 : 2;
+  const float a = std::min((Ws - 30) / float(perLine), 220.0f);
   // The unit follows the progress bar below the rows; on a low page that
   // bar stands near the foot and the five sections with the Back button
   // under them (20 units, a row of choices and the button) would run past
   // it: the unit then shrinks so that Back stays on the page.
-  const float choice = s.height("rbConnectionsSetupPowerFTMS") > 0 ? s.height("rbConnectionsSetupPowerFTMS")
-                                                                     : CD::setupChoiceHeight;
+  const float choice = setupChoiceHeight();
   const float stack = 10 + choice + std::max(s.height("btConnectionsSetupBack"), 0.0f) + 3;
-  const float f = std::max(0.0f, std::min(std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21,
-                                          (Hs - stack) / 20));
+  // A section of two lines needs its second line below the first within
+  // its four units.
+  const float lineStep = choice + 3;
+  const float f = std::max(perLine < 4 ? (2 * choice + 3) / 2 : 0.0f,
+                           std::min(std::max(0.75f * Hs, s.y(kBar) + s.height(kBar) - 20) / 21, (Hs - stack) / 20));
   static const std::array<QStringList, 5> kSections{
       QStringList{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
                   "rbConnectionsSetupTrainerVirtShiftMedium",
@@ -768,9 +885,9 @@ void TConnectionsLayout::layoutConnectionsSetup() {
     s.setRect(label, {15, y, std::min(Ws - 2 * 15, 900.0f), 2 * f});
     const QStringList& choices = kSections[section];
     for (int i = 0; i < choices.size(); ++i) {
-      const float x = section == 2 ? shifterX[size_t(i)] : 15 + float(i) * a;
+      const float x = section == 2 ? shifterX[size_t(i)] : 15 + float(i % perLine) * a;
       s.setX(choices[i], x);
-      s.setY(choices[i], y + 2 * f);
+      s.setY(choices[i], y + 2 * f + float(i / perLine) * lineStep);
       s.setWidth(choices[i], a);
       if (s.height(choices[i]) <= 0) s.setHeight(choices[i], CD::setupChoiceHeight);
     }

@@ -41,9 +41,20 @@ struct TConnectionsDesign {
   static constexpr float barHeight = 27;
   static constexpr float logX = 10, loggingWidth = 200;
   static constexpr float setupChoiceHeight = 24;
+  // The room a set-up choice's caption needs (" ERG-Mode-Emulation" with
+  // its box): narrower columns put the four-choice rows in two lines.
+  static constexpr float setupChoiceLeast = 180;
   // The page's own rows under the rider panel: the buttons 13 below it, 28
   // high, and the device search 6 below them, 24 high.
   static constexpr float buttonsGap = 13, buttonsHeight = 28, searchGap = 6, searchHeight = 24;
+  // The page's buttons in that row: five of one width (at least
+  // buttonLeast, room for their captions) beside Save and the tip button;
+  // a row too narrow for that puts the right group (delete all devices,
+  // battery, reconnect all) in a second row buttonsRowGap under the first.
+  static constexpr float buttonLeast = 130, buttonGap = 10, saveWidth = 200, tipWidth = 28, buttonsRowGap = 6;
+  static int buttonRows(float rowWidth) {
+    return (rowWidth - saveWidth - tipWidth - 6 * buttonGap) / 5 >= buttonLeast ? 1 : 2;
+  }
   static constexpr float logLeast = 100;
   // The tab's scroll area and the panel it scrolls, which holds pConnections.
   static constexpr const char* scrollArea = "sbConnections";
@@ -121,8 +132,11 @@ public:
 
   // The least size of pConnections for that sender: down to the progress
   // bar (and the log's least height while it shows), and as wide as the
-  // devices blocks need for their slots' captions.
-  QSizeF leastArea(const QString& sender) const;
+  // devices blocks need for their slots' captions (a single panel narrower
+  // than its blocks side by side need stands its devices block under the
+  // others). viewWidth: the scroll area's view, which the area fills at
+  // the least.
+  QSizeF leastArea(const QString& sender, float viewWidth = 0) const;
 
 private:
   QString chooseRider(const QString& sender) const;
@@ -144,11 +158,31 @@ private:
   float rowsFoot() const;
   void placeArea(const QString& sender);
   bool placePanels(const QString& sender);
+  // A single panel's width with its three blocks side by side and the
+  // devices block holding its slots' row (0: no caption asks for room), and
+  // with the devices block under the other two.
+  float sideBySideWidth(int r) const;
+  // Both panels side by side holding their slots' rows and values
+  // captions (0: nothing asks for room); narrower, rider 2's panel stands
+  // under rider 1's.
+  float sideBySidePanelsWidth() const;
+  bool downward(float areaWidth) const;
+  // The lowest foot of the panels.
+  float panelsFoot() const;
+  float stackedWidth(int r) const;
+  // Rider r's single panel of that width stands its devices block under
+  // the profile and values blocks.
+  bool stacked(int r, float panel) const;
+  float singlePanelHeight(int r, float panel) const;
   // One screen pixel in logical units (0: the zoom is not known).
   float screenPixel() const;
   void valuesOnWholePixels(const QString& values, float next);
   void placeBlocks(int r, bool both);
   void placeLog();
+  float setupChoiceHeight() const;
+  // The least height of a set-up overlay Ws wide (0: its rows need no
+  // more than the rules give them).
+  float setupLeastHeight(float Ws) const;
   void placeSlotLabels();
   void placeValues(int r, bool both);
   void placeProfile(int r);

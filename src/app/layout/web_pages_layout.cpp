@@ -88,18 +88,27 @@ bool TWebPagesLayout::myResizeBrowser() {
 void TWebPagesLayout::placeBrowserButtons() {
   TGeometryStore& s = store;
   // The buttons line up under a rider panel's four power steps when one
-  // shows them all.
+  // shows them all, and the steps stand far enough apart for them: a
+  // rider panel narrowed for two riders puts its steps closer together
+  // than the buttons are wide, and under them the buttons would lie on one
+  // another (and the address edit on the last).
   for (const char* rider : {"Rider1", "Rider2"}) {
     const QString panel = QStringLiteral("r") + rider;
     bool allShown = s.visible(panel);
     for (const char* part : kWebStepParts) allShown = allShown && s.visible(panel + part);
     if (!allShown) continue;
+    float xs[5];
     for (size_t i = 0; i < 4; ++i) {
       const QString step = panel + kWebStepParts[i];
       const QString button = QStringLiteral("bt") + rider + kWebStepParts[i];
-      s.setX(kWebNavButtons[i], s.x(step) + s.x(button));
+      xs[i] = s.x(step) + s.x(button);
     }
-    s.setX("eBrowserUrl", s.x("rExercise"));
+    xs[4] = s.x("rExercise");
+    bool apart = true;
+    for (size_t i = 0; i < 4; ++i) apart = apart && xs[i] + s.width(kWebNavButtons[i]) <= xs[i + 1];
+    if (!apart) continue;
+    for (size_t i = 0; i < 4; ++i) s.setX(kWebNavButtons[i], xs[i]);
+    s.setX("eBrowserUrl", xs[4]);
     return;
   }
   float x = 5;

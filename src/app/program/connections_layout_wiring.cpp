@@ -152,7 +152,10 @@ void TConnectionsLayoutWiring::layoutPage(const QString& sender) {
   routine_->myResizeConnections(sender);
   routine_->myResizeConnections(sender);
   main.commit();
-  fitScrollPanel();
+  // Inside a general re-layout the area reaches its widget with the
+  // re-layout's last commit: the panel follows it then, not the area of
+  // the layout before (a panel of the last window's size).
+  main.afterCommit([this] { fitScrollPanel(); });
   placing = false;
 }
 
@@ -174,6 +177,11 @@ void TConnectionsLayoutWiring::fitScrollPanel() {
     if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
   }
   if (panel->minimumSize() != size) panel->setMinimumSize(size);
+  // The scroll area sizes its panel when its posted layout request comes;
+  // until then the panel would keep the size of the last layout (a wider
+  // or lower area than this one's). It takes its size at once.
+  const QSize now = size.expandedTo(scroll->viewport()->size());
+  if (scroll->widgetResizable() && panel->size() != now) panel->resize(now);
 }
 
 void TConnectionsLayoutWiring::openPage() {
@@ -187,5 +195,5 @@ void TConnectionsLayoutWiring::positionConnectionsProgress() {
   if (placing) return;
   routine_->positionConnectionsProgress();
   main.commit();
-  fitScrollPanel();
+  main.afterCommit([this] { fitScrollPanel(); });
 }

@@ -8,6 +8,7 @@
 #include "page_rig.h"
 
 #include "app/connections/device_slots.h"
+#include "app/layout/connections_layout.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -236,6 +237,57 @@ TEST(ConnectionsPage, PageButtonsShareOneRowInsideThePageAtMost250Wide) {
   EXPECT_TRUE(first.store.visible("btConnectionsStartPage"));
   EXPECT_TRUE(first.store.visible("btConnectionsTutorial"));
   EXPECT_FALSE(first.store.visible("btConnectionsNewRider"));
+}
+
+// A page too narrow for five buttons wide enough for their captions beside
+// Save and the tip (one rider at 1024x600, zoom 150): the right group takes
+// a second row, every button at least that wide, none over another.
+TEST(ConnectionsPage, ANarrowPagePutsItsButtonsInTwoRows) {
+  const char* const left[] = {"btConnectionsNewRider", "btConnectionsDeleteRider", "btConnectionsTip",
+                              "btConnectionsSave"};
+  const char* const right[] = {"btConnectionsClearAll", "btConnectionsBatteryStatusY", "btConnectionsReconnectAll"};
+  TPageRig rig;
+  rig.store.setWidth("pConnections", 620);
+  rig.store.setRect("pConnections1", {20, 10, 580, 343});
+  rig.connections->layoutConnectionsButtons();
+  const TGeometryStore& s = rig.store;
+  const float row1 = s.y("btConnectionsNewRider");
+  for (const char* name : left) EXPECT_EQ(s.y(name), row1) << name;
+  for (const char* name : right) {
+    EXPECT_GE(s.y(name), row1 + s.height("btConnectionsNewRider")) << name;
+    EXPECT_EQ(s.y(name), s.y(right[0])) << name;
+  }
+  for (const char* name : {"btConnectionsNewRider", "btConnectionsDeleteRider", "btConnectionsClearAll",
+                           "btConnectionsBatteryStatusY", "btConnectionsReconnectAll"})
+    EXPECT_GE(s.width(name), TConnectionsDesign::buttonLeast) << name;
+  for (size_t i = 0; i + 1 < std::size(left); ++i)
+    EXPECT_LE(s.x(left[i]) + s.width(left[i]), s.x(left[i + 1])) << left[i];
+  for (size_t i = 0; i + 1 < std::size(right); ++i)
+    EXPECT_LE(s.x(right[i]) + s.width(right[i]), s.x(right[i + 1])) << right[i];
+  EXPECT_LE(s.x(left[3]) + s.width(left[3]), 620);
+  EXPECT_LE(s.x(right[2]) + s.width(right[2]), 620);
+}
+
+// On a narrow tab rider 2's panel stands under rider 1's: the page's
+// buttons start under the lower of the shown panels, never across one.
+TEST(ConnectionsPage, PageButtonsStandUnderTheLowerPanel) {
+  struct TCase {
+    float y2;
+    bool shown2;
+    float row;
+  } cases[] = {{10, true, 10 + 343 + 13}, {363, true, 363 + 343 + 13}, {363, false, 10 + 343 + 13}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.y2);
+    TPageRig rig;
+    rig.store.setWidth("pConnections", 1000);
+    rig.store.setRect("pConnections1", {20, 10, 960, 343});
+    rig.store.setRect("pConnections2", {20, c.y2, 960, 343});
+    rig.store.setVisible("pConnections1", true);
+    rig.store.setVisible("pConnections2", c.shown2);
+    rig.connections->layoutConnectionsButtons();
+    for (const char* name : {"btConnectionsNewRider", "btConnectionsSave", "btConnectionsReconnectAll"})
+      EXPECT_EQ(rig.store.y(name), c.row) << name;
+  }
 }
 
 TEST(ConnectionsPage, TheSavedConfirmationIsEmptiedByTheNextChange) {

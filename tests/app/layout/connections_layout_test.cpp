@@ -211,8 +211,9 @@ TEST(ConnectionsLayout, ProgressBarOnThePageOrInTheReconnectRow) {
 }
 
 TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
-  // 1024x600 at 150 %: an area 375 high under one rider's panel.
-  TConnectionsRig rig(640, 405);
+  // An area 375 high (600 at 150 %) under one rider's panel, wide enough
+  // for the page's buttons in one row.
+  TConnectionsRig rig(1040, 405);
   rig.layout.rearrangeConnections({});
   const TGeometryStore& s = rig.store;
   ASSERT_FLOAT_EQ(s.height("pConnections"), 375);
@@ -228,7 +229,7 @@ TEST(ConnectionsLayout, ProgressBarAndTipEndAtTheFootOfALowArea) {
   rig.layout.rearrangeConnections({});
   EXPECT_GE(s.y("pbConnections"), s.y("pConnections1") + s.height("pConnections1") + 13 + 28 + 6 + 24);
   // A page with room keeps the bar 60 below the panel.
-  TConnectionsRig tall(640, 900);
+  TConnectionsRig tall(1040, 900);
   tall.layout.rearrangeConnections({});
   EXPECT_FLOAT_EQ(tall.store.y("pbConnections"),
                   tall.store.y("pConnections1") + tall.store.height("pConnections1") + 60);
@@ -321,8 +322,9 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
     }
     EXPECT_GT(area.height, 375 - kBar);
     if (c.caption > CD::slotCheckWidth) {
-      // Wider than the view: the vertical bar takes no width from it.
-      EXPECT_GT(area.width, 640);
+      // The devices block under the other two holds the slots' row in the
+      // view's width: no bar across.
+      EXPECT_FLOAT_EQ(area.width, 640 - kBar);
       EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer1"), c.caption);
       EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
       const float end = s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect");
@@ -414,8 +416,9 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
       }
     }
   }
-  // A block too narrow for both captions asks the scrolled area for the
-  // width at which 300 hold them.
+  // A block too narrow for both captions: in a scrolled area the panels
+  // stand one under the other, each values block beside its profile
+  // holding both captions, and the area keeps the view's width.
   TConnectionsRig rig(700, 900);
   rig.twoRiders();
   rig.store.setRect(CD::scrollArea, {0, 0, 0, 0});
@@ -426,8 +429,12 @@ TEST(ConnectionsLayout, TwoPanelsGiveTheValuesCaptionsTheirRoom) {
   }
   rig.layout.rearrangeConnections({});
   rig.layout.rearrangeConnections({});
-  EXPECT_GE(rig.store.width("pConnections1Values"), 5 + 62 + 60 + 10 + 80 + 60 + 5 - 1e-3);
-  EXPECT_GE(rig.store.width("lConnectionsWeight1"), 80 - 1e-3);
+  for (const char* label : {"lConnectionsWeight1", "lConnectionsWeight2"})
+    EXPECT_GE(rig.store.width(label), 80 - 1e-3) << label;
+  for (const char* label : {"lConnectionsMaxBPM1", "lConnectionsMaxBPM2"})
+    EXPECT_GE(rig.store.width(label), 62 - 1e-3) << label;
+  EXPECT_LE(rig.store.width("pConnections"), 700);
+  EXPECT_GE(rig.store.y("pConnections2"), rig.store.y("pConnections1") + rig.store.height("pConnections1"));
 }
 
 // One panel across: the values block beside the profile is as wide as its
@@ -688,4 +695,148 @@ TEST(ConnectionsLayout, InvariantsOverTheWindowMatrix) {
           }
           EXPECT_GE(s.height("mConnections"), 100);
         }
+}
+
+// One rider on the tab of a 1024x600 window at zoom 150 (about 630 wide):
+// the three blocks side by side would leave the devices block too narrow
+// for its slots' row, so the tab scrolled sideways. The devices block
+// stands under the profile and values blocks across the panel instead:
+// the tab scrolls down only, the captions stay whole, each combo keeps its
+// least width, and no block covers another. A wide tab keeps them side by
+// side.
+TEST(ConnectionsLayout, ANarrowSinglePanelStandsItsDevicesUnderTheOtherBlocks) {
+  constexpr float kBar = 12;
+  for (const float width : {630.0f, 1300.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    s.setVisible("cbConnectionsSearchFor", true);
+    rig.slotCaption = 130;  // "Heartbeat (BPM)" with its tick at zoom 150
+    rig.captions["lConnectionsBMI1"] = 215;  // "22.4 (normal weight, WHO [2008])"
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return kBar; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const TLogicalRect area = s.rect("pConnections");
+    EXPECT_LE(area.width, width) << "the tab scrolls sideways";
+    const TLogicalRect panel = s.rect("pConnections1");
+    const TLogicalRect general = s.rect("pConnections1General");
+    const TLogicalRect values = s.rect("pConnections1Values");
+    const TLogicalRect devices = s.rect("pConnections1Devices");
+    for (const TLogicalRect& block : {general, values, devices}) {
+      EXPECT_GE(block.x, 0);
+      EXPECT_LE(block.x + block.width, panel.width + 1e-3);
+      EXPECT_LE(block.y + block.height, panel.height + 1e-3);
+    }
+    EXPECT_FALSE(overlapping(general, values));
+    EXPECT_FALSE(overlapping(general, devices));
+    EXPECT_FALSE(overlapping(values, devices));
+    EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer1"), 130);
+    EXPECT_GE(s.width("eConnectionsTrainer1"), CD::slotComboMinWidth - 1e-3);
+    EXPECT_LE(s.x("btConnectionsTrainer1Reconnect") + s.width("btConnectionsTrainer1Reconnect"), devices.width + 1e-3);
+    EXPECT_GE(values.width, 5 + 215);
+    // The page's rows (on the narrow tab its buttons in two), the bar and
+    // its tip under the panel, inside the area.
+    const float rows = panel.y + panel.height + 13 + 28 + (width < 1000 ? 6 + 28 : 0) + 6 + 24;
+    EXPECT_GE(s.y("pbConnections"), rows);
+    EXPECT_LE(s.y("pbConnections") + s.height("pbConnections"), area.height);
+    if (width < 1000) {
+      EXPECT_GE(devices.y, general.y + general.height);
+    } else {
+      EXPECT_FLOAT_EQ(devices.y, general.y);
+    }
+  }
+}
+
+// Two riders on the same narrow tab: side by side their devices blocks
+// were too narrow (the combos cut to their least width, the tab scrolling
+// sideways). Rider 2's panel stands under rider 1's, each laid out as a
+// single panel across; the page's rows and the progress bar follow the
+// lower panel. A wide tab keeps them side by side.
+TEST(ConnectionsLayout, TwoRidersOnANarrowTabStandOneUnderTheOther) {
+  constexpr float kBar = 12;
+  for (const float width : {630.0f, 2000.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    rig.twoRiders();
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    rig.slotCaption = 130;
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return kBar; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const auto second = rig.snapshot();
+    layout.rearrangeConnections({});
+    for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+    const TLogicalRect area = s.rect("pConnections");
+    EXPECT_LE(area.width, width) << "the tab scrolls sideways";
+    const TLogicalRect one = s.rect("pConnections1"), two = s.rect("pConnections2");
+    EXPECT_TRUE(s.visible("pConnections1") && s.visible("pConnections2"));
+    EXPECT_FALSE(overlapping(one, two));
+    for (const TLogicalRect& panel : {one, two}) EXPECT_TRUE(insideOf(panel, {0, 0, area.width, area.height}));
+    for (int r : {1, 2}) {
+      const QString n = QString::number(r);
+      const TLogicalRect devices = s.rect("pConnections" + n + "Devices");
+      EXPECT_FLOAT_EQ(s.width("cbConnectionsTrainer" + n), 130);
+      EXPECT_GE(s.width("eConnectionsBPM" + n), CD::slotComboMinWidth - 1e-3);
+      EXPECT_LE(s.x("btConnectionsBPM" + n + "Reconnect") + s.width("btConnectionsBPM" + n + "Reconnect"),
+                devices.width + 1e-3);
+    }
+    const float foot = std::max(one.y + one.height, two.y + two.height);
+    EXPECT_GE(s.y("pbConnections"), foot + 13 + 28);
+    EXPECT_LE(s.y("pbConnections") + s.height("pbConnections"), area.height);
+    if (width < 1000) {
+      EXPECT_GE(two.y, one.y + one.height);
+      // The combos have the room of a single panel's slots, not their least.
+      EXPECT_GT(s.width("eConnectionsBPM1"), 2 * CD::slotComboMinWidth);
+    } else {
+      EXPECT_FLOAT_EQ(two.y, one.y);
+    }
+  }
+}
+
+// The device set-up over a narrow tab (1024x600, zoom 150): four choices
+// a line would leave each less than its caption needs; the four-choice
+// rows take two lines of two, every choice keeps that room, none lies
+// over another, and Back stays under the last section inside the overlay.
+TEST(ConnectionsLayout, TheSetUpChoicesKeepTheirCaptionsRoomOnANarrowTab) {
+  for (const float width : {630.0f, 1300.0f}) {
+    SCOPED_TRACE(width);
+    TConnectionsRig rig(width, 400);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    rig.slotCaption = 130;
+    TConnectionsLayoutPorts ports = rig.ports();
+    ports.scrollBarExtent = [] { return 12.0f; };
+    TConnectionsLayout layout(s, ports);
+    layout.rearrangeConnections({});
+    layout.rearrangeConnections({});
+    const QStringList choices{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
+                              "rbConnectionsSetupTrainerVirtShiftMedium", "rbConnectionsSetupTrainerVirtShiftHard",
+                              "rbConnectionsSetupShifterPaging", "rbConnectionsSetupShifterShift",
+                              "cbConnectionsSetupTrainerLevelERG", "cbConnectionsSetupTrainerLevelERGmax",
+                              "cbConnectionsSetupTrainerLevelSIM", "cbConnectionsSetupTrainerLevelSIMmax",
+                              "rbConnectionsSetupTrainerFTMS", "rbConnectionsSetupTrainerProvider",
+                              "rbConnectionsSetupPowerCP", "rbConnectionsSetupPowerFTMS"};
+    const TLogicalRect overlay{0, 0, s.width("pConnectionsSetup"), s.height("pConnectionsSetup")};
+    for (const QString& a : choices) {
+      // " ERG-Mode-Emulation" with its box in the page's font: about 175.
+      EXPECT_GE(s.width(a), 175) << a.toStdString();
+      EXPECT_TRUE(insideOf(s.rect(a), overlay)) << a.toStdString();
+      for (const QString& b : choices)
+        if (a < b) {
+          EXPECT_FALSE(overlapping(s.rect(a), s.rect(b))) << a.toStdString() << " " << b.toStdString();
+        }
+    }
+    const TLogicalRect back = s.rect("btConnectionsSetupBack");
+    EXPECT_GE(back.y, s.y("rbConnectionsSetupPowerFTMS") + s.height("rbConnectionsSetupPowerFTMS"));
+    EXPECT_LE(back.y + back.height, overlay.height);
+  }
 }

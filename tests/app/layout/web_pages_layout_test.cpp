@@ -114,18 +114,53 @@ TEST(WebPagesLayout, NavigationButtonsUnderTheFirstRiderShowingAllSteps) {
   // Rider 1 lacks one step: rider 2's buttons decide.
   for (const char* rider : {"Rider1", "Rider2"}) {
     f.store.setVisible(QString("r") + rider, true);
+    float x = rider[5] == '1' ? 100.0f : 600.0f;
     for (const char* part : {"DoubleUp", "Up", "Down", "DoubleDown"}) {
-      f.store.setRect(QString("r") + rider + part, {rider[5] == '1' ? 100.0f : 600.0f, 0, 50, 40});
+      f.store.setRect(QString("r") + rider + part, {x, 0, 50, 40});
       f.store.setRect(QString("bt") + rider + part, {7, 0, 30, 30});
+      x += 100;
     }
   }
   f.store.setVisible("rRider1Down", false);
-  f.store.setRect("rRider2Up", {700, 0, 50, 40});
-  f.store.setRect("rExercise", {444, 0, 10, 10});
+  f.store.setRect("rExercise", {1044, 0, 10, 10});
   f.layout().myResizeBrowser();
   EXPECT_EQ(f.store.x("bBrowserBackward"), 607);
   EXPECT_EQ(f.store.x("bBrowserReload"), 707);
-  EXPECT_EQ(f.store.x("eBrowserUrl"), 444);
+  EXPECT_EQ(f.store.x("eBrowserUrl"), 1044);
+}
+
+// Step buttons closer together than the navigation buttons are wide (two
+// riders' panels at 1024x600, zoom 150: 41 apart, the buttons 50 wide) would
+// lay the buttons on one another: they keep their width and stand in their
+// row from the left, as without step buttons. Wide enough apart, they line
+// up under the steps; either way they never overlap.
+TEST(WebPagesLayout, NavigationButtonsNeverLieOnOneAnother) {
+  for (const float pitch : {41.0f, 62.0f}) {
+    SCOPED_TRACE(pitch);
+    TWebPagesFixture f;
+    f.store.setVisible("rRider1", true);
+    const char* parts[] = {"DoubleUp", "Up", "Down", "DoubleDown"};
+    for (int i = 0; i < 4; ++i) {
+      f.store.setRect(QString("rRider1") + parts[i], {20 + i * pitch, 120, pitch - 2, 40});
+      f.store.setRect(QString("btRider1") + parts[i], {4, 0, 32, 32});
+    }
+    f.store.setRect("rExercise", {260, 0, 500, 100});
+    for (const char* button : {"bBrowserBackward", "bBrowserReload", "bBrowserStop", "bBrowserForward"})
+      f.store.setWidth(button, 50);
+    f.layout().myResizeBrowser();
+    const char* buttons[] = {"bBrowserBackward", "bBrowserReload", "bBrowserStop", "bBrowserForward"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f.store.width(buttons[i]), 50) << buttons[i];
+    for (int i = 0; i + 1 < 4; ++i)
+      EXPECT_GE(f.store.x(buttons[i + 1]), f.store.x(buttons[i]) + 50) << buttons[i] << " overlaps the next";
+    EXPECT_GE(f.store.x("eBrowserUrl"), f.store.x("bBrowserForward") + 50);
+    if (pitch > 50) {
+      EXPECT_EQ(f.store.x("bBrowserBackward"), 24);
+      EXPECT_EQ(f.store.x("eBrowserUrl"), 260);
+    } else {
+      EXPECT_EQ(f.store.x("bBrowserBackward"), 5);
+      EXPECT_EQ(f.store.x("bBrowserReload"), 65);
+    }
+  }
 }
 
 TEST(WebPagesLayout, AddressEditSharesItsRoomOnlyWithAHistory) {

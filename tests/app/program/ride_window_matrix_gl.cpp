@@ -298,14 +298,12 @@ std::vector<TPage> pages() {
        "tiDownload"},
       {"rider", [](const TWindowView& v) { return openMenu(v, "Profile") && shows(v, "tiConnections"); },
        "tiConnections", 0, {}, false, {}, {}, {}, {}, false,
-       // From 1600 wide on one rider's blocks fit the tab's width: it
-       // never scrolls sideways.
+       // The riders' blocks fit the tab's width (on a narrow tab the
+       // devices block, and a second rider's panel, stand lower): it never
+       // scrolls sideways.
        [](const TWindowView& v) {
          auto* scroll = v.find<QScrollArea>("sbConnections");
-         auto* second = v.find<QWidget>("pConnections2");
-         if (!scroll || !scroll->isVisible() || !scroll->widget() || v.window.width() < 1600 ||
-             (second && second->isVisible()))
-           return;
+         if (!scroll || !scroll->isVisible() || !scroll->widget()) return;
          EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width() + 1) << "the Rider tab scrolls sideways";
        }},
       {"zones", menuTab("Profile", "tiZones"), "tiZones"},

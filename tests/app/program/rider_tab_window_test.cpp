@@ -168,16 +168,27 @@ protected:
         const QRect general = at("pConnections" + n + "General");
         const QRect values = at("pConnections" + n + "Values");
         const QRect devices = at("pConnections" + n + "Devices");
-        if (both) {
+        // Two panels stand side by side where the tab holds them, else
+        // rider 2's under rider 1's, each then laid out as one across.
+        const bool sideBySide = both && at("pConnections2").top() == at("pConnections1").top();
+        if (both && !sideBySide) {
+          EXPECT_GE(at("pConnections2").top(), at("pConnections1").bottom());
+        }
+        if (sideBySide) {
           // Profile over values, the devices beside both.
           EXPECT_LE(general.bottom(), values.top());
           EXPECT_EQ(values.left(), general.left());
           EXPECT_LE(general.right(), devices.left());
         } else {
-          // Three blocks side by side.
+          // Three blocks side by side, or on a narrow tab the devices
+          // block under the other two.
           EXPECT_LE(general.right(), values.left());
-          EXPECT_LE(values.right(), devices.left());
           EXPECT_EQ(values.top(), general.top());
+          if (devices.top() > general.top()) {
+            EXPECT_GE(devices.top(), std::max(general.bottom(), values.bottom()));
+          } else {
+            EXPECT_LE(values.right(), devices.left());
+          }
         }
       }
     }
@@ -209,7 +220,7 @@ TEST_F(TRiderTabWindowTest, OneRiderKeepsThreeBlocksAcrossInEveryWindow) {
   expectArrangementEverywhere(false);
 }
 
-TEST_F(TRiderTabWindowTest, TwoRidersKeepTheirPanelsSideBySideInEveryWindow) {
+TEST_F(TRiderTabWindowTest, TwoRidersKeepTheirPanelsApartInEveryWindow) {
   page->displayRider(addRider("Anna"), 0);
   page->displayRider(addRider("Ben"), 1);
   expectArrangementEverywhere(true);
