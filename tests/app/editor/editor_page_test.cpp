@@ -378,3 +378,24 @@ TEST_F(EditorPageTest, LegsGridColumnsAndRowsFollowTheZoom) {
     }
   }
 }
+
+// A workout's texts longer than their edits show from their first letter,
+// not scrolled to their end ("amp and climb" for "Ramp and climb"), once
+// the page fills them and after the edit was narrowed.
+TEST_F(EditorPageTest, LongWorkoutTextsShowFromTheirStart) {
+  exercise->name = "Ramp and climb with a long name";
+  exercise->author = "An author with a long name";
+  exercise->comment = "A slow power ramp, then a climb ridden on slope and a long way down";
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment"}) find<QLineEdit>(name)->resize(60, 30);
+  page->workoutLoaded();
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment"}) {
+    SCOPED_TRACE(name);
+    QLineEdit* edit = find<QLineEdit>(name);
+    ASSERT_GT(QFontMetricsF(edit->font()).horizontalAdvance(edit->text()), edit->width()) << "the text is longer";
+    // The first letter stands at the edit's left: the cursor's place before it.
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_LE(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 4);
+    edit->resize(50, 30);
+    EXPECT_LE(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 4);
+  }
+}

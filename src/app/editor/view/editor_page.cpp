@@ -505,6 +505,9 @@ void TEditorPage::fillWorkoutFields() {
   qobject_cast<QLineEdit*>(control("eEditorAuthor"))->setText(e ? e->author : QString());
   qobject_cast<QLineEdit*>(control("eEditorComment"))->setText(e ? e->comment : QString());
   qobject_cast<QLineEdit*>(control("eEditorStartImage"))->setText(e ? e->startImage : QString());
+  // A text longer than its edit shows from its first letter, not its end.
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment", "eEditorStartImage"})
+    qobject_cast<QLineEdit*>(control(name))->setCursorPosition(0);
   editorCombo(control("cbEditorLevel"))->setCurrentIndex(e ? int(e->exerciseLevel) : 0);
   editorCombo(control("cbEditorType"))->setCurrentIndex(e ? int(e->exerciseType) : 0);
   const int scale = int(TLegFields::maxRatioItems().indexOf(QString::number(e ? e->maxLevelRatioDisplay : 100)));
