@@ -786,6 +786,12 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
     if (legDetailsShown() && has(kEdSimple) && simpleColumnX() > x0) end = std::min(end, simpleColumnX() - 3);
     return end;
   };
+  // The name's label takes no more than its caption needs (its design
+  // width is the professional editor's author label's).
+  if (has("lEditorName") && !naturalWidths.count("lEditorName"))
+    naturalWidths["lEditorName"] = s.width("lEditorName");
+  const float labelNeed = captionWidth("lEditorName");
+  if (labelNeed > 0 && labelNeed < s.width("lEditorName")) putWidth("lEditorName", std::ceil(labelNeed));
   const float labelWidth = s.width("lEditorName") + 3;
   const auto nameRoom = [&](float y) { return rowEnd(y, start(y)) - start(y) - labelWidth - typesWidth; };
   float y = TEditorPageDesign::headerRowY;
@@ -800,17 +806,35 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   // Where the level and type leave the name too little room, the three
   // share the row: the name keeps up to its least width, the choices narrow.
   if (nameWidth < kSimpleNameMinWidth) nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
-  // A row narrower than the two choices narrows them alike.
-  const float choices = std::max(0.0f, end - nameX - nameWidth - 5);
-  const float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
-  const float scale = choices < level + type ? choices / (level + type) : 1;
+  float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
+  const float room = std::max(0.0f, end - nameX - 5);
+  if (room - nameWidth < level + type) {
+    // A row too narrow for the choices' design widths: they keep what
+    // their current items need and the name takes the rest (up to its 220)
+    // while that leaves it its least width; a row narrower still keeps the
+    // name's least width and narrows the choices alike by their needs.
+    const auto need = [&](const char* name, float most) {
+      const float text = textWidth(name);
+      return text > 0 ? std::min(most, std::ceil(text)) : most;
+    };
+    const float levelNeed = need("cbEditorLevel", level), typeNeed = need("cbEditorType", type);
+    if (room - levelNeed - typeNeed >= kSimpleNameMinWidth) {
+      level = levelNeed;
+      type = typeNeed;
+      nameWidth = std::min(220.0f, room - level - type);
+    } else {
+      const float scale = std::max(0.0f, room - nameWidth) / (levelNeed + typeNeed);
+      level = levelNeed * scale;
+      type = typeNeed * scale;
+    }
+  }
   // Narrowed, they get their width back on the next layout.
   for (const char* name : {"cbEditorLevel", "cbEditorType"})
     if (has(name) && !naturalWidths.count(name)) naturalWidths[name] = s.width(name);
   putRect("lEditorName", {x0, y, s.width("lEditorName"), s.height("lEditorName")});
   putRect("eEditorName", {nameX, y, nameWidth, s.height("eEditorName")});
-  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level * scale, s.height("cbEditorLevel")});
-  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type * scale, s.height("cbEditorType")});
+  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level, s.height("cbEditorLevel")});
+  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type, s.height("cbEditorType")});
   float rowBottom = y + rowHeight;
   float labelX = right("cbEditorType") + 8, commentY = y, commentEnd = end;
   // The leg's details, once shown, take the next row themselves.
@@ -1212,6 +1236,10 @@ float TEditorPageLayout::rowLimit(float y) const {
 
 float TEditorPageLayout::captionWidth(const QString& name) const {
   return ports.captionWidth && has(name) ? std::max(0.0f, ports.captionWidth(name)) : 0.0f;
+}
+
+float TEditorPageLayout::textWidth(const QString& name) const {
+  return ports.textWidth && has(name) ? std::max(0.0f, ports.textWidth(name)) : 0.0f;
 }
 
 void TEditorPageLayout::widenToCaption(const QString& name) {
