@@ -35,6 +35,9 @@ constexpr float kEdLeastCaptionFont = 8;
 constexpr float kEdCompactFont = 12;
 // Narrower than this, the workout's name leaves the row beside the file buttons.
 constexpr float kSimpleNameMinWidth = 100;
+// The least font the simple editor's name, level and type take on a row
+// too narrow for their texts.
+constexpr float kSimpleRowLeastFont = 10;
 
 // The header chain after the author edit, each at the right of the previous.
 const char* const kEdHeaderRow[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
@@ -808,25 +811,47 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   if (nameWidth < kSimpleNameMinWidth) nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
   float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
   const float room = std::max(0.0f, end - nameX - 5);
-  if (room - nameWidth < level + type) {
-    // A row too narrow for the choices' design widths: they keep what
-    // their current items need and the name takes the rest (up to its 220)
-    // while that leaves it its least width; a row narrower still keeps the
-    // name's least width and narrows the choices alike by their needs.
-    const auto need = [&](const char* name, float most) {
-      const float text = textWidth(name);
-      return text > 0 ? std::min(most, std::ceil(text)) : most;
+  const bool measured = textWidth("cbEditorLevel") > 0 && textWidth("cbEditorType") > 0 && textWidth("eEditorName") > 0;
+  if (measured && (room - nameWidth < level + type || std::ceil(textWidth("eEditorName")) > nameWidth)) {
+    // The choices give the name what it lacks down to what their current
+    // items need; where the three texts need more than the row, the three
+    // take a smaller font (down to kSimpleRowLeastFont) until they fit.
+    // Room left goes to the choices up to their design widths, then to the
+    // name (up to its 220).
+    const char* const texts[] = {"eEditorName", "cbEditorLevel", "cbEditorType"};
+    const float levelDesign = level, typeDesign = type;
+    const auto need = [&](const char* name, float most) { return std::min(most, std::ceil(textWidth(name))); };
+    const auto wanted = [&] {
+      return need("eEditorName", 220.0f) + need("cbEditorLevel", levelDesign) + need("cbEditorType", typeDesign);
     };
-    const float levelNeed = need("cbEditorLevel", level), typeNeed = need("cbEditorType", type);
-    if (room - levelNeed - typeNeed >= kSimpleNameMinWidth) {
-      level = levelNeed;
-      type = typeNeed;
+    // Their fonts come back with the next layout.
+    for (const char* name : texts) naturalFont(name);
+    float size = naturalFont("eEditorName");
+    while (size > kSimpleRowLeastFont && wanted() > room) {
+      size = std::max(kSimpleRowLeastFont, size - 0.5f);
+      for (const char* name : texts) putFont(name, size);
+    }
+    const float levelNeed = need("cbEditorLevel", levelDesign), typeNeed = need("cbEditorType", typeDesign);
+    const float spare = room - wanted();
+    if (spare >= 0) {
+      const float slack = (levelDesign - levelNeed) + (typeDesign - typeNeed);
+      const float toChoices = std::min(spare, slack);
+      level = levelNeed + (slack > 0 ? toChoices * (levelDesign - levelNeed) / slack : 0);
+      type = typeNeed + (slack > 0 ? toChoices * (typeDesign - typeNeed) / slack : 0);
       nameWidth = std::min(220.0f, room - level - type);
     } else {
-      const float scale = std::max(0.0f, room - nameWidth) / (levelNeed + typeNeed);
-      level = levelNeed * scale;
-      type = typeNeed * scale;
+      // Not even the least font holds them: the name keeps its least
+      // width, the choices narrow alike by their needs.
+      nameWidth = std::min(nameWidth, std::max(0.0f, room));
+      const float scale = std::max(0.0f, room - nameWidth) / std::max(1.0f, levelNeed + typeNeed);
+      level = levelNeed * std::min(1.0f, scale);
+      type = typeNeed * std::min(1.0f, scale);
     }
+  } else if (room - nameWidth < level + type) {
+    // A row narrower than the two choices narrows them alike.
+    const float scale = std::max(0.0f, room - nameWidth) / (level + type);
+    level *= scale;
+    type *= scale;
   }
   // Narrowed, they get their width back on the next layout.
   for (const char* name : {"cbEditorLevel", "cbEditorType"})

@@ -114,9 +114,12 @@ struct TEditorRig {
       const auto found = captionNeeds.find(name);
       return found == captionNeeds.end() ? 0.0f : found->second;
     };
+    // A text's need at the font the store gives its control (at 14 as named).
     p.textWidth = [this](const QString& name) {
       const auto found = textNeeds.find(name);
-      return found == textNeeds.end() ? 0.0f : found->second;
+      if (found == textNeeds.end()) return 0.0f;
+      const auto* entry = store.find(name);
+      return entry && entry->fontSize > 0 ? found->second * entry->fontSize / 14 : found->second;
     };
     return p;
   }
@@ -778,6 +781,21 @@ TEST(EditorPageLayout, SimpleNameRowKeepsTheChoicesTextsWhereTheRowHoldsThem) {
       EXPECT_LE(rig.store.width("cbEditorType"), 130);
     }
   }
+  // Texts the row cannot hold at their font: the three take a smaller one
+  // (not below 10) in which they show whole; the next layout of a row with
+  // room gives the font back.
+  TEditorRig rig(false);
+  for (const char* name : {"eEditorName", "cbEditorLevel", "cbEditorType"}) rig.store.setFontSize(name, 14);
+  layOut(rig, 480, false, {{"eEditorName", 150}, {"cbEditorLevel", 110}, {"cbEditorType", 125}});
+  const float size = rig.store.find("eEditorName")->fontSize;
+  EXPECT_LT(size, 14);
+  EXPECT_GE(size, 10);
+  for (const auto& [name, need] : rig.textNeeds) {
+    EXPECT_FLOAT_EQ(rig.store.find(name)->fontSize, size) << name.toStdString();
+    EXPECT_GE(rig.store.width(name) + 0.01, need * size / 14) << name.toStdString() << " cuts its text";
+  }
+  layOut(rig, 1800, false, {{"eEditorName", 150}, {"cbEditorLevel", 110}, {"cbEditorType", 125}});
+  EXPECT_FLOAT_EQ(rig.store.find("eEditorName")->fontSize, 14);
 }
 
 namespace {
