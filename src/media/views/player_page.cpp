@@ -181,6 +181,8 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   // A double click on the empty list reaches its owner too: it opens a media folder.
   filesView->viewport()->installEventFilter(this);
   filesView->installEventFilter(this);
+  // The window's zoom may give the header a font of its own.
+  filesView->horizontalHeader()->installEventFilter(this);
   adapter.bind("sgPlayFiles", filesView);
   const char* filterNames[] = {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"};
   for (int i = 0; i < 3; ++i) {
@@ -222,7 +224,8 @@ TPlayerPage::~TPlayerPage() = default;
 bool TPlayerPage::eventFilter(QObject* watched, QEvent* event) {
   // The window's zoom can set the list's font after it was filled: the
   // columns are fitted to their texts again.
-  if (event->type() == QEvent::FontChange && watched == filesView) fitPlayFileColumns();
+  if (event->type() == QEvent::FontChange && (watched == filesView || watched == filesView->horizontalHeader()))
+    fitPlayFileColumns();
   if (event->type() == QEvent::MouseButtonDblClick && watched == filesView->viewport() &&
       filesModel->rowCount() == 0 && h.playFileDoubleClicked)
     h.playFileDoubleClicked(-1);
