@@ -5,7 +5,8 @@
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
 // overlaps, fonts of at least 5 px, captions that fit (and the texts whose
-// room the layout reckons: the BMI line, the legs grid's cells), and a second and a
+// room the layout reckons: the BMI line, the legs grid's cells), every shown
+// grid header's captions, choice's item and edit's text whole, and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
