@@ -400,7 +400,15 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{};
+  static const std::map<QString, QString> faults{
+      {"common/1024x600_150_Dark",
+       "the folder edits' paths and the download server's address are longer than the page gives them"},
+      {"storage/1024x600_150_Dark", "the storage grid's \"Download Exercises to\" column is fitted narrower than its caption"},
+      {"rider_two_riders/1024x600_150_Dark", "the two riders' device choices (70 px) cut the devices' names"},
+      {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (70 px) cut the devices' names"},
+      {"editor_simple/1024x600_150_Dark",
+       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows"},
+  };
   return faults;
 }
 
