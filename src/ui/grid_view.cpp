@@ -3,6 +3,7 @@
 #include "ui/grid_model.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,6 +150,19 @@ void TGridView::setGridModel(TGridModel* model) {
 void TGridView::setGridColumnWidth(int column, int width) {
   setColumnHidden(column, width <= 0);
   if (width > 0) setColumnWidth(column, width);
+}
+
+int TGridView::headerCaptionWidth(const QString& caption) const {
+  QHeaderView* header = horizontalHeader();
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.orientation = Qt::Horizontal;
+  option.text = caption;
+  constexpr int kProbe = 1000;
+  option.rect = QRect(0, 0, kProbe, std::max(1, header->height()));
+  const int padding = kProbe - header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+  // A pixel more: the caption's outer letters reach past their advance.
+  return int(std::ceil(QFontMetricsF(header->font()).horizontalAdvance(caption))) + std::max(0, padding) + 1;
 }
 
 int TGridView::applyRows(int defaultHeight) {

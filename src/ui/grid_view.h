@@ -23,6 +23,9 @@ public:
 
   // Width 0 hides the column (it still holds its texts).
   void setGridColumnWidth(int column, int width);
+  // The width in pixels a header section needs to show the caption whole
+  // in the header's font, with the padding its style puts around it.
+  int headerCaptionWidth(const QString& caption) const;
   // Applies the model's row heights (default for 0) and its filter; returns
   // the number of rows the filter hides.
   int applyRows(int defaultHeight = 25);

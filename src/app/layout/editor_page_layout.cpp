@@ -35,6 +35,9 @@ constexpr float kEdLeastCaptionFont = 8;
 constexpr float kEdCompactFont = 12;
 // Narrower than this, the workout's name leaves the row beside the file buttons.
 constexpr float kSimpleNameMinWidth = 100;
+// The least font the simple editor's name, level and type take on a row
+// too narrow for their texts.
+constexpr float kSimpleRowLeastFont = 10;
 
 // The header chain after the author edit, each at the right of the previous.
 const char* const kEdHeaderRow[] = {"lEditorAuthor", "eEditorAuthor", "cbEditorMaxRatio", "cbLegSequence",
@@ -786,6 +789,12 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
     if (legDetailsShown() && has(kEdSimple) && simpleColumnX() > x0) end = std::min(end, simpleColumnX() - 3);
     return end;
   };
+  // The name's label takes no more than its caption needs (its design
+  // width is the professional editor's author label's).
+  if (has("lEditorName") && !naturalWidths.count("lEditorName"))
+    naturalWidths["lEditorName"] = s.width("lEditorName");
+  const float labelNeed = captionWidth("lEditorName");
+  if (labelNeed > 0 && labelNeed < s.width("lEditorName")) putWidth("lEditorName", std::ceil(labelNeed));
   const float labelWidth = s.width("lEditorName") + 3;
   const auto nameRoom = [&](float y) { return rowEnd(y, start(y)) - start(y) - labelWidth - typesWidth; };
   float y = TEditorPageDesign::headerRowY;
@@ -800,17 +809,57 @@ void TEditorPageLayout::placeSimpleRowsUnderFileButtons(float typesWidth) {
   // Where the level and type leave the name too little room, the three
   // share the row: the name keeps up to its least width, the choices narrow.
   if (nameWidth < kSimpleNameMinWidth) nameWidth = std::clamp((end - nameX) / 2, 0.0f, kSimpleNameMinWidth);
-  // A row narrower than the two choices narrows them alike.
-  const float choices = std::max(0.0f, end - nameX - nameWidth - 5);
-  const float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
-  const float scale = choices < level + type ? choices / (level + type) : 1;
+  float level = s.width("cbEditorLevel"), type = s.width("cbEditorType");
+  const float room = std::max(0.0f, end - nameX - 5);
+  const bool measured = textWidth("cbEditorLevel") > 0 && textWidth("cbEditorType") > 0 && textWidth("eEditorName") > 0;
+  if (measured && (room - nameWidth < level + type || std::ceil(textWidth("eEditorName")) > nameWidth)) {
+    // The choices give the name what it lacks down to what their current
+    // items need; where the three texts need more than the row, the three
+    // take a smaller font (down to kSimpleRowLeastFont) until they fit.
+    // Room left goes to the choices up to their design widths, then to the
+    // name (up to its 220).
+    const char* const texts[] = {"eEditorName", "cbEditorLevel", "cbEditorType"};
+    const float levelDesign = level, typeDesign = type;
+    const auto need = [&](const char* name, float most) { return std::min(most, std::ceil(textWidth(name))); };
+    const auto wanted = [&] {
+      return need("eEditorName", 220.0f) + need("cbEditorLevel", levelDesign) + need("cbEditorType", typeDesign);
+    };
+    // Their fonts come back with the next layout.
+    for (const char* name : texts) naturalFont(name);
+    float size = naturalFont("eEditorName");
+    while (size > kSimpleRowLeastFont && wanted() > room) {
+      size = std::max(kSimpleRowLeastFont, size - 0.5f);
+      for (const char* name : texts) putFont(name, size);
+    }
+    const float levelNeed = need("cbEditorLevel", levelDesign), typeNeed = need("cbEditorType", typeDesign);
+    const float spare = room - wanted();
+    if (spare >= 0) {
+      const float slack = (levelDesign - levelNeed) + (typeDesign - typeNeed);
+      const float toChoices = std::min(spare, slack);
+      level = levelNeed + (slack > 0 ? toChoices * (levelDesign - levelNeed) / slack : 0);
+      type = typeNeed + (slack > 0 ? toChoices * (typeDesign - typeNeed) / slack : 0);
+      nameWidth = std::min(220.0f, room - level - type);
+    } else {
+      // Not even the least font holds them: the name keeps its least
+      // width, the choices narrow alike by their needs.
+      nameWidth = std::min(nameWidth, std::max(0.0f, room));
+      const float scale = std::max(0.0f, room - nameWidth) / std::max(1.0f, levelNeed + typeNeed);
+      level = levelNeed * std::min(1.0f, scale);
+      type = typeNeed * std::min(1.0f, scale);
+    }
+  } else if (room - nameWidth < level + type) {
+    // A row narrower than the two choices narrows them alike.
+    const float scale = std::max(0.0f, room - nameWidth) / (level + type);
+    level *= scale;
+    type *= scale;
+  }
   // Narrowed, they get their width back on the next layout.
   for (const char* name : {"cbEditorLevel", "cbEditorType"})
     if (has(name) && !naturalWidths.count(name)) naturalWidths[name] = s.width(name);
   putRect("lEditorName", {x0, y, s.width("lEditorName"), s.height("lEditorName")});
   putRect("eEditorName", {nameX, y, nameWidth, s.height("eEditorName")});
-  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level * scale, s.height("cbEditorLevel")});
-  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type * scale, s.height("cbEditorType")});
+  putRect("cbEditorLevel", {right("eEditorName") + 3, y, level, s.height("cbEditorLevel")});
+  putRect("cbEditorType", {right("cbEditorLevel") + 2, y, type, s.height("cbEditorType")});
   float rowBottom = y + rowHeight;
   float labelX = right("cbEditorType") + 8, commentY = y, commentEnd = end;
   // The leg's details, once shown, take the next row themselves.
@@ -1212,6 +1261,10 @@ float TEditorPageLayout::rowLimit(float y) const {
 
 float TEditorPageLayout::captionWidth(const QString& name) const {
   return ports.captionWidth && has(name) ? std::max(0.0f, ports.captionWidth(name)) : 0.0f;
+}
+
+float TEditorPageLayout::textWidth(const QString& name) const {
+  return ports.textWidth && has(name) ? std::max(0.0f, ports.textWidth(name)) : 0.0f;
 }
 
 void TEditorPageLayout::widenToCaption(const QString& name) {

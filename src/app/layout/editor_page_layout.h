@@ -106,6 +106,9 @@ struct TEditorPageLayoutPorts {
   std::function<bool(const QString& control, float width, float height)> captionFits;
   // The logical font size a control shows its caption in (0: not known).
   std::function<float(const QString& control)> fontSize;
+  // The logical width a choice or an edit needs to show its current text
+  // whole in the font it shows, its frame and arrow included (0: not known).
+  std::function<float(const QString& control)> textWidth;
 };
 
 class TEditorPageLayout {
@@ -226,6 +229,7 @@ private:
   float rowLimit(float y) const;
   // The width a control's caption needs (0: none or not known).
   float captionWidth(const QString& name) const;
+  float textWidth(const QString& name) const;
   // A control narrower than its caption grows to it; the width it had comes
   // back with the next layout.
   void widenToCaption(const QString& name);

@@ -12,14 +12,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -117,6 +120,7 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
     return float(std::ceil(scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) / zoom));
   };
   p.captionWidth = [this](const QString& control) { return captionWidth(control); };
+  p.textWidth = [this](const QString& control) { return textWidth(control); };
   p.captionFits = [this](const QString& control, float width, float height) {
     return captionFits(control, width, height);
   };
@@ -286,6 +290,36 @@ float TEditorPageWidgets::captionWidth(const QString& name) const {
   for (const QString& line : c.text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
   // One pixel more: the control's two edges are rounded to pixels apart.
   return float((std::ceil(widest) + c.aroundWidth + 1) / zoom());
+}
+
+// A choice's current item or an edit's text with what the control puts
+// around it (frame, arrow, the edit's margins) at the control's present
+// size; 0 for any other control and an empty text.
+float TEditorPageWidgets::textWidth(const QString& name) const {
+  QWidget* widget = control(name);
+  QString text;
+  int around = 0;
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    text = combo->currentText();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    // The item is drawn a pixel in from either side of the field.
+    around = std::max(0, combo->width() - field.width()) + 2;
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    text = edit->text();
+    const QMargins margins = edit->textMargins();
+    // The edit keeps 2 pixels either side inside its contents.
+    around = std::max(0, edit->width() - edit->contentsRect().width()) + margins.left() + margins.right() + 2 * 2;
+  }
+  if (text.isEmpty()) return 0;
+  QFont font = widget->font();
+  if (const TGeometryStore::TEntry* entry = layout.store().find(name); entry && entry->fontSize > 0)
+    font.setPixelSize(std::max(1, int(std::lround(entry->fontSize * zoom()))));
+  return float((std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + around + 1) / zoom());
 }
 
 bool TEditorPageWidgets::captionFits(const QString& name, float width, float height) const {

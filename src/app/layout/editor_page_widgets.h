@@ -82,6 +82,7 @@ private:
   // The logical width a button's or label's caption needs on its lines
   // (0: none, or a label that wraps).
   float captionWidth(const QString& name) const;
+  float textWidth(const QString& name) const;
   bool captionFits(const QString& name, float width, float height) const;
   void setFoldImage(const QString& bitmap);
   bool tabOffered() const;

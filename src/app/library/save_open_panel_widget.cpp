@@ -8,6 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 TSaveOpenPanelWidget::TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* parent)
     : QFrame(parent), panel(panel) {
@@ -112,14 +118,50 @@ void TSaveOpenPanelWidget::place() {
 void TSaveOpenPanelWidget::sizeColumns() {
   const int columns = panel.grid().columnCount();
   if (columns <= 0) return;
-  // The name column takes what the fixed columns leave.
-  const int fixed = columns == 6 ? 700 + 106 : (columns == 3 ? 150 + 106 : 106);
-  sgSaveOpen->setGridColumnWidth(0, std::max(100, sgSaveOpen->width() - 30 - fixed));
+  const double z = zoom ? std::max(0.01, zoom()) : 1.0;
+  // Logical widths: the name column takes what the fixed columns and the
+  // scroll bar's 30 leave, the last (the row's action) is 106.
+  std::vector<double> widths(columns, 0);
+  const double fixed = columns == 6 ? 700 + 106 : (columns == 3 ? 150 + 106 : 106);
   if (columns == 6) {
-    const int widths[] = {100, 200, 200, 200};
-    for (int c = 1; c <= 4; ++c) sgSaveOpen->setGridColumnWidth(c, widths[c - 1]);
+    const double others[] = {100, 200, 200, 200};
+    for (int c = 1; c <= 4; ++c) widths[c] = others[c - 1];
   } else if (columns == 3) {
-    sgSaveOpen->setGridColumnWidth(1, 150);
+    widths[1] = 150;
   }
-  sgSaveOpen->setGridColumnWidth(columns - 1, 106);
+  widths[columns - 1] = 106;
+  const double room = sgSaveOpen->width() / z - 30;
+  widths[0] = std::max(100.0, room - fixed);
+  // Every caption whole: a column narrower than its header's caption takes
+  // the width it needs from the captioned columns that have more than
+  // theirs, the widest spare first, as far as the grid's width allows.
+  QHeaderView* header = sgSaveOpen->horizontalHeader();
+  const QFontMetricsF metrics(header->font());
+  QStyleOptionHeader probe;
+  probe.initFrom(header);
+  probe.orientation = Qt::Horizontal;
+  probe.rect = QRect(0, 0, 200, std::max(1, header->height()));
+  const int padding = 200 - header->style()->subElementRect(QStyle::SE_HeaderLabel, &probe, header).width();
+  std::vector<double> needs(columns, 0);
+  for (int c = 0; c < columns; ++c) {
+    const QString caption = panel.grid().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (!caption.isEmpty()) needs[c] = (std::ceil(metrics.horizontalAdvance(caption)) + padding + 1) / z;
+  }
+  double total = 0;
+  for (int c = 0; c < columns; ++c) {
+    widths[c] = std::max(widths[c], needs[c]);
+    total += widths[c];
+  }
+  double excess = total - room;
+  while (excess > 0.5) {
+    int widest = -1;
+    for (int c = 0; c < columns; ++c)
+      if (needs[c] > 0 && widths[c] - needs[c] > 0.5 && (widest < 0 || widths[c] - needs[c] > widths[widest] - needs[widest]))
+        widest = c;
+    if (widest < 0) break;
+    const double give = std::min(excess, widths[widest] - needs[widest]);
+    widths[widest] -= give;
+    excess -= give;
+  }
+  for (int c = 0; c < columns; ++c) sgSaveOpen->setGridColumnWidth(c, int(std::lround(widths[c] * z)));
 }

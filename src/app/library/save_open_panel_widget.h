@@ -24,6 +24,9 @@ public:
   // The window's layout places the panel and its controls; without it the
   // panel fills its parent with its own arrangement.
   void setPlacement(std::function<void()> place) { placement = std::move(place); }
+  // The window's zoom: the columns' widths are logical, as the layout's are
+  // (without it 1).
+  void setZoom(std::function<double()> zoomOfWindow) { zoom = std::move(zoomOfWindow); }
 
   QLabel* lSaveOpenInfo = nullptr;
   QComboBox* cbSaveOpenDrives = nullptr;
@@ -43,6 +46,7 @@ private:
 
   TSaveOpenPanel& panel;
   std::function<void()> placement;
+  std::function<double()> zoom;
   bool placing = false;
   bool syncing = false;
 };

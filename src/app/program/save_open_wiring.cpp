@@ -40,6 +40,7 @@ TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widg
   };
   layout_ = std::make_unique<TSaveOpenLayout>(store, std::move(ports));
   layout.saveOpenRoutine = [this] { layout_->rearrangeSaveOpenPanel(); };
+  widget.setZoom([&layout] { return layout.scale().zoom(); });
   widget.setPlacement([this] {
     layout_->rearrangeSaveOpenPanel();
     main.commit();
@@ -48,5 +49,8 @@ TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widg
 
 TSaveOpenWiring::~TSaveOpenWiring() {
   main.saveOpenRoutine = {};
-  if (widget) widget->setPlacement({});
+  if (widget) {
+    widget->setPlacement({});
+    widget->setZoom({});
+  }
 }

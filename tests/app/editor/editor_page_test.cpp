@@ -378,3 +378,59 @@ TEST_F(EditorPageTest, LegsGridColumnsAndRowsFollowTheZoom) {
     }
   }
 }
+
+// A workout's texts longer than their edits show from their first letter,
+// not scrolled to their end ("amp and climb" for "Ramp and climb"), once
+// the page fills them and after the edit was narrowed.
+TEST_F(EditorPageTest, LongWorkoutTextsShowFromTheirStart) {
+  exercise->name = "Ramp and climb with a long name";
+  exercise->author = "An author with a long name";
+  exercise->comment = "A slow power ramp, then a climb ridden on slope and a long way down";
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment"}) find<QLineEdit>(name)->resize(60, 30);
+  page->workoutLoaded();
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment"}) {
+    SCOPED_TRACE(name);
+    QLineEdit* edit = find<QLineEdit>(name);
+    ASSERT_GT(QFontMetricsF(edit->font()).horizontalAdvance(edit->text()), edit->width()) << "the text is longer";
+    // The first letter stands at the edit's left: the cursor's place before it.
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_LE(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 4);
+    edit->resize(50, 30);
+    EXPECT_LE(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 4);
+  }
+}
+
+// A legs grid whose rule leaves a column narrower than its header's
+// caption ("%FTP" in a zoomed narrow grid): the column takes what it lacks
+// from the columns with room beyond their own caption and texts, the
+// grid's width staying; a grid wide enough keeps the rule's widths.
+TEST_F(EditorPageTest, LegsGridColumnsTakeTheRoomTheirCaptionsNeedFromOthers) {
+  auto* grid = find<TGridView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  for (const float width : {300.0f, 340.0f}) {
+    SCOPED_TRACE(width);
+    store.setWidth("sgExercise", width);
+    zoom = 1.5;
+    QFont font = grid->font();
+    font.setPixelSize(TGeometryAdapter::physicalExtent(14, zoom));
+    grid->setFont(font);
+    grid->horizontalHeader()->setFont(font);
+    page->exerciseToGrid(true, false);
+    const auto widths = TEditorGrid::columnWidths(width, 55, false, false);
+    int rule = 0, total = 0;
+    for (int c = 0; c < 7; ++c) {
+      rule += int(std::floor(widths[size_t(c)] * zoom));
+      total += grid->columnWidth(c);
+      const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+      EXPECT_GE(grid->columnWidth(c), grid->headerCaptionWidth(caption)) << "\"" << caption.toStdString() << "\" cut";
+      // A text the rule's width held stays whole (one it cuts by design may stay cut).
+      for (int row = 0; row < page->gridModel().rowCount(); ++row) {
+        const QString text = page->gridModel().cell(row, c);
+        const double need = QFontMetricsF(font).horizontalAdvance(text) + 8;
+        if (need <= std::floor(widths[size_t(c)] * zoom) + 0.5)
+          EXPECT_LE(need, grid->columnWidth(c) + 0.5) << "\"" << text.toStdString() << "\" cut";
+      }
+    }
+    EXPECT_EQ(total, rule) << "the grid's columns keep the rule's sum";
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct TEditorRig {
   double zoom = 1.0;  // the window's
   bool details = false;
   QString fold;
+  // What the controls' captions and texts need (unnamed: not known).
+  std::map<QString, float> captionNeeds, textNeeds;
   TEditorPageLayout layout{store, ports()};
 
   // openButton false: an editor that makes no open button.
@@ -107,6 +110,17 @@ struct TEditorRig {
     p.showLegEditDetails = [this](bool shown) { details = shown; };
     p.compactCaptions = [this] { ++captions; };
     p.setFoldImage = [this](const QString& bitmap) { fold = bitmap; };
+    p.captionWidth = [this](const QString& name) {
+      const auto found = captionNeeds.find(name);
+      return found == captionNeeds.end() ? 0.0f : found->second;
+    };
+    // A text's need at the font the store gives its control (at 14 as named).
+    p.textWidth = [this](const QString& name) {
+      const auto found = textNeeds.find(name);
+      if (found == textNeeds.end()) return 0.0f;
+      const auto* entry = store.find(name);
+      return entry && entry->fontSize > 0 ? found->second * entry->fontSize / 14 : found->second;
+    };
     return p;
   }
   float right(const char* name) const { return store.x(name) + store.width(name); }
@@ -722,6 +736,66 @@ TEST(EditorPageLayout, SimpleNameRowTakesTheRowUnderNarrowFileButtons) {
       }
     }
   }
+}
+
+// A narrow simple page: the name's label takes its caption's width, not
+// the author label's design width, and the level and type choices keep
+// what their current items need where the row holds the three texts
+// ("Beg" and "Endu" for "Beginner" and "Endurance" were cut), the name the
+// rest (a row that leaves the name less than its least width narrows the
+// choices, as before).
+TEST(EditorPageLayout, SimpleNameRowKeepsTheChoicesTextsWhereTheRowHoldsThem) {
+  const auto layOut = [](TEditorRig& rig, float width, bool low, std::map<QString, float> needs) {
+    rig.width = width;
+    rig.height = low ? 300 : 700;
+    rig.store.setRect("lEditorAuthor", {455, 45, 130, 30});
+    rig.store.setRect("lEditorName", {455, 10, 130, 30});
+    rig.store.setRect("eEditorName", {540, 10, 260, 30});
+    rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
+    rig.store.setRect("cbEditorType", {940, 10, 130, 30});
+    rig.store.setRect("lEditorComment", {455, 80, 80, 30});
+    rig.store.setRect("eEditorComment", {540, 80, 530, 30});
+    rig.store.setRect("btEditorSave", {0, 0, 130, 30});
+    for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
+      rig.store.setRect(name, {0, 0, 100, 30});
+    rig.captionNeeds = {{"lEditorName", 45}};
+    rig.textNeeds = std::move(needs);
+    rig.layout.myResizeEditor();
+  };
+  for (const bool low : {false, true}) {
+    for (const float width : {480.0f, 520.0f, 560.0f, 640.0f, 700.0f, 1016.0f}) {
+      SCOPED_TRACE(std::string(low ? "low " : "") + std::to_string(width));
+      TEditorRig rig(false);
+      layOut(rig, width, low, {{"eEditorName", 104}, {"cbEditorLevel", 75}, {"cbEditorType", 86}});
+      EXPECT_FLOAT_EQ(rig.store.width("lEditorName"), 45);
+      EXPECT_NEAR(rig.store.x("eEditorName"), rig.store.x("lEditorName") + 45 + 3, 0.01);
+      EXPECT_LE(rig.right("cbEditorType"), width);
+      for (const char* name : {"btEditorSave", "btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
+        if (rig.store.visible(name) && rig.store.y(name) < rig.store.y("cbEditorType") + 30 &&
+            rig.store.y("cbEditorType") < rig.store.y(name) + rig.store.height(name))
+          EXPECT_LE(rig.right("cbEditorType"), rig.store.x(name)) << "the type runs under " << name;
+      for (const auto& [name, need] : rig.textNeeds)
+        EXPECT_GE(rig.store.width(name) + 0.01, need) << name.toStdString() << " cuts its text";
+      // The choices never grow past their design widths.
+      EXPECT_LE(rig.store.width("cbEditorLevel"), 120);
+      EXPECT_LE(rig.store.width("cbEditorType"), 130);
+    }
+  }
+  // Texts the row cannot hold at their font: the three take a smaller one
+  // (not below 10) in which they show whole; the next layout of a row with
+  // room gives the font back.
+  TEditorRig rig(false);
+  for (const char* name : {"eEditorName", "cbEditorLevel", "cbEditorType"}) rig.store.setFontSize(name, 14);
+  layOut(rig, 480, false, {{"eEditorName", 150}, {"cbEditorLevel", 110}, {"cbEditorType", 125}});
+  const float size = rig.store.find("eEditorName")->fontSize;
+  EXPECT_LT(size, 14);
+  EXPECT_GE(size, 10);
+  for (const auto& [name, need] : rig.textNeeds) {
+    EXPECT_FLOAT_EQ(rig.store.find(name)->fontSize, size) << name.toStdString();
+    EXPECT_GE(rig.store.width(name) + 0.01, need * size / 14) << name.toStdString() << " cuts its text";
+  }
+  layOut(rig, 1800, false, {{"eEditorName", 150}, {"cbEditorLevel", 110}, {"cbEditorType", 125}});
+  EXPECT_FLOAT_EQ(rig.store.find("eEditorName")->fontSize, 14);
 }
 
 namespace {

@@ -9,8 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,4 +98,57 @@ TEST(SaveOpenPanelWidget, TheWindowLayoutPlacesItWhenAttached) {
   widget->resize(800, 400);
   EXPECT_EQ(placements, shown);
   EXPECT_EQ(widget->geometry(), page.rect());
+}
+
+// The trainings' six columns at the window's zoom: each header caption
+// whole in its section, in a grid wide enough for them all (the wide
+// columns give the name column what its caption needs), and the columns'
+// logical widths at the zoom where the grid has room.
+TEST(SaveOpenPanelWidget, EveryHeaderCaptionHoldsAtTheZoom) {
+  struct TCase {
+    double zoom;
+    int gridWidth;
+  };
+  for (const TCase c : {TCase{1.5, 930}, TCase{1.0, 990}, TCase{1.5, 1700}}) {
+    SCOPED_TRACE(QString("zoom %1, grid %2 px").arg(c.zoom).arg(c.gridWidth).toStdString());
+    TSaveOpenPageRig rig;
+    TSaveOpenPanelWidget* widget = rig.widget;
+    TGridView* grid = widget->sgSaveOpen;
+    QFont font = grid->font();
+    font.setPixelSize(int(14 * c.zoom));
+    grid->setFont(font);
+    grid->horizontalHeader()->setFont(font);
+    grid->horizontalHeader()->setStyleSheet("QHeaderView::section { border: 0px; padding: 2px; }");
+    widget->setZoom([z = c.zoom] { return z; });
+    widget->setPlacement([&] {
+      widget->setGeometry(0, 0, c.gridWidth + 12, 500);
+      grid->setGeometry(6, 80, c.gridWidth, 400);
+    });
+    rig.page.resize(c.gridWidth + 12, 500);
+    rig.page.show();
+    QTemporaryDir dir;
+    rig.panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open Training", dir.path(), "", "*.sptt", 11, 0);
+    ASSERT_TRUE(rig.panel.runDeferred());
+    QHeaderView* header = grid->horizontalHeader();
+    ASSERT_EQ(header->count(), 6);
+    const QFontMetricsF metrics(header->font());
+    int total = 0;
+    for (int section = 0; section < header->count(); ++section) {
+      total += header->sectionSize(section);
+      const QString caption = grid->model()->headerData(section, Qt::Horizontal).toString();
+      if (caption.isEmpty()) continue;
+      QStyleOptionHeader option;
+      option.initFrom(header);
+      option.orientation = Qt::Horizontal;
+      option.rect = QRect(0, 0, header->sectionSize(section), header->height());
+      const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+      EXPECT_LE(metrics.horizontalAdvance(caption), room + 0.5)
+          << "\"" << caption.toStdString() << "\" cut at " << header->sectionSize(section) << " px";
+    }
+    EXPECT_LE(total, grid->width()) << "the columns run past the grid";
+    // The action column keeps its logical 106.
+    EXPECT_NEAR(header->sectionSize(5), 106 * c.zoom, 1);
+    // With room the fixed columns have their logical widths at the zoom.
+    if (c.gridWidth == 1700) EXPECT_NEAR(header->sectionSize(2), 200 * c.zoom, 1);
+  }
 }

@@ -5,7 +5,8 @@
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
 // overlaps, fonts of at least 5 px, captions that fit (and the texts whose
-// room the layout reckons: the BMI line, the legs grid's cells), texts and
+// room the layout reckons: the BMI line, the legs grid's cells), every shown
+// grid header's captions, choice's item and edit's text whole, texts and
 // ticks that stand out from what is drawn behind them, and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
@@ -24,12 +25,17 @@
 #include "test_shot.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QSlider>
 #include <QTableView>
 #include <QTextStream>
@@ -397,7 +403,15 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{};
+  static const std::map<QString, QString> faults{
+      {"common/1024x600_150_Dark",
+       "the folder edits' paths and the download server's address are longer than the page gives them"},
+      {"storage/1024x600_150_Dark", "the storage grid's \"Download Exercises to\" column is fitted narrower than its caption"},
+      {"rider_two_riders/1024x600_150_Dark", "the two riders' device choices (70 px) cut the devices' names"},
+      {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (70 px) cut the devices' names"},
+      {"editor_simple/1024x600_150_Dark",
+       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows"},
+  };
   return faults;
 }
 
@@ -433,6 +447,96 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
                   << faintTextLine(seen);
 }
 
+// What a shown grid's header, choice or edit leaves of its text: each a
+// line naming the page, the cell, the control and the text it cuts. A
+// header section holds its caption in the header's font within the room
+// the section's padding leaves and the part of it the grid shows (a
+// section running past the grid's right edge is cut there); a choice shows
+// its current item in its text field, an edit its text inside its frame.
+QStringList cutTexts(const TWindowView& view, const QString& where) {
+  QStringList cuts;
+  const auto cut = [&](const QWidget* control, const QString& what, const QString& text, double needed, int room) {
+    cuts << QString("%1: %2 %3 cuts \"%4\" (needs %5 px, has %6)")
+                .arg(where, control->objectName().isEmpty() ? QString(control->metaObject()->className())
+                                                             : control->objectName(),
+                     what, text)
+                .arg(needed, 0, 'f', 1)
+                .arg(room);
+  };
+  for (QTableView* grid : view.window.findChildren<QTableView*>()) {
+    QHeaderView* header = grid->horizontalHeader();
+    if (!grid->isVisible() || !grid->model() || !header || !header->isVisible()) continue;
+    // The legs grid narrower than its seven columns of 55 and the scroll
+    // bar's 25 (logical) takes the width from its columns in stages: where
+    // no column has room to give, its header draws a caption wider than its
+    // section in a smaller font (as its cells give up their last letters).
+    if (grid->objectName() == "sgExercise" && mainLayout->store().contains("sgExercise") &&
+        mainLayout->store().width("sgExercise") < 7 * 55 + 25)
+      continue;
+    const int shownWidth = header->viewport()->width();
+    for (int section = 0; section < header->count(); ++section) {
+      const QString caption = grid->model()->headerData(section, Qt::Horizontal).toString();
+      const int size = header->sectionSize(section);
+      const int left = header->sectionViewportPosition(section);
+      if (caption.trimmed().isEmpty() || caption.contains('\n') || header->isSectionHidden(section) || size <= 0 ||
+          left >= shownWidth || left < 0)
+        continue;
+      // The caption in the font the header draws it in, placed in the
+      // section's label room as its alignment places it.
+      QFont font = header->font();
+      if (const QVariant own = grid->model()->headerData(section, Qt::Horizontal, Qt::FontRole); own.isValid())
+        font = own.value<QFont>().resolve(font);
+      QStyleOptionHeader option;
+      option.initFrom(header);
+      option.orientation = Qt::Horizontal;
+      option.section = section;
+      option.text = caption;
+      option.rect = QRect(left, 0, size, header->height());
+      const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+      const double needed = QFontMetricsF(font).horizontalAdvance(caption);
+      Qt::Alignment alignment = header->defaultAlignment();
+      if (const QVariant own = grid->model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
+          own.isValid())
+        alignment = Qt::Alignment(own.toInt());
+      double textLeft = label.left();
+      if (alignment & Qt::AlignRight) textLeft = label.left() + label.width() - needed;
+      else if (alignment & Qt::AlignHCenter) textLeft = label.left() + (label.width() - needed) / 2;
+      // Where the grid ends inside the section, the caption ends there too.
+      const int shownRight = std::min(label.left() + label.width(), shownWidth);
+      if (textLeft < label.left() - 0.5 || textLeft + needed > shownRight + 0.5)
+        cut(grid, QString("header section %1 (%2 px font)").arg(section).arg(QFontInfo(font).pixelSize()), caption,
+            needed, std::max(0, shownRight - label.left()));
+    }
+  }
+  for (QComboBox* combo : view.window.findChildren<QComboBox*>()) {
+    if (!combo->isVisible() || combo->width() <= 0 || combo->currentText().isEmpty()) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const double needed = QFontMetricsF(combo->font()).horizontalAdvance(combo->currentText());
+    if (needed > field.width() - 2 + 0.5) cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
+  }
+  for (QLineEdit* edit : view.window.findChildren<QLineEdit*>()) {
+    // A choice's or a spin box's own edit: the control around it is checked.
+    if (!edit->isVisible() || edit->width() <= 0 || edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal ||
+        qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+      continue;
+    const QMargins margins = edit->textMargins();
+    const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+    const double needed = QFontMetricsF(edit->font()).horizontalAdvance(edit->text());
+    if (needed > room + 0.5) cut(edit, "edit", edit->text(), needed, room);
+  }
+  return cuts;
+}
+
+void expectWholeHeadersChoicesAndEdits(const TWindowView& view, const TPage& page, const TCell& cell) {
+  for (const QString& line : cutTexts(view, page.name + " " + cell.name())) ADD_FAILURE() << line.toStdString();
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -442,6 +546,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
+  expectWholeHeadersChoicesAndEdits(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})

@@ -177,3 +177,24 @@ TEST(PlayerPagePlayFiles, ColumnsFollowTheHeadersFontThatFollowsTheListsLater) {
 }
 
 }  // namespace
+
+// The zoom gives the play files' header a font of its own, larger than the
+// list's (a narrow window keeps the list's smaller): the columns are fitted
+// again, so that "Name" and "Group" show whole.
+TEST(PlayerPagePlayFiles, ColumnsFitTheirHeadersAfterTheZoomGrowsTheHeadersFont) {
+  QWidget window;
+  TGeometryStore store;
+  TGeometryAdapter adapter(store);
+  TPlayerPage page(&window, store, adapter, {});
+  page.showPlayFiles(playFiles(), true);
+  auto* grid = window.findChild<TGridView*>("sgPlayFiles");
+  ASSERT_NE(grid, nullptr);
+  QHeaderView* header = grid->horizontalHeader();
+  QFont larger = header->font();
+  larger.setPixelSize(2 * QFontMetrics(grid->font()).height());
+  header->setFont(larger);
+  for (int c = TPlayFileRow::name; c < TPlayFileRow::filename; ++c) {
+    const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(grid->columnWidth(c), grid->headerCaptionWidth(caption)) << caption.toStdString();
+  }
+}

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -35,6 +37,8 @@ namespace {
 constexpr float kRowH = 30;
 constexpr float kRight = 455;  // the controls' column beside the grid
 constexpr int kDefaultColumnWidth = 55;
+// What the view draws either side of a cell's text, in pixels.
+constexpr int kCellTextMargins = 8;
 
 const QStringList kLevelItems{"XS", "S", "M", "L", "XL", "XXL", "XXXL"};
 const QStringList kRpmItems{"RPM", "40", "50", "55", "60", "65", "70", "75",
@@ -336,7 +340,10 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   // than a narrow grid's squeezed columns): a column grown past the rule's
   // width would push the last one ("Total") out of the grid.
   sgExercise->horizontalHeader()->setMinimumSectionSize(1);
-  for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, int(std::floor(widths[size_t(c)] * zoom)));
+  std::array<int, 7> shown{};
+  for (int c = 0; c < 7; ++c) shown[size_t(c)] = int(std::floor(widths[size_t(c)] * zoom));
+  fitHeaderCaptions(shown);
+  for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, shown[size_t(c)]);
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
   sgExercise->applyRows(TGeometryAdapter::physicalExtent(float(options.standardHeight), zoom));
   if (gridRebuilt) gridRebuilt();
@@ -361,6 +368,36 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
 }
 
 int TEditorPage::selectedRow() const { return sgExercise->selectedRow() + 1; }
+
+// A column narrower than its header's caption takes the pixels it lacks,
+// one at a time, from the column with the most to spare beyond its own
+// caption and its widest text; the grid's width stays. Where no column has
+// any to spare, the header draws the caption in a smaller font.
+void TEditorPage::fitHeaderCaptions(std::array<int, 7>& shown) const {
+  const TGridModel& model = grid;
+  const QFontMetricsF cells(sgExercise->font());
+  std::array<int, 7> caption{}, least{};
+  for (int c = 0; c < 7; ++c) {
+    const QString text = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    caption[size_t(c)] = text.isEmpty() ? 0 : sgExercise->headerCaptionWidth(text);
+    int widest = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+      widest = std::max(widest, int(std::ceil(cells.horizontalAdvance(model.cell(r, c)))) + kCellTextMargins);
+    least[size_t(c)] = std::max(caption[size_t(c)], widest);
+  }
+  for (;;) {
+    int lacking = -1, giving = -1;
+    for (size_t c = 0; c < 7; ++c) {
+      if (shown[c] < caption[c] && (lacking < 0 || caption[c] - shown[c] > caption[size_t(lacking)] - shown[size_t(lacking)]))
+        lacking = int(c);
+      if (shown[c] > least[c] && (giving < 0 || shown[c] - least[c] > shown[size_t(giving)] - least[size_t(giving)]))
+        giving = int(c);
+    }
+    if (lacking < 0 || giving < 0) return;
+    --shown[size_t(giving)];
+    ++shown[size_t(lacking)];
+  }
+}
 
 void TEditorPage::sgExerciseCellClick(int row) {
   TExercise* e = ops.workout();
@@ -505,6 +542,9 @@ void TEditorPage::fillWorkoutFields() {
   qobject_cast<QLineEdit*>(control("eEditorAuthor"))->setText(e ? e->author : QString());
   qobject_cast<QLineEdit*>(control("eEditorComment"))->setText(e ? e->comment : QString());
   qobject_cast<QLineEdit*>(control("eEditorStartImage"))->setText(e ? e->startImage : QString());
+  // A text longer than its edit shows from its first letter, not its end.
+  for (const char* name : {"eEditorName", "eEditorAuthor", "eEditorComment", "eEditorStartImage"})
+    qobject_cast<QLineEdit*>(control(name))->setCursorPosition(0);
   editorCombo(control("cbEditorLevel"))->setCurrentIndex(e ? int(e->exerciseLevel) : 0);
   editorCombo(control("cbEditorType"))->setCurrentIndex(e ? int(e->exerciseType) : 0);
   const int scale = int(TLegFields::maxRatioItems().indexOf(QString::number(e ? e->maxLevelRatioDisplay : 100)));

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -151,6 +152,7 @@ public:
   void displayLegEditor(int seqNr, int loopNr, int legNr) override;
 
 private:
+  void fitHeaderCaptions(std::array<int, 7>& shown) const;
   void createControls(QWidget* page);
   void connectControls();
   template <class T> T* add(QWidget* page, const QString& name, float x, float y, float w, float h);
