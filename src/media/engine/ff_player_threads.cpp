@@ -191,7 +191,9 @@ int TFFPlayer::GetVideoFrame(AVFrame* frame) {
   }
   decoderPixelFormat_ = frame->format;
   if (frameDrop_ && frame->pts != AV_NOPTS_VALUE) {
-    const double dpts = av_q2d(FVideoStream->time_base) * double(frame->pts);
+    // The clock runs in the time the pictures are shown at, which a speed
+    // filter stretches: the frame's own time is compared in that time.
+    const double dpts = shownTime(av_q2d(FVideoStream->time_base) * double(frame->pts));
     const double diff = dpts - GetMasterClock();
     if (!std::isnan(diff) && std::fabs(diff) < TClock::kNoSyncThreshold &&
         diff - frame_last_filter_delay < 0 && viddec->pkt_serial == vidclk.serial() &&
@@ -202,6 +204,22 @@ int TFFPlayer::GetVideoFrame(AVFrame* frame) {
     }
   }
   return 1;
+}
+
+double TFFPlayer::shownTime(double decodedPts) const {
+  if (std::isnan(graphInPts_)) return NAN;
+  const double stretch = std::isnan(graphStretch_) ? 1.0 : graphStretch_;
+  return graphOutPts_ + (decodedPts - graphInPts_) * stretch;
+}
+
+void TFFPlayer::noteFilteredFrame(double decodedPts, double shownPts) {
+  if (!std::isfinite(decodedPts) || !std::isfinite(shownPts)) return;
+  if (!std::isnan(graphInPts_) && decodedPts - graphInPts_ > 1e-6) {
+    const double stretch = (shownPts - graphOutPts_) / (decodedPts - graphInPts_);
+    if (std::isfinite(stretch) && stretch > 0) graphStretch_ = stretch;
+  }
+  graphInPts_ = decodedPts;
+  graphOutPts_ = shownPts;
 }
 
 int TFFPlayer::QueuePicture(AVFrame* src, double pts, double duration, int64_t pos, int serial) {
@@ -251,6 +269,8 @@ void TFFPlayer::videoThread() {
       ConfigureVideoFilters(frame.get());
       frameRate = av_buffersink_get_frame_rate(filt_out);
     }
+    const double decodedPts =
+        frame->pts == AV_NOPTS_VALUE ? NAN : double(frame->pts) * av_q2d(FVideoStream->time_base);
     ret = av_buffersrc_add_frame(filt_src, frame.get());
     if (ret < 0) break;
     while (ret >= 0) {
@@ -267,6 +287,7 @@ void TFFPlayer::videoThread() {
       const double duration =
           frameRate.num && frameRate.den ? av_q2d(AVRational{frameRate.den, frameRate.num}) : 0;
       const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : double(frame->pts) * av_q2d(tb);
+      noteFilteredFrame(decodedPts, pts);
       ret = QueuePicture(frame.get(), pts, duration, ff::framePacketPosition(frame.get()),
                          viddec->pkt_serial);
       av_frame_unref(frame.get());
@@ -354,7 +375,12 @@ void TFFPlayer::refreshThread() {
     }
     const bool soundOnly = hasAudioStream_ && !hasVideoStream_;
     std::this_thread::sleep_for(soundOnly ? 20ms : 5ms);
+    ++refreshPasses_;
   }
+}
+
+bool TFFPlayer::pictureQueueFull() const {
+  return pictq && pictq->full();
 }
 
 AVFrame* TFFPlayer::RefreshVideo(double& pts) {

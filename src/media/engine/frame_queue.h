@@ -52,6 +52,7 @@ public:
   void push();
   void next();
   int nb_remaining() const;
+  bool full() const;  // the producer waits for room
   int64_t last_pos() const;
   // Drops every frame not yet shown.
   void flush();

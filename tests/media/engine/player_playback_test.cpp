@@ -219,6 +219,59 @@ TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   }
 }
 
+// The players' clock moved by the test alone: between two steps the
+// threads have all the time they need, as on a machine with CPU to spare.
+class SteppedClockTest : public PlayerTest {
+protected:
+  static inline std::atomic<double> now{1000.0};
+  static double steppedNow() { return now.load(); }
+
+  void SetUp() override {
+    now = 1000.0;
+    setAvNowSource(&steppedNow);
+    PlayerTest::SetUp();
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    setAvNowSource(nullptr);
+  }
+  // Moves the clock on and waits until the refresh thread has run a whole
+  // pass at the new time and the decoder has filled the picture queue.
+  void advance(double seconds) {
+    now = now.load() + seconds;
+    const int passes = player->refreshPasses();
+    ASSERT_TRUE(testmedia::waitUntil(
+        [&] { return player->refreshPasses() >= passes + 2 && player->pictureQueueFull(); }))
+        << "the player's threads did not settle";
+  }
+};
+
+TEST_F(SteppedClockTest, ASpeedFilterShowsEveryPictureWhenTheMachineKeepsUp) {
+  // The factor on the timestamps: below 1 faster, above 1 slower (a rider
+  // slower than the filming).
+  for (const double factor : {0.5, 0.67, 1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "setpts factor " << factor);
+    player = makePlayer("stepped");
+    view = {};
+    started = 0;
+    player->RegisterView(&view);
+    player->setVideoFilters(QString("setpts=%1*PTS").arg(factor));
+    ASSERT_NO_FATAL_FAILURE(openAndWait(testmedia::timecode()));
+    ASSERT_TRUE(testmedia::waitUntil([&] { return player->pictureQueueFull(); }));
+    while (view.shown.empty()) ASSERT_NO_FATAL_FAILURE(advance(0.01));
+    const int droppedBefore = player->droppedFrames();
+    constexpr double kPlayed = 1.6;
+    for (int step = 0; step < 160; ++step) ASSERT_NO_FATAL_FAILURE(advance(kPlayed / 160));
+    // The clip's 25 pictures a second, stretched by the factor.
+    const double due = kPlayed / (factor / 25.0);
+    EXPECT_NEAR(double(view.shown.size() - 1), due, 2.0);
+    EXPECT_EQ(player->droppedFrames() - droppedBefore, 0);
+    for (size_t i = 1; i < view.shown.size(); ++i)
+      ASSERT_EQ(view.shown[i].frameIndex, view.shown[i - 1].frameIndex + 1) << "picture " << i;
+    player->CloseMovie(false);
+  }
+}
+
 TEST_F(PlaybackTest, ARotatedVideoReachesTheViewsTurned) {
   player->RegisterView(&view);
   openAndWait(testmedia::rot90());
