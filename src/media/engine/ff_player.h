@@ -238,7 +238,9 @@ private:
   void handOver(int from, const std::function<void()>& work);
   double FrameDuration(const TVideoFrame* vp, const TVideoFrame* next) const;
   double TargetDelay(double delay) const;
-  void UpdateVideoClock(double pts, int serial);
+  // Sets the video clock; the external clock follows it when it is far
+  // off or, with takeUp, at once (the pictures' time line changed).
+  void UpdateVideoClock(double pts, int serial, bool takeUp = false);
   void AdjustExternalClockSpeed();
   double GetMasterClock() const;
   void togglePauseLocked();  // syncMutex_ held
@@ -371,6 +373,12 @@ private:
   // graph, before and after it, and the stretch between the last two. Video
   // thread only; unknown after each graph build.
   double graphInPts_ = NAN, graphOutPts_ = NAN, graphStretch_ = NAN;
+  // The video filter graphs built after a change of the filters (video
+  // thread), and the one whose pictures' times the clocks read (set by the
+  // refresh thread): a new filter may show the pictures on a time line of
+  // its own.
+  int videoGraph_ = 0;
+  std::atomic<int> clockGraph_{0};
   std::atomic<int> FFrameNumber{0};    // display calls
   std::atomic<int64_t> FFPSTime{0};
   std::atomic<double> FFps{0};

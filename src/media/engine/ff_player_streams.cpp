@@ -308,6 +308,7 @@ bool TFFPlayer::OpenVideoStream() {
   }
   // Before the decoding thread starts: nothing went through a graph yet.
   graphInPts_ = graphOutPts_ = graphStretch_ = NAN;
+  clockGraph_ = videoGraph_;
   viddec = std::make_unique<TDecoder>([this] { DoPlaybackFinished(); }, [this] { wakeReader(); },
                                       FVideoQ.get(), ctx);
   viddec->start();

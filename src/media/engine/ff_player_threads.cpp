@@ -73,9 +73,12 @@ double TFFPlayer::GetMasterClock() const {
   }
 }
 
-void TFFPlayer::UpdateVideoClock(double pts, int serial) {
+void TFFPlayer::UpdateVideoClock(double pts, int serial, bool takeUp) {
   vidclk.set(pts, serial);
-  extclk.syncToSlave(vidclk);
+  if (takeUp)
+    extclk.set(pts, serial);
+  else
+    extclk.syncToSlave(vidclk);
 }
 
 void TFFPlayer::AdjustExternalClockSpeed() {
@@ -92,7 +95,7 @@ void TFFPlayer::AdjustExternalClockSpeed() {
 }
 
 double TFFPlayer::FrameDuration(const TVideoFrame* vp, const TVideoFrame* next) const {
-  if (vp->serial != next->serial) return 0.0;
+  if (vp->serial != next->serial || vp->graph != next->graph) return 0.0;
   const double duration = next->pts - vp->pts;
   if (std::isnan(duration) || duration <= 0 || duration > max_frame_duration) return vp->duration;
   return duration;
@@ -197,6 +200,7 @@ int TFFPlayer::GetVideoFrame(AVFrame* frame) {
     const double diff = dpts - GetMasterClock();
     if (!std::isnan(diff) && std::fabs(diff) < TClock::kNoSyncThreshold &&
         diff - frame_last_filter_delay < 0 && viddec->pkt_serial == vidclk.serial() &&
+        videoGraph_ == clockGraph_ &&
         FVideoQ->NbPackets() > 0) {
       ++droppedFrames_;
       av_frame_unref(frame);
@@ -238,6 +242,7 @@ int TFFPlayer::QueuePicture(AVFrame* src, double pts, double duration, int64_t p
   vp->duration = duration;
   vp->pos = pos;
   vp->serial = serial;
+  vp->graph = videoGraph_;
   pictq->push();
   return 0;
 }
@@ -267,6 +272,7 @@ void TFFPlayer::videoThread() {
         frame_timer = avNowSeconds();
       }
       ConfigureVideoFilters(frame.get());
+      ++videoGraph_;
       frameRate = av_buffersink_get_frame_rate(filt_out);
     }
     const double decodedPts =
@@ -393,7 +399,11 @@ AVFrame* TFFPlayer::RefreshVideo(double& pts) {
       pictq->next();
       continue;
     }
-    if (lastvp->serial != vp->serial) frame_timer = avNowSeconds();
+    // The first picture of a new filter graph (a new speed) follows the last
+    // one at once, however far its time lies from it, and the clocks take
+    // its time line up.
+    const bool newGraph = lastvp->graph != vp->graph;
+    if (lastvp->serial != vp->serial || newGraph) frame_timer = avNowSeconds();
     if (FPaused) break;
     const double delay = TargetDelay(FrameDuration(lastvp, vp));
     const double time = avNowSeconds();
@@ -402,7 +412,8 @@ AVFrame* TFFPlayer::RefreshVideo(double& pts) {
     if (delay > 0 && time - frame_timer > kSyncThresholdMax) frame_timer = time;
     {
       std::lock_guard queueGuard(pictq->mutex());
-      if (!std::isnan(vp->pts)) UpdateVideoClock(vp->pts, vp->serial);
+      if (!std::isnan(vp->pts)) UpdateVideoClock(vp->pts, vp->serial, newGraph);
+      clockGraph_ = vp->graph;
     }
     if (pictq->nb_remaining() > 1) {
       TVideoFrame* nextvp = pictq->peek_next();

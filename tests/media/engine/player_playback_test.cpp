@@ -272,6 +272,49 @@ TEST_F(SteppedClockTest, ASpeedFilterShowsEveryPictureWhenTheMachineKeepsUp) {
   }
 }
 
+TEST_F(SteppedClockTest, ASpeedChangeWhilePlayingGoesOnFromThePictureShown) {
+  // A ride changes the route video's speed a little at a time, far into
+  // the clip: the new timestamps lie less than the clocks' sync range
+  // (10 s) away from the old ones, ahead when slower, behind when faster.
+  for (const double factor : {1.1, 1.5, 0.9, 0.67}) {
+    SCOPED_TRACE(testing::Message() << "setpts factor " << factor);
+    player = makePlayer("stepped");
+    view = {};
+    started = 0;
+    std::vector<double> shownAt;
+    view.onShow = [&](const TAVPicture&) { shownAt.push_back(now.load()); };
+    player->RegisterView(&view);
+    ASSERT_NO_FATAL_FAILURE(openAndWait(testmedia::timecode()));
+    ASSERT_TRUE(testmedia::waitUntil([&] { return player->pictureQueueFull(); }));
+    for (int step = 0; step < 130; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.03));
+    const int droppedBefore = player->droppedFrames();
+    const size_t changedAt = view.shown.size();
+    player->setVideoFilters(QString("setpts=%1*PTS").arg(factor));
+    for (int step = 0; step < 100; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.01));
+    ASSERT_GT(view.shown.size(), changedAt);
+
+    // The pictures waiting in the queue at the change may go (the one
+    // being shown then may still be followed by one from the queue); after
+    // them the clip goes on picture by picture, none held and none skipped.
+    const double frameTime = factor / 25.0;
+    // A second at the new speed: its pictures, less those of the queue.
+    EXPECT_GE(double(view.shown.size() - changedAt), 1.0 / frameTime - 6);
+    for (size_t i = changedAt; i < view.shown.size(); ++i) {
+      const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
+      EXPECT_LE(shownAt[i] - shownAt[i - 1], std::max(frameTime, 0.04) + 0.011) << "picture " << i;
+      if (i <= changedAt + 1)  // one more picture may come from the queue
+        EXPECT_LE(step, 5) << "picture " << i;
+      else
+        EXPECT_EQ(step, 1) << "picture " << i;
+    }
+    EXPECT_EQ(player->droppedFrames() - droppedBefore, 0);
+    // The position reads the new timestamps (the media center divides it by
+    // the factor to get the clip's time back).
+    EXPECT_NEAR(player->Position(), factor * view.shown.back().frameIndex / 25.0, 0.1);
+    player->CloseMovie(false);
+  }
+}
+
 TEST_F(PlaybackTest, ARotatedVideoReachesTheViewsTurned) {
   player->RegisterView(&view);
   openAndWait(testmedia::rot90());
