@@ -31,16 +31,13 @@
 #include "../tests/app/program/ride_window_rig.h"
 
 #include "../tests/app/program/route_setup.h"
+#include "../tests/support/tile_server.h"
 
 #include "app/layout/main_layout.h"
 #include "media/engine/ff_player.h"
 #include "media/media_center.h"
 
 #include <QAbstractEventDispatcher>
-#include <QBuffer>
-#include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -313,33 +310,6 @@ void freshHome(const char* name) {
   qputenv("XDG_CONFIG_HOME", (homeFolder + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (homeFolder + "/data").toUtf8());
 }
-
-// The route map's tiles from this process: a small green tile for every
-// request, so the map page draws what it would from the web without it.
-struct TTileServer {
-  QTcpServer server;
-  QByteArray png;
-  TTileServer() {
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(Qt::green);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
-    server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          socket->readAll();
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
-                        "Connection: close\r\nContent-Length: " +
-                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
-          socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-};
 
 void twoRidersReady(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -768,7 +738,7 @@ TEST(RideWholeBench, TwoRidersRoute) {
   ASSERT_TRUE(tiles.server.isListening());
   ASSERT_TRUE(QDir().mkpath(dataRoot()));
   TConfigList config;
-  config.storeStringValue("MapTileURL", QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(tiles.server.serverPort()));
+  config.storeStringValue("MapTileURL", tiles.tileUrl());
   config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
   EXPECT_EQ(runRideProgram(routeRide), 0);
 }

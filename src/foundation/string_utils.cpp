@@ -29,6 +29,24 @@ int cutFraction(double fraction, int scale) {
 
 QString two(int v) { return QString::number(v).rightJustified(2, '0'); }
 
+// Appends QString::number(v).rightJustified(width, '0') to out, without a
+// text of its own for a value of no sign.
+void appendPadded(QString& out, int v, int width) {
+  if (v < 0) {
+    out += QString::number(v).rightJustified(width, '0');
+    return;
+  }
+  char digits[16];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (end - at < width && at > digits) *--at = '0';
+  out += QLatin1StringView(at, end - at);
+}
+
 QString nameOr(const QStringList& names, int index, const QString& fallback) {
   return index >= 0 && index < names.size() ? names[index] : fallback;
 }
@@ -355,6 +373,7 @@ QString TStringUtils::formatDateTime(const QString& pattern, TDateTime dt,
   const QDate date = QDate(1899, 12, 30).addDays(TDateTimeUtils::wholeDays(dt));
   const QTime time = QTime::fromMSecsSinceStartOfDay(int(TDateTimeUtils::msecOfDay(dt)));
   QString out;
+  out.reserve(pattern.size() + 8);
   bool afterHour = false;
   int i = 0;
   while (i < pattern.size()) {
@@ -363,42 +382,40 @@ QString TStringUtils::formatDateTime(const QString& pattern, TDateTime dt,
     if (c == '"' || c == '\'') {  // quoted text is copied
       const int end = pattern.indexOf(c, i + 1);
       const int stop = end < 0 ? pattern.size() : end;
-      out += pattern.mid(i + 1, stop - i - 1);
+      out += QStringView(pattern).mid(i + 1, stop - i - 1);
       i = stop + 1;
       continue;
     }
     int run = 1;
     while (i + run < pattern.size() && pattern[i + run].toLower() == lower) ++run;
     if (lower == 'y') {
-      out += run <= 2 ? two(date.year() % 100) : QString::number(date.year()).rightJustified(4, '0');
+      appendPadded(out, run <= 2 ? date.year() % 100 : date.year(), run <= 2 ? 2 : 4);
     } else if (lower == 'm' && run <= 2 && afterHour) {
-      out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+      appendPadded(out, time.minute(), run);
       afterHour = false;
     } else if (lower == 'm') {
-      if (run == 1) out += QString::number(date.month());
-      else if (run == 2) out += two(date.month());
+      if (run <= 2) appendPadded(out, date.month(), run);
       else out += nameOr(settings.shortMonthNames, date.month() - 1, kEnglishMonths[date.month() - 1]);
     } else if (lower == 'd') {
-      if (run == 1) out += QString::number(date.day());
-      else if (run == 2) out += two(date.day());
+      if (run <= 2) appendPadded(out, date.day(), run);
       else out += nameOr(settings.shortDayNames, date.dayOfWeek() % 7, kEnglishDays[date.dayOfWeek() % 7]);
     } else if (lower == 'h') {
-      out += run == 1 ? QString::number(time.hour()) : two(time.hour());
+      appendPadded(out, time.hour(), run == 1 ? 1 : 2);
       afterHour = true;
       i += run;
       continue;
     } else if (lower == 'n') {
-      out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+      appendPadded(out, time.minute(), run == 1 ? 1 : 2);
     } else if (lower == 's') {
-      out += run == 1 ? QString::number(time.second()) : two(time.second());
+      appendPadded(out, time.second(), run == 1 ? 1 : 2);
     } else if (lower == 'z') {
-      out += run >= 3 ? QString::number(time.msec()).rightJustified(3, '0') : QString::number(time.msec());
+      appendPadded(out, time.msec(), run >= 3 ? 3 : 1);
     } else if (c == '/') {
-      out += QString(run, settings.dateSeparator);
+      for (int k = 0; k < run; ++k) out += settings.dateSeparator;
     } else if (c == ':') {
-      out += QString(run, settings.timeSeparator);
+      for (int k = 0; k < run; ++k) out += settings.timeSeparator;
     } else {
-      out += pattern.mid(i, run);
+      out += QStringView(pattern).mid(i, run);
       i += run;
       continue;  // separators keep the hour context ("hh:mm")
     }

@@ -143,10 +143,13 @@ QString withoutLeadingMark(QString text) {
 
 QString valueText(const pugi::xml_node& node) { return withoutLeadingMark(nodeText(node)); }
 
+// A reader asks a node for each of its properties in turn: the name it asks
+// for is put together in place, not converted on the heap for every lookup.
 pugi::xml_node exactChild(const pugi::xml_node& node, const QString& name) {
-  const QByteArray wanted = utf8(name);
+  const TAttrName wanted(name);
   for (const pugi::xml_node& child : node.children())
-    if (child.type() == pugi::node_element && wanted == child.name()) return child;
+    if (child.type() == pugi::node_element && std::strcmp(wanted.data(), child.name()) == 0)
+      return child;
   return {};
 }
 

@@ -367,6 +367,34 @@ TEST(StringUtilsDateTest, DateAndTimeTexts) {
   EXPECT_THROW(S::myStrToDatetime("2024-13-05", my()), EConvertError);
 }
 
+// Every field of a pattern in each of its widths, quoted text, runs of
+// separators and letters that are no field, for a date with one-digit
+// fields, a year below 1000 and a few milliseconds.
+TEST(StringUtilsDateTest, PatternFieldsInEveryWidth) {
+  const TDateTime early = TDateTimeUtils::encodeDateTime(907, 2, 3, 4, 5, 6, 7);
+  const TDateTime late = TDateTimeUtils::encodeDateTime(2024, 11, 28, 23, 59, 58, 999);
+  TFormatSettings seps = my();
+  seps.dateSeparator = QChar(0x2215);
+  seps.timeSeparator = '.';
+  const struct {
+    const char* pattern;
+    TDateTime value;
+    const char* text;
+  } rows[] = {
+      {"y yy yyy yyyy", early, "07 07 0907 0907"},
+      {"m mm d dd h hh n nn s ss", early, "2 02 3 03 4 04 5 05 6 06"},
+      {"h:m hh:mm", early, "4.5 04.05"},
+      {"z zz zzz zzzz", early, "7 7 007 007"},
+      {"z zzz", late, "999 999"},
+      {"YYYY//MM/DD hh::nn", late, "2024∕∕11∕28 23..59"},
+      {"\"at\" hh 'o''clock' q-x", late, "at 23 oclock q-x"},
+      {"'unclosed", late, "unclosed"},
+      {"dd.mm.yyyy hh:nn:ss", late, "28.11.2024 23.59.58"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(S::formatDateTime(r.pattern, r.value, seps), QString::fromUtf8(r.text)) << r.pattern;
+}
+
 // A stored time is a reading of the wall clock: its text is its own fields
 // under any zone, also in the hour the clock skips in spring or shows twice
 // in autumn, at the epoch and at a millisecond before midnight.

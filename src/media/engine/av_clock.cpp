@@ -2,7 +2,16 @@
 
 #include "media/engine/ff_compat.h"
 
-double avNowSeconds() { return double(av_gettime_relative()) / 1000000.0; }
+namespace {
+std::atomic<TAVNowSource> nowSource{nullptr};
+}
+
+double avNowSeconds() {
+  if (const TAVNowSource source = nowSource.load(std::memory_order_relaxed)) return source();
+  return double(av_gettime_relative()) / 1000000.0;
+}
+
+void setAvNowSource(TAVNowSource source) { nowSource.store(source); }
 
 void TClock::init(const std::atomic<int>* queueSerial) {
   std::lock_guard guard(lock_);

@@ -9,8 +9,13 @@
 #include <cmath>
 #include <mutex>
 
-// Seconds of the monotonic clock FFmpeg uses (av_gettime_relative).
+// Seconds of the monotonic clock FFmpeg uses (av_gettime_relative), or of
+// the clock a test put in its place.
 double avNowSeconds();
+// The tests' own clock for every player's timing (nullptr: the monotonic
+// clock again). Set it while no player is open.
+using TAVNowSource = double (*)();
+void setAvNowSource(TAVNowSource source);
 
 class TClock {
 public:

@@ -147,6 +147,11 @@ public:
   TAVClock masterSyncType() const;
   int displayedFrames() const { return FFrameNumber; }  // main thread
   int droppedFrames() const { return droppedFrames_; }
+  // Passes of the refresh thread so far, and whether the picture queue is
+  // full (its decoder waits for room): with a test's own clock standing
+  // still, both together say the threads are done with that moment.
+  int refreshPasses() const { return refreshPasses_; }
+  bool pictureQueueFull() const;
   int audioMixerChannel() const { return mix_movie_channel; }
   int viewCount() const;
   // The keep-awake timer's step (every 30 s on the main thread): holds the
@@ -190,6 +195,10 @@ private:
   void CloseSubtitleStream();
   void releaseMedia();  // what an open built, after the threads ended
   void ConfigureVideoFilters(AVFrame* frame);
+  // A decoded frame's time as the video filters will show it (NaN while
+  // no frame went through the graph), and the note of one that did.
+  double shownTime(double decodedPts) const;
+  void noteFilteredFrame(double decodedPts, double shownPts);
   void ConfigureAudioFilters(bool forceOutputFormat);
   void ConfigureFilterGraph(AVFilterGraph* graph, const QString& filters, AVFilterContext* source,
                             AVFilterContext* sink);
@@ -229,7 +238,9 @@ private:
   void handOver(int from, const std::function<void()>& work);
   double FrameDuration(const TVideoFrame* vp, const TVideoFrame* next) const;
   double TargetDelay(double delay) const;
-  void UpdateVideoClock(double pts, int serial);
+  // Sets the video clock; the external clock follows it when it is far
+  // off or, with takeUp, at once (the pictures' time line changed).
+  void UpdateVideoClock(double pts, int serial, bool takeUp = false);
   void AdjustExternalClockSpeed();
   double GetMasterClock() const;
   void togglePauseLocked();  // syncMutex_ held
@@ -316,6 +327,7 @@ private:
   std::atomic<int> sarNum_{0}, sarDen_{1};
   std::atomic<int> decoderPixelFormat_{-1};
   std::atomic<int> droppedFrames_{0};
+  std::atomic<int> refreshPasses_{0};
 
   // FFmpeg objects of the open medium.
   AVFormatContext* FIc = nullptr;
@@ -356,6 +368,17 @@ private:
   std::mutex syncMutex_;
   double frame_timer = 0;
   double frame_last_filter_delay = 0;  // video thread only
+  // How the video filters move a decoded frame's time to the time it is
+  // shown at (a speed filter stretches it): the last frame through the
+  // graph, before and after it, and the stretch between the last two. Video
+  // thread only; unknown after each graph build.
+  double graphInPts_ = NAN, graphOutPts_ = NAN, graphStretch_ = NAN;
+  // The video filter graphs built after a change of the filters (video
+  // thread), and the one whose pictures' times the clocks read (set by the
+  // refresh thread): a new filter may show the pictures on a time line of
+  // its own.
+  int videoGraph_ = 0;
+  std::atomic<int> clockGraph_{0};
   std::atomic<int> FFrameNumber{0};    // display calls
   std::atomic<int64_t> FFPSTime{0};
   std::atomic<double> FFps{0};

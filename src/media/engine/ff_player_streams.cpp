@@ -306,6 +306,9 @@ bool TFFPlayer::OpenVideoStream() {
     frameRateNum_ = rate.num;
     frameRateDen_ = rate.den ? rate.den : 1;
   }
+  // Before the decoding thread starts: nothing went through a graph yet.
+  graphInPts_ = graphOutPts_ = graphStretch_ = NAN;
+  clockGraph_ = videoGraph_;
   viddec = std::make_unique<TDecoder>([this] { DoPlaybackFinished(); }, [this] { wakeReader(); },
                                       FVideoQ.get(), ctx);
   viddec->start();
@@ -418,6 +421,7 @@ void TFFPlayer::CloseVideoStream() {
   FVideoStream = nullptr;
   avfilter_graph_free(&video_graph);
   filt_src = filt_out = nullptr;
+  graphInPts_ = graphOutPts_ = graphStretch_ = NAN;
 }
 
 void TFFPlayer::CloseAudioStream() {

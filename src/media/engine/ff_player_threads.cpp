@@ -73,9 +73,12 @@ double TFFPlayer::GetMasterClock() const {
   }
 }
 
-void TFFPlayer::UpdateVideoClock(double pts, int serial) {
+void TFFPlayer::UpdateVideoClock(double pts, int serial, bool takeUp) {
   vidclk.set(pts, serial);
-  extclk.syncToSlave(vidclk);
+  if (takeUp)
+    extclk.set(pts, serial);
+  else
+    extclk.syncToSlave(vidclk);
 }
 
 void TFFPlayer::AdjustExternalClockSpeed() {
@@ -92,7 +95,7 @@ void TFFPlayer::AdjustExternalClockSpeed() {
 }
 
 double TFFPlayer::FrameDuration(const TVideoFrame* vp, const TVideoFrame* next) const {
-  if (vp->serial != next->serial) return 0.0;
+  if (vp->serial != next->serial || vp->graph != next->graph) return 0.0;
   const double duration = next->pts - vp->pts;
   if (std::isnan(duration) || duration <= 0 || duration > max_frame_duration) return vp->duration;
   return duration;
@@ -191,10 +194,13 @@ int TFFPlayer::GetVideoFrame(AVFrame* frame) {
   }
   decoderPixelFormat_ = frame->format;
   if (frameDrop_ && frame->pts != AV_NOPTS_VALUE) {
-    const double dpts = av_q2d(FVideoStream->time_base) * double(frame->pts);
+    // The clock runs in the time the pictures are shown at, which a speed
+    // filter stretches: the frame's own time is compared in that time.
+    const double dpts = shownTime(av_q2d(FVideoStream->time_base) * double(frame->pts));
     const double diff = dpts - GetMasterClock();
     if (!std::isnan(diff) && std::fabs(diff) < TClock::kNoSyncThreshold &&
         diff - frame_last_filter_delay < 0 && viddec->pkt_serial == vidclk.serial() &&
+        videoGraph_ == clockGraph_ &&
         FVideoQ->NbPackets() > 0) {
       ++droppedFrames_;
       av_frame_unref(frame);
@@ -202,6 +208,22 @@ int TFFPlayer::GetVideoFrame(AVFrame* frame) {
     }
   }
   return 1;
+}
+
+double TFFPlayer::shownTime(double decodedPts) const {
+  if (std::isnan(graphInPts_)) return NAN;
+  const double stretch = std::isnan(graphStretch_) ? 1.0 : graphStretch_;
+  return graphOutPts_ + (decodedPts - graphInPts_) * stretch;
+}
+
+void TFFPlayer::noteFilteredFrame(double decodedPts, double shownPts) {
+  if (!std::isfinite(decodedPts) || !std::isfinite(shownPts)) return;
+  if (!std::isnan(graphInPts_) && decodedPts - graphInPts_ > 1e-6) {
+    const double stretch = (shownPts - graphOutPts_) / (decodedPts - graphInPts_);
+    if (std::isfinite(stretch) && stretch > 0) graphStretch_ = stretch;
+  }
+  graphInPts_ = decodedPts;
+  graphOutPts_ = shownPts;
 }
 
 int TFFPlayer::QueuePicture(AVFrame* src, double pts, double duration, int64_t pos, int serial) {
@@ -220,6 +242,7 @@ int TFFPlayer::QueuePicture(AVFrame* src, double pts, double duration, int64_t p
   vp->duration = duration;
   vp->pos = pos;
   vp->serial = serial;
+  vp->graph = videoGraph_;
   pictq->push();
   return 0;
 }
@@ -249,8 +272,11 @@ void TFFPlayer::videoThread() {
         frame_timer = avNowSeconds();
       }
       ConfigureVideoFilters(frame.get());
+      ++videoGraph_;
       frameRate = av_buffersink_get_frame_rate(filt_out);
     }
+    const double decodedPts =
+        frame->pts == AV_NOPTS_VALUE ? NAN : double(frame->pts) * av_q2d(FVideoStream->time_base);
     ret = av_buffersrc_add_frame(filt_src, frame.get());
     if (ret < 0) break;
     while (ret >= 0) {
@@ -267,6 +293,7 @@ void TFFPlayer::videoThread() {
       const double duration =
           frameRate.num && frameRate.den ? av_q2d(AVRational{frameRate.den, frameRate.num}) : 0;
       const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : double(frame->pts) * av_q2d(tb);
+      noteFilteredFrame(decodedPts, pts);
       ret = QueuePicture(frame.get(), pts, duration, ff::framePacketPosition(frame.get()),
                          viddec->pkt_serial);
       av_frame_unref(frame.get());
@@ -354,7 +381,12 @@ void TFFPlayer::refreshThread() {
     }
     const bool soundOnly = hasAudioStream_ && !hasVideoStream_;
     std::this_thread::sleep_for(soundOnly ? 20ms : 5ms);
+    ++refreshPasses_;
   }
+}
+
+bool TFFPlayer::pictureQueueFull() const {
+  return pictq && pictq->full();
 }
 
 AVFrame* TFFPlayer::RefreshVideo(double& pts) {
@@ -367,7 +399,11 @@ AVFrame* TFFPlayer::RefreshVideo(double& pts) {
       pictq->next();
       continue;
     }
-    if (lastvp->serial != vp->serial) frame_timer = avNowSeconds();
+    // The first picture of a new filter graph (a new speed) follows the last
+    // one at once, however far its time lies from it, and the clocks take
+    // its time line up.
+    const bool newGraph = lastvp->graph != vp->graph;
+    if (lastvp->serial != vp->serial || newGraph) frame_timer = avNowSeconds();
     if (FPaused) break;
     const double delay = TargetDelay(FrameDuration(lastvp, vp));
     const double time = avNowSeconds();
@@ -376,7 +412,8 @@ AVFrame* TFFPlayer::RefreshVideo(double& pts) {
     if (delay > 0 && time - frame_timer > kSyncThresholdMax) frame_timer = time;
     {
       std::lock_guard queueGuard(pictq->mutex());
-      if (!std::isnan(vp->pts)) UpdateVideoClock(vp->pts, vp->serial);
+      if (!std::isnan(vp->pts)) UpdateVideoClock(vp->pts, vp->serial, newGraph);
+      clockGraph_ = vp->graph;
     }
     if (pictq->nb_remaining() > 1) {
       TVideoFrame* nextvp = pictq->peek_next();

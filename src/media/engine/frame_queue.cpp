@@ -76,6 +76,11 @@ int TFrameQueue::nb_remaining() const {
   return size - rindex_shown;
 }
 
+bool TFrameQueue::full() const {
+  std::lock_guard guard(mutex_);
+  return size >= max_size;
+}
+
 int64_t TFrameQueue::last_pos() const {
   const TVideoFrame& fp = queue[rindex];
   if (rindex_shown && fp.serial == pktq->Serial()) return fp.pos;

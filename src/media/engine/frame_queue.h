@@ -27,6 +27,7 @@ struct TVideoFrame {
   double duration = 0;
   int64_t pos = -1;  // byte position of the source packet, -1 when unknown
   AVFrame* bmp = nullptr;  // the picture's clone until it has been shown (pictures only)
+  int graph = 0;  // the video filter graph the picture came out of (pictures only)
   int width = 0;  // rounded to a multiple of 16 (pictures only)
   int height = 0;
 };
@@ -52,6 +53,7 @@ public:
   void push();
   void next();
   int nb_remaining() const;
+  bool full() const;  // the producer waits for room
   int64_t last_pos() const;
   // Drops every frame not yet shown.
   void flush();

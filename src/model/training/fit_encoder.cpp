@@ -29,7 +29,6 @@ constexpr std::array<quint16, 256> crcByteTable() {
   }
   return table;
 }
-constexpr std::array<quint16, 256> kCrcByteTable = crcByteTable();
 
 // Eight bytes at a time: table k is byte b followed by k zero bytes.
 constexpr std::array<std::array<quint16, 256>, 8> crcSliceTables() {
@@ -95,17 +94,24 @@ void TFITWriter::ByteCRC(quint8 data) {
 quint16 TFITWriter::crcOf(const QByteArray& bytes) { return crcOf(0, bytes.data(), bytes.size()); }
 
 quint16 TFITWriter::crcOf(quint16 crc, const char* data, qsizetype size) {
-  const auto byte = [data](qsizetype i) { return static_cast<quint8>(data[i]); };
-  qsizetype i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const quint32 low = quint32(crc) ^ (quint32(byte(i)) | quint32(byte(i + 1)) << 8);
-    crc = quint16(kCrcSlices[7][low & 0xFF] ^ kCrcSlices[6][low >> 8] ^
-                  kCrcSlices[5][byte(i + 2)] ^ kCrcSlices[4][byte(i + 3)] ^
-                  kCrcSlices[3][byte(i + 4)] ^ kCrcSlices[2][byte(i + 5)] ^
-                  kCrcSlices[1][byte(i + 6)] ^ kCrcSlices[0][byte(i + 7)]);
+  // The tables' rows as plain pointers: a file's CRC runs over every byte, and
+  // a checked build calls each array subscript as a function.
+  const quint16* const t0 = kCrcSlices[0].data();
+  const quint16* const t1 = kCrcSlices[1].data();
+  const quint16* const t2 = kCrcSlices[2].data();
+  const quint16* const t3 = kCrcSlices[3].data();
+  const quint16* const t4 = kCrcSlices[4].data();
+  const quint16* const t5 = kCrcSlices[5].data();
+  const quint16* const t6 = kCrcSlices[6].data();
+  const quint16* const t7 = kCrcSlices[7].data();
+  const auto* bytes = reinterpret_cast<const quint8*>(data);
+  const quint8* const end = bytes + size;
+  for (; end - bytes >= 8; bytes += 8) {
+    const quint32 low = quint32(crc) ^ (quint32(bytes[0]) | quint32(bytes[1]) << 8);
+    crc = quint16(t7[low & 0xFF] ^ t6[low >> 8] ^ t5[bytes[2]] ^ t4[bytes[3]] ^ t3[bytes[4]] ^
+                  t2[bytes[5]] ^ t1[bytes[6]] ^ t0[bytes[7]]);
   }
-  for (; i < size; ++i)
-    crc = quint16((crc >> 8) ^ kCrcByteTable[(crc ^ static_cast<quint8>(data[i])) & 0xFF]);
+  for (; bytes != end; ++bytes) crc = quint16((crc >> 8) ^ t0[(crc ^ *bytes) & 0xFF]);
   return crc;
 }
 
@@ -346,6 +352,16 @@ void TFITEventMesg::writeFields(TFITWriter& bw) const {
   put(bw, eventType);
   put(bw, eventGroup);
   put(bw, data);
+}
+
+TFITRecordMesg* TFITRecordStore::make() {
+  if (used_ == kBlock) {
+    blocks_.push_back(std::make_unique<TFITRecordMesg[]>(kBlock));
+    used_ = 0;
+  }
+  TFITRecordMesg* record = &blocks_.back()[used_++];
+  record->inStore = true;
+  return record;
 }
 
 TFITRecordMesg::TFITRecordMesg(TDateTime timestamp) : timestamp(fitTime(timestamp)) {}

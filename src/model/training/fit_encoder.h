@@ -130,6 +130,9 @@ public:
   void writeDefinition(TFITWriter& bw) const;
   void write(TFITWriter& bw) const;
   int dataRecordSize() const;
+  // Set on a record made by a TFITRecordStore: the store frees it, not the
+  // list holding it.
+  bool inStore = false;
 
 protected:
   virtual void writeFields(TFITWriter& bw) const = 0;
@@ -315,7 +318,32 @@ protected:
   void writeFields(TFITWriter& bw) const override;
 };
 
-using TFITMessageList = std::vector<std::unique_ptr<TFITMessage>>;
+// Deletes a message the list owns; a record of a TFITRecordStore is left
+// to its store.
+struct TFITMessageDelete {
+  TFITMessageDelete() = default;
+  template <class T>
+  TFITMessageDelete(std::default_delete<T>) {}  // NOLINT: taken from make_unique
+  void operator()(TFITMessage* message) const {
+    if (!message->inStore) delete message;
+  }
+};
+
+using TFITMessageList = std::vector<std::unique_ptr<TFITMessage, TFITMessageDelete>>;
+
+// Records made a block at a time: a file holds one a second, and a heap
+// object each made the export's time go to the allocator. Records stay where
+// they are until the store goes.
+class TFITRecordStore {
+public:
+  // A record with its fields unset (as TFITRecordMesg()), owned by the store.
+  TFITRecordMesg* make();
+
+private:
+  static constexpr size_t kBlock = 256;
+  std::vector<std::unique_ptr<TFITRecordMesg[]>> blocks_;
+  size_t used_ = kBlock;  // of the last block
+};
 
 class TFITFile {
 public:
@@ -333,5 +361,7 @@ public:
   std::unique_ptr<TFITSportMesg> fitSportMesg;
   std::unique_ptr<TFITFileCreatorMesg> fitFileCreatorMesg;  // optional
   std::unique_ptr<TFITDeviceInfoMesg> fitDeviceInfoMesg;
+  // Before fitMessages: its records may be in the list, which goes first.
+  TFITRecordStore recordStore;
   TFITMessageList fitMessages;
 };

@@ -196,7 +196,8 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
   const bool hasParts = parts && !parts->empty();
   TLocalInstants instants;  // route point times: the zone asked once per quarter hour
   const TRoutePointTimes pointTimes(ignoreRoute ? nullptr : parts, startUtc, instants);
-  TFitRecordBuilder records(training, out, gpxEle, sport, subSport, pointTimes);
+  TFitRecordBuilder records(training, out, file->recordStore, gpxEle, sport, subSport,
+                            pointTimes);
   qint64 lapStartMs = 0;  // sum of the brutto durations before the lap
   // The session holds at least its laps' distance, which the records may
   // lack some of (the folding of a lap's first samples, a dropped glitch

@@ -85,9 +85,9 @@ bool TRoutePointTimes::anyInside(qint64 from, qint64 to) const {
 }
 
 TFitRecordBuilder::TFitRecordBuilder(const TTraining& training, TFITMessageList& out,
-                                     double gpxEle, quint8 sport, quint8 subSport,
+                                     TFITRecordStore& store, double gpxEle, quint8 sport, quint8 subSport,
                                      const TRoutePointTimes& pointTimes)
-    : sport(sport), subSport(subSport), training_(training), out_(out),
+    : sport(sport), subSport(subSport), training_(training), out_(out), store_(store),
       isRun_(training.isRun), isBike_(training.isBike),
       startedUtcMs_(training.startedUtc()), ele_(gpxEle), pointTimes_(pointTimes) {}
 
@@ -322,7 +322,7 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
 
 void TFitRecordBuilder::makeFirstRecord(TRules rules) {
   firstRecord_ = false;
-  auto record = std::make_unique<TFITRecordMesg>();
+  TFITRecordMesg* const record = store_.make();
   record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_);
   record->distance = 0;
   const bool onRoute = rules == TRules::route && hasRoutePos_;
@@ -331,7 +331,7 @@ void TFitRecordBuilder::makeFirstRecord(TRules rules) {
     record->positionLat = qint32(rnd(routeLat_ * 11930464.7111));
     record->positionLong = qint32(rnd(routeLon_ * 11930464.7111));
   }
-  out_.push_back(std::move(record));
+  out_.emplace_back(record);
 }
 
 double TFitRecordBuilder::correctSpeed(double m, bool shared, TRules rules, bool isPause,
@@ -362,7 +362,7 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
   const double t = 1.0 - c;
   lastRecord_ += 1000;
   // Records lie on whole seconds of the ride, counted from the start's instant.
-  auto record = std::make_unique<TFITRecordMesg>();
+  TFITRecordMesg* const record = store_.make();
   record->timestamp = TFITTool::ConvertUtcMs(startedUtcMs_ + lastRecord_);
 
   totalDistance += x;
@@ -425,6 +425,6 @@ void TFitRecordBuilder::fillRecord(const TValues& source, double x, bool isPause
     carriedTime_ = 0;
     carriedDistance_ = 0;
   }
-  lastRecordMsg_ = record.get();
-  out_.push_back(std::move(record));
+  lastRecordMsg_ = record;
+  out_.emplace_back(record);
 }

@@ -53,7 +53,9 @@ public:
   // gpxEle: the elevation (m) to start from. Takes the training's lock from
   // the caller (the export holds it).
   // pointTimes: the times of the training's route points.
-  TFitRecordBuilder(const TTraining& training, TFITMessageList& out, double gpxEle,
+  // The records are made in store and listed in out.
+  TFitRecordBuilder(const TTraining& training, TFITMessageList& out, TFITRecordStore& store,
+                    double gpxEle,
                     quint8 sport, quint8 subSport, const TRoutePointTimes& pointTimes);
 
   // A point of a route part, by part and index.
@@ -106,7 +108,8 @@ private:
 
   const TTraining& training_;
   TFITMessageList& out_;
-  TFITRecordMesg* lastRecordMsg_ = nullptr;  // owned by out_
+  TFITRecordStore& store_;
+  TFITRecordMesg* lastRecordMsg_ = nullptr;  // owned by store_
   bool isRun_, isBike_;
   qint64 startedUtcMs_;  // the instant of the start, ms since 1970 UTC
 

@@ -201,8 +201,9 @@ QString decoded(const TMyXMLNode& node, const QString& name, const QString& fall
 // absent, with sum and count 0, as in the ride that was saved.
 void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
   for (const TAverage& f : fields) {
-    const bool present = node.findNode(QLatin1String(f.name)) != nullptr;
-    f.sum = present ? node.findIntProperty(QLatin1String(f.name), -1) : 0;
+    const QString name = QLatin1String(f.name);
+    const bool present = node.hasNode(name);
+    f.sum = present ? node.findIntProperty(name, -1) : 0;
     f.count = present ? 1 : 0;
   }
 }

@@ -6,12 +6,9 @@
 #include "ride_window_rig.h"
 #include "ride_layout_checks.h"
 #include "route_setup.h"
+#include "../../support/tile_server.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QSlider>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -20,33 +17,6 @@ namespace ride_route_map_window {
 RIDE_WINDOW_SCREENS("route_map");
 
 namespace {
-
-// Answers every request with a small green tile and remembers the paths.
-struct TTileServer {
-  QTcpServer server;
-  QByteArray png;
-  QStringList paths;
-  TTileServer() {
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(Qt::green);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
-    server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          paths << QString::fromLatin1(socket->readAll().split(' ').value(1));
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
-                        "Connection: close\r\nContent-Length: " +
-                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
-          socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-};
 
 TTileServer* tiles = nullptr;
 
@@ -117,8 +87,7 @@ TEST(RideRouteMap, TheGpxTabsMapFetchesTheConfiguredTiles) {
   // start.
   ASSERT_TRUE(QDir().mkpath(dataRoot()));
   TConfigList config;
-  config.storeStringValue("MapTileURL",
-                          QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.server.serverPort()));
+  config.storeStringValue("MapTileURL", server.tileUrl());
   config.saveAs(dataRoot() + "Spindora.sptc", nullptr, nullptr, TAppFormats::myFormatSettings());
   EXPECT_EQ(runRideProgram(theMapFetchesTheConfiguredTiles), 0);
   tiles = nullptr;

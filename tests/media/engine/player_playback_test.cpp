@@ -219,6 +219,102 @@ TEST_F(PlaybackTest, ALiveSetptsFilterChangesTheSpeedFromTheNextFrame) {
   }
 }
 
+// The players' clock moved by the test alone: between two steps the
+// threads have all the time they need, as on a machine with CPU to spare.
+class SteppedClockTest : public PlayerTest {
+protected:
+  static inline std::atomic<double> now{1000.0};
+  static double steppedNow() { return now.load(); }
+
+  void SetUp() override {
+    now = 1000.0;
+    setAvNowSource(&steppedNow);
+    PlayerTest::SetUp();
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    setAvNowSource(nullptr);
+  }
+  // Moves the clock on and waits until the refresh thread has run a whole
+  // pass at the new time and the decoder has filled the picture queue.
+  void advance(double seconds) {
+    now = now.load() + seconds;
+    const int passes = player->refreshPasses();
+    ASSERT_TRUE(testmedia::waitUntil(
+        [&] { return player->refreshPasses() >= passes + 2 && player->pictureQueueFull(); }))
+        << "the player's threads did not settle";
+  }
+};
+
+TEST_F(SteppedClockTest, ASpeedFilterShowsEveryPictureWhenTheMachineKeepsUp) {
+  // The factor on the timestamps: below 1 faster, above 1 slower (a rider
+  // slower than the filming).
+  for (const double factor : {0.5, 0.67, 1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "setpts factor " << factor);
+    player = makePlayer("stepped");
+    view = {};
+    started = 0;
+    player->RegisterView(&view);
+    player->setVideoFilters(QString("setpts=%1*PTS").arg(factor));
+    ASSERT_NO_FATAL_FAILURE(openAndWait(testmedia::timecode()));
+    ASSERT_TRUE(testmedia::waitUntil([&] { return player->pictureQueueFull(); }));
+    while (view.shown.empty()) ASSERT_NO_FATAL_FAILURE(advance(0.01));
+    const int droppedBefore = player->droppedFrames();
+    constexpr double kPlayed = 1.6;
+    for (int step = 0; step < 160; ++step) ASSERT_NO_FATAL_FAILURE(advance(kPlayed / 160));
+    // The clip's 25 pictures a second, stretched by the factor.
+    const double due = kPlayed / (factor / 25.0);
+    EXPECT_NEAR(double(view.shown.size() - 1), due, 2.0);
+    EXPECT_EQ(player->droppedFrames() - droppedBefore, 0);
+    for (size_t i = 1; i < view.shown.size(); ++i)
+      ASSERT_EQ(view.shown[i].frameIndex, view.shown[i - 1].frameIndex + 1) << "picture " << i;
+    player->CloseMovie(false);
+  }
+}
+
+TEST_F(SteppedClockTest, ASpeedChangeWhilePlayingGoesOnFromThePictureShown) {
+  // A ride changes the route video's speed a little at a time, far into
+  // the clip: the new timestamps lie less than the clocks' sync range
+  // (10 s) away from the old ones, ahead when slower, behind when faster.
+  for (const double factor : {1.1, 1.5, 0.9, 0.67}) {
+    SCOPED_TRACE(testing::Message() << "setpts factor " << factor);
+    player = makePlayer("stepped");
+    view = {};
+    started = 0;
+    std::vector<double> shownAt;
+    view.onShow = [&](const TAVPicture&) { shownAt.push_back(now.load()); };
+    player->RegisterView(&view);
+    ASSERT_NO_FATAL_FAILURE(openAndWait(testmedia::timecode()));
+    ASSERT_TRUE(testmedia::waitUntil([&] { return player->pictureQueueFull(); }));
+    for (int step = 0; step < 130; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.03));
+    const int droppedBefore = player->droppedFrames();
+    const size_t changedAt = view.shown.size();
+    player->setVideoFilters(QString("setpts=%1*PTS").arg(factor));
+    for (int step = 0; step < 100; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.01));
+    ASSERT_GT(view.shown.size(), changedAt);
+
+    // The pictures waiting in the queue at the change may go (the one
+    // being shown then may still be followed by one from the queue); after
+    // them the clip goes on picture by picture, none held and none skipped.
+    const double frameTime = factor / 25.0;
+    // A second at the new speed: its pictures, less those of the queue.
+    EXPECT_GE(double(view.shown.size() - changedAt), 1.0 / frameTime - 6);
+    for (size_t i = changedAt; i < view.shown.size(); ++i) {
+      const int step = view.shown[i].frameIndex - view.shown[i - 1].frameIndex;
+      EXPECT_LE(shownAt[i] - shownAt[i - 1], std::max(frameTime, 0.04) + 0.011) << "picture " << i;
+      if (i <= changedAt + 1)  // one more picture may come from the queue
+        EXPECT_LE(step, 5) << "picture " << i;
+      else
+        EXPECT_EQ(step, 1) << "picture " << i;
+    }
+    EXPECT_EQ(player->droppedFrames() - droppedBefore, 0);
+    // The position reads the new timestamps (the media center divides it by
+    // the factor to get the clip's time back).
+    EXPECT_NEAR(player->Position(), factor * view.shown.back().frameIndex / 25.0, 0.1);
+    player->CloseMovie(false);
+  }
+}
+
 TEST_F(PlaybackTest, ARotatedVideoReachesTheViewsTurned) {
   player->RegisterView(&view);
   openAndWait(testmedia::rot90());

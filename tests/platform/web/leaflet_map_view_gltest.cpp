@@ -5,52 +5,18 @@
 
 #include "web_serve.h"
 #include "platform/web/leaflet_map_view.h"
+#include "../../support/tile_server.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QImage>
 #include <QRectF>
 #include <QTcpServer>
 #include <QVariantList>
-#include <QTcpSocket>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every request with a small PNG tile and remembers the paths.
-class TFakeTileServer : public QObject {
-public:
-  TFakeTileServer() {
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(Qt::green);
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
-    server.listen(QHostAddress::LocalHost, 0);
-    connect(&server, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          const QByteArray request = socket->readAll();
-          paths << QString::fromLatin1(request.split(' ').value(1));
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
-                        "Connection: close\r\nContent-Length: " +
-                        QByteArray::number(png.size()) + "\r\n\r\n" + png);
-          socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  QString tileUrl() const {
-    return QString("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.serverPort());
-  }
-  QTcpServer server;
-  QByteArray png;
-  QStringList paths;
-};
 
 int pageLineCount(TLeafletMapView& view) {
   int count = -1;
@@ -60,7 +26,7 @@ int pageLineCount(TLeafletMapView& view) {
 }
 
 TEST(LeafletMapView, DrawsTheRouteAndReportsZoomAndBounds) {
-  TFakeTileServer tiles;
+  TTileServer tiles;
   ASSERT_TRUE(tiles.server.isListening());
   TLeafletMapView view(tiles.tileUrl(), "test tiles");
   bool ready = false, failed = false;
@@ -117,7 +83,7 @@ TEST(LeafletMapView, TilesThatCannotBeFetchedAreReported) {
 // page loaded while the view was hidden, as the program makes it; one whose
 // icon loads keeps it.
 TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
-  TFakeTileServer tiles;
+  TTileServer tiles;
   quint16 closedPort = 0;
   {
     QTcpServer closed;
@@ -174,7 +140,7 @@ TEST(LeafletMapView, AMarkerWhoseIconCannotBeFetchedStillShows) {
 // as large again as at 1, asked before the page loaded or after, and stays
 // in the map's top-left corner.
 TEST(LeafletMapView, TheZoomButtonsGrowWithTheWindowsZoom) {
-  TFakeTileServer tiles;
+  TTileServer tiles;
   TLeafletMapView view(tiles.tileUrl(), "");
   bool ready = false;
   TMapViewEvents events;
