@@ -13,6 +13,14 @@
 
 namespace {
 
+// While exploring, a route with more points than this (the real tracks of
+// the samples hold up to about 4,300 once their steps are densified) is
+// read and walked only: writing it, reading it again and repairing it
+// repeats per point what smaller routes exercise, and routes of tens of
+// thousands of points (jumps of a hundred kilometres densified) took nearly
+// all of the fuzzing time. The replay checks every listed route whole.
+constexpr std::size_t kMostPointsExplored = 5000;
+
 // The road rider's speed model, as the route readers get it.
 TMySpeedCalculator speedModel() {
   static const TMySpeedCalculator model = roadSpeedModel();
@@ -108,6 +116,7 @@ SPINDORA_FUZZ_HARNESS(gpx_route) {
   TSequence sequence;
   if (!readRoute(sequence, file, true)) return;
   walkRoute(sequence);
+  if (fuzzExploring() && sequence.gpxRawList->size() > kMostPointsExplored) return;
   roundTrip(sequence, run);
   repair(file);
 }

@@ -49,7 +49,11 @@ void fuzzInitProcess() {
 
 namespace {
 void removeSandbox();
+bool exploring = false;
 }  // namespace
+
+bool fuzzExploring() { return exploring; }
+void fuzzSetExploring(bool on) { exploring = on; }
 
 void fuzzFinding(const QString& what) {
   std::fprintf(stderr, "FUZZ FINDING: %s\n", what.toLocal8Bit().constData());

@@ -50,6 +50,14 @@ struct TFuzzRegistrar {
 // and XML classes) and quiets Qt's own messages.
 void fuzzInitProcess();
 
+// True in the fuzz programs, false in the replay program. While exploring,
+// a harness may leave out checks whose cost grows with what a small input
+// asks for (a route jump densified into thousands of points: the same
+// lines of code per point, taking most of the fuzzing time); the replay
+// runs every check on every listed input.
+bool fuzzExploring();
+void fuzzSetExploring(bool exploring);
+
 // Reports a broken promise and aborts.
 [[noreturn]] void fuzzFinding(const QString& what);
 // fuzzFinding with both sides of a comparison, line by line from the first

@@ -25,6 +25,7 @@ extern "C" const char* __ubsan_default_options() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzInitProcess();
+  fuzzSetExploring(true);
   return 0;
 }
 

@@ -187,6 +187,12 @@ private:
 
   void readPoint(const QStringList& f) {
     const int part = TJ::intAt(f, 1, false);
+    // Each route start ("R") opened a part, which may have got no point (a
+    // stretch ridden without a position): the next part's points then name
+    // a part beyond those read. The parts between stay empty, so that on
+    // resuming every point goes back to its own route start.
+    while (int(gpx_.size()) < part && gpx_.size() < size_t(firstTimes_.size()))
+      gpx_.push_back(std::make_unique<TTrainingGPXValueList>());
     if (part == int(gpx_.size())) gpx_.push_back(std::make_unique<TTrainingGPXValueList>());
     if (gpx_.empty()) throw std::runtime_error("GPS point without a part");
     auto p = std::make_unique<TTrainingGPXValue>();

@@ -65,8 +65,9 @@ struct TTimeText {
   qsizetype length;
 };
 
-TTimeText timeTextOf(const QString& line) {
-  const qsizetype start = line.indexOf(QLatin1String("<time>")) + 6;
+// The time whose "<time>" stands at tag (the line's first by default).
+TTimeText timeTextOf(const QString& line, qsizetype tag = -1) {
+  const qsizetype start = (tag < 0 ? line.indexOf(QLatin1String("<time>")) : tag) + 6;
   const qsizetype end = line.indexOf(QLatin1Char('<'), start);
   return {start, (end < 0 ? line.size() : end) - start};
 }
@@ -76,8 +77,8 @@ TTimeText timeTextOf(const QString& line) {
 // the rest of its text would stay behind the new one and the copy would not
 // read. Such a track is refused as a time that does not read, before
 // anything is written.
-void refuseTimeRunningOverLines(const QStringList& lines, qsizetype at) {
-  const TTimeText where = timeTextOf(lines[at]);
+void refuseTimeRunningOverLines(const QStringList& lines, qsizetype at, qsizetype tag = -1) {
+  const TTimeText where = timeTextOf(lines[at], tag);
   if (where.start + where.length < lines[at].size()) return;  // closes on its line
   QString text = lines[at].mid(where.start);
   for (qsizetype next = at + 1; next < lines.size(); ++next) {
@@ -87,6 +88,22 @@ void refuseTimeRunningOverLines(const QStringList& lines, qsizetype at) {
     if (!part.trimmed().isEmpty())
       throw EConvertError(QStringLiteral("'%1' is not an ISO 8601 time").arg(text));
     if (end >= 0) return;
+  }
+}
+
+// A time sharing its line with its point or elevation is copied as it
+// stands, but it must read as a separate one must: once the separate times
+// around it are repaired, the reader reads every time of the copy, and a
+// copy holding one that does not read would not read at all (the original
+// may still read, its times given up at an earlier one the repair mends).
+// Only the times from `from` on are the track's.
+void refuseSharedTimesThatDoNotRead(const QStringList& lines, qsizetype at, qsizetype from) {
+  const QString& line = lines[at];
+  for (qsizetype tag = line.indexOf(QLatin1String("<time>"), from); tag >= 0;
+       tag = line.indexOf(QLatin1String("<time>"), tag + 6)) {
+    refuseTimeRunningOverLines(lines, at, tag);
+    const TTimeText where = timeTextOf(line, tag);
+    parseTime(line.mid(where.start, where.length).trimmed());
   }
 }
 
@@ -157,7 +174,8 @@ QString TGPXTimeRepair::addElevationsToGPXFile(const QString& filename) {
   int point = 0;
   for (qsizetype at = 0; at < lines.size(); ++at) {
     const QString& line = lines[at];
-    if (line.contains(QLatin1String("<trkpt "))) {
+    if (const qsizetype trackPoint = line.indexOf(QLatin1String("<trkpt ")); trackPoint >= 0) {
+      refuseSharedTimesThatDoNotRead(lines, at, point > 0 ? 0 : trackPoint);
       result << line;
       if (++point % 100 == 0) {
         mlog::info(QStringLiteral("Read elevation for Trk-PT ") + QString::number(point) +
@@ -165,6 +183,7 @@ QString TGPXTimeRepair::addElevationsToGPXFile(const QString& filename) {
         letInterfaceBreathe();
       }
     } else if (line.contains(QLatin1String("<ele>"))) {
+      if (point > 0) refuseSharedTimesThatDoNotRead(lines, at, 0);
       result << line;
     } else if (point > 0 && line.contains(QLatin1String("<time>"))) {
       refuseTimeRunningOverLines(lines, at);

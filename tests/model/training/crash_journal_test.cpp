@@ -728,3 +728,23 @@ TEST_F(CrashJournalTest, JournalFindsItsPlaceWhenEntriesBeforeItMove) {
 }
 
 }  // namespace
+
+// A route start whose stretch got no position leaves its part without
+// points; the points of the next part name a part beyond those journaled
+// before them. They are read into their own part (the one between kept
+// empty), so the journal the program writes for such a ride rebuilds, and
+// resuming puts each point back with its route start.
+TEST_F(CrashJournalTest, PointsOfAPartAfterOneWithoutPointsKeepTheirPart) {
+  const QString point = "G|%1|47.000000|8.500000|400|W0|R0|B-1|L-1|C-1|H-1|S-1|2024-05-01 18:0%2:00.000|D0";
+  const QStringList lines{"x", "", "S|2024-05-01 18:04:07.000|1", "R|2024-05-01 18:04:07.000|0",
+                          "L|M0", "V|W180|R85|B120|L50|C-1|H-1|S-1|C-1|D10.5|M0|E3000|Time",
+                          "R|2024-05-01 18:05:07.000|60000", point.arg(1).arg(5), point.arg(1).arg(6),
+                          "R|2024-05-01 18:07:07.000|180000", point.arg(2).arg(7)};
+  TRebuild rebuild;
+  ASSERT_NO_THROW(rebuild.from(lines));
+  ASSERT_EQ(rebuild.startTimes.size(), 3);
+  ASSERT_EQ(rebuild.parts.size(), 3u);
+  EXPECT_TRUE(rebuild.parts[0]->empty());
+  EXPECT_EQ(rebuild.parts[1]->size(), 2u);
+  EXPECT_EQ(rebuild.parts[2]->size(), 1u);
+}

@@ -173,3 +173,67 @@ TEST(GpxTimeRepair, ATimeRunningOverLinesIsRefusedAndNothingIsWritten) {
   repaired.gpxFilename = output;
   EXPECT_TRUE(repaired.readGPX(false, nullptr, "Road", false, -1));
 }
+
+// A time on the line of its point or elevation is copied as it stands, but it
+// must read like a separate one: the copy's repaired times make the reader
+// read every time of it, so a copy holding one that does not read would not
+// read at all. Such a track is refused before anything is written; readable
+// shared times are copied unchanged, and header times before the first point
+// are never looked at.
+TEST(GpxTimeRepair, ASharedTimeThatDoesNotReadIsRefusedAndNothingIsWritten) {
+  const QString later = "        <time>2026-01-10T10:00:02Z</time>\n";
+  const QString point = "      <trkpt lat=\"47.0\" lon=\"8.0002\">\n";
+  const QString ele = "        <ele>500.0</ele>\n";
+  struct Case {
+    const char* what;
+    QString from;
+    QString to;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"on the point's line", point + ele + later,
+       "      <trkpt lat=\"47.0\" lon=\"8.0002\">  <time>2026-01-10T10:00:82Z</time>\n" + ele, true},
+      {"on the elevation's line", ele + later, "        <ele>500.0</ele> <time>2026-01-10T10:00:82Z</time>\n", true},
+      {"running over lines on the elevation's line", ele + later,
+       "        <ele>500.0</ele> <time>2026-01-10T10:00:02\r\r437Z</time>\n", true},
+      {"readable, on the point's line", point + ele + later,
+       "      <trkpt lat=\"47.0\" lon=\"8.0002\"><time>2026-01-10T10:00:02Z</time>\n" + ele, false},
+      {"unreadable, in a header on the first point's line", "    <trkseg>\n      <trkpt lat=\"47.0\" lon=\"8.0000\">\n",
+       "    <trkseg><time>soon</time><trkpt lat=\"47.0\" lon=\"8.0000\">\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRouteFolder folder;
+    QString text = recordedTrack({0, 1, 2, 3});
+    ASSERT_TRUE(text.contains(c.from));
+    text.replace(c.from, c.to);
+    const QString file = folder.write("shared.gpx", text);
+    if (c.refused) {
+      EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(file), EConvertError);
+      EXPECT_FALSE(QFile::exists(folder.path("shared_01.gpx")));
+      continue;
+    }
+    const QString output = TGPXTimeRepair::addElevationsToGPXFile(file);
+    QStringList expected = text.split("\n");
+    expected.removeLast();
+    EXPECT_EQ(TFileUtils::readFileUTF8(output), expected);
+  }
+}
+
+// The track that showed it: a separate time the reader gives up on (the year
+// 786: the rest of the route is timed by the speed model), then a point whose
+// time on its own line is no time. The route reads; the repair mends the
+// year, and its copy would have been refused by the reader.
+TEST(GpxTimeRepair, ARouteThatReadsGetsACopyThatReadsOrNone) {
+  TRouteFolder folder;
+  QString text = recordedTrack({0, 1, 2, 3});
+  text.replace("<time>2026-01-10T10:00:01Z</time>", "<time>0786-01-10T10:00:01Z</time>");
+  text.replace("      <trkpt lat=\"47.0\" lon=\"8.0003\">\n", "      <trkpt lat=\"47.0\" lon=\"8.0003\"> <time>2026-01-10T10:00:82Z</time>\n");
+  const QString file = folder.write("route.gpx", text);
+  TSequence original;
+  original.gpxFilename = file;
+  TMySpeedCalculator speed = roadSpeedModel();
+  ASSERT_TRUE(original.readGPX(false, &speed, "Road", false, -1));
+  EXPECT_THROW(TGPXTimeRepair::addElevationsToGPXFile(file), EConvertError);
+  EXPECT_FALSE(QFile::exists(folder.path("route_01.gpx")));
+}
