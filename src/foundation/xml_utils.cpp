@@ -30,8 +30,6 @@
 
 namespace {
 
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
-
 // An attribute's name as the C string pugixml looks it up by: a short ASCII
 // name (every name a reader asks for) is copied in place, without a
 // converted copy on the heap for each lookup of each point.
