@@ -116,6 +116,9 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   QObject::connect(btExercisesActivatePlan, &QPushButton::clicked, this,
                    [this] { btExercisesActivatePlanClick(); });
   page->installEventFilter(this);
+  // The window's zoom gives the list a font, and its header one after it.
+  sgExercises->installEventFilter(this);
+  sgExercises->horizontalHeader()->installEventFilter(this);
   QObject::connect(sgExercises, &TGridView::cellClicked, this,
                    [this](int row, int column) { sgExercisesCellClick(row, column); });
   // A double click acts as a click on the row's Choose picture.
@@ -623,5 +626,10 @@ bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
     layoutColumns();
     checkForExercisesDownloadInfo();
   }
+  // A zoom while the page does not show reaches the list's fonts only once
+  // the page shows, after it was laid out: the columns are fitted to the
+  // new texts again.
+  if (event->type() == QEvent::FontChange && (watched == sgExercises || watched == sgExercises->horizontalHeader()))
+    layoutColumns();
   return QObject::eventFilter(watched, event);
 }

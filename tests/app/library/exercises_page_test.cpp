@@ -729,3 +729,28 @@ TEST(ExercisesPage, AFinishedDownloadBecomesTheRidersWorkoutOfTheDay) {
   EXPECT_EQ(rider.workoutOfTheDay.get(), now);
   EXPECT_EQ(rider.workoutOfTheDay->name, "Planned");
 }
+
+// The window's zoom gives the shown grid a larger font, the list's first
+// and its header's after it: the columns are fitted to their texts again
+// at once, not at the page's next resize ("Endurance" and the durations
+// whole, the captions whole).
+TEST(ExercisesPage, TheColumnsFitTheirTextsAfterTheZoomGrowsTheGridsFont) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  folders.add("data/myExercises", "Mine.sptx", "mine");
+  WiredPage wired(folders);
+  // A narrow window: little room to spread over the columns.
+  wired.widget.resize(800, 600);
+  wired.widget.show();
+  TGridView* grid = wired.page->view();
+  QHeaderView* header = grid->horizontalHeader();
+  QFont larger = grid->font();
+  larger.setPixelSize(2 * QFontMetrics(grid->font()).height());
+  grid->setFont(larger);
+  header->setFont(larger);
+  const QAbstractItemView* cells = grid;
+  for (int column : {kColName, kColLevel, kColType, kColDuration}) {
+    const int texts = std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column));
+    EXPECT_GE(grid->columnWidth(column), texts) << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+  }
+}

@@ -17,11 +17,13 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -290,6 +292,33 @@ void startPage(TSpindoraF& window) {
   ride_layout::settled(page);
   expectPictureLettersFree(view);
   screenshot(window, "zoom_150_1600x900_after_workouts");
+
+  // The zoom grown on the start page while the workouts page waits: the
+  // list's columns hold their texts whole when it shows ("Endurance", the
+  // durations), not the widths of the former zoom.
+  window.resize(1024, 600);
+  zoom->setValue(100 / 5);
+  ride_layout::settled(page);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_TRUE(waitUntil([&] { return workouts->isVisible(); }));
+  ride_layout::settled(workouts);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  zoom->setValue(150 / 5);
+  ride_layout::settled(page);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_TRUE(waitUntil([&] { return workouts->isVisible(); }));
+  ride_layout::settled(workouts);
+  const QAbstractItemView* cells = grid;
+  const QHeaderView* header = grid->horizontalHeader();
+  for (int column = 0; column < grid->model()->columnCount(); ++column) {
+    const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+    if (grid->isColumnHidden(column) || grid->columnWidth(column) == 0) continue;
+    if (caption.startsWith("Diagram")) break;  // the texts' columns end there
+    EXPECT_GE(grid->columnWidth(column), std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column)))
+        << caption.toStdString();
+  }
+  screenshot(window, "workouts_after_zoom_150_1024x600");
 }
 
 }  // namespace
