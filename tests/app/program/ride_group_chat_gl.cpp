@@ -1,7 +1,7 @@
 // A rider joins a group session whose host is already in it: the program
 // opens the session's video chat on its own page, with the session table
-// beside the chat's view. At a small window, a middle one and the middle one
-// zoomed to 150 the page keeps the window's invariants, nothing on it
+// beside the chat's view. At a small, a middle and a wide window, each at
+// zoom 100 and 150, the page keeps the window's invariants, nothing on it
 // covers another control or cuts a caption, the table is as wide as the
 // table's rule makes it and shows both riders, and the chat's view fills the
 // rest of the page. Each size is saved as a screenshot.
@@ -140,8 +140,12 @@ void chatBesideTheSessionTable(TSpindoraF& window) {
   }, 60000)) << "the chat's page did not open: " << qPrintable(logText().right(3000));
   ASSERT_TRUE(waitUntil([] { return chatPage->paths.contains("/room.html"); }, 60000))
       << "the chat's view did not load the session's room: " << qPrintable(chatPage->paths.join(", "));
-  for (const TChatCell& cell : {TChatCell{{1024, 600}, 100}, TChatCell{{1600, 900}, 100}, TChatCell{{1600, 900}, 150}})
-    ASSERT_NO_FATAL_FAILURE(expectChatPage(view, cell));
+  // Every size at zoom 100 and 150, the rider resizing the window and
+  // zooming while the session runs; the small size last comes back to it.
+  for (int zoom : {100, 150})
+    for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)})
+      ASSERT_NO_FATAL_FAILURE(expectChatPage(view, {size, zoom}));
+  ASSERT_NO_FATAL_FAILURE(expectChatPage(view, {{1024, 600}, 100}));
 }
 
 }  // namespace
