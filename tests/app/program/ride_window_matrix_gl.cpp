@@ -723,6 +723,13 @@ void everyPageInEveryCell(TSpindoraF& window) {
     SCOPED_TRACE(cell.name().toStdString() + " two riders");
     ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, two, cell));
   }
+  // Rider 2 steps down again: the run's last cells show one rider.
+  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
+  auto* riderTwo = view.find<QAbstractButton>("cbConnectionsRider2");
+  ASSERT_NE(riderTwo, nullptr);
+  if (riderTwo->isChecked()) riderTwo->click();
+  ASSERT_FALSE(riderTwo->isChecked());
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
   all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
   // Last, the editor through "Create new workout": the new workout takes
