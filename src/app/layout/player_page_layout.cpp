@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -187,12 +188,16 @@ void TPlayerPageLayout::setFontSizes() {
   s.setFontSize("btPlayer_DisplayAudioInfo", wide ? 12 : 10);
   // Copied only when the width crossed 1300: other layouts leave them alone.
   const float gone = playerFontSize(s, "lPlayerGone");
-  if (gone == playerFontSize(s, "lPlayerRest")) return;
-  for (const char* name : {"lPlayerRest", "lPlayerDur", "lPlayVolume", "cbSync"})
-    s.setFontSize(name, gone);
-  const float info = playerFontSize(s, "btPlayer_DisplayAudioInfo");
-  s.setFontSize("btPlayer_DisplayVideoInfo", info);
-  s.setFontSize("btPlayer_DisplayLyrics", info);
+  if (gone != playerFontSize(s, "lPlayerRest")) {
+    for (const char* name : {"lPlayerRest", "lPlayerDur", "lPlayVolume", "cbSync"})
+      s.setFontSize(name, gone);
+    const float info = playerFontSize(s, "btPlayer_DisplayAudioInfo");
+    s.setFontSize("btPlayer_DisplayVideoInfo", info);
+    s.setFontSize("btPlayer_DisplayLyrics", info);
+  }
+  // The "Sync" box holds a line of its font (the wide variant's 18 needs
+  // more than the box's 20), the tail of its "y" too.
+  s.setHeight("cbSync", std::max(TPlayerPageDesign::syncHeight, std::ceil(1.25f * playerFontSize(s, "cbSync"))));
 }
 
 void TPlayerPageLayout::rearrangePlayerControls() {

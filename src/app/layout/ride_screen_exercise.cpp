@@ -271,13 +271,29 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
   for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"}) store.setFontSize(label, font);
   const float goneText = needed("lGoneTimeExercise", kGoneTimeSample, font);
   const float restText = needed("lResTimeExercise", kRestTimeSample, font);
+  const float goneHeight = store.height("lGoneTimeExercise");
+  // A chart too narrow for both even in the smallest font (two riders on a
+  // small window at zoom 150 leave it about 40 logical pixels): the
+  // remaining time stands under the elapsed one, each as wide as the chart
+  // allows.
+  if (hooks.textWidth && bothNeed(font) > room) {
+    const float line = std::max(0.0f, strip.width - left - right);
+    const float goneWidth = std::min(goneText, line);
+    const float restWidth = std::min(restText, line);
+    store.setRect("lGoneTimeExercise", {strip.x + left, y, goneWidth, goneHeight});
+    store.setRect("lResTimeExercise", {strip.x + strip.width - restWidth - right, y + goneHeight, restWidth,
+                                       store.height("lResTimeExercise")});
+    store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});
+    resizeNextInfo();
+    return;
+  }
   // Each takes its text's width and an equal share of the room left, up to
   // its usual width.
   const float spare = std::max(0.0f, room - goneText - restText);
   auto widthOf = [&](float text) { return std::max(text, std::min(kWorkoutTimeWidth, text + spare / 2)); };
   const float goneWidth = widthOf(goneText);
   const float restWidth = widthOf(restText);
-  store.setRect("lGoneTimeExercise", {strip.x + left, y, goneWidth, store.height("lGoneTimeExercise")});
+  store.setRect("lGoneTimeExercise", {strip.x + left, y, goneWidth, goneHeight});
   store.setRect("lResTimeExercise",
                 {strip.x + strip.width - restWidth - right, y, restWidth, store.height("lResTimeExercise")});
   store.raiseInOrder({"lGoneTimeLeg", "lResTimeLeg"});

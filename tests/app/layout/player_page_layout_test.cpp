@@ -236,6 +236,10 @@ TEST(PlayerPageLayout, FontSizesByWidth) {
     EXPECT_FLOAT_EQ(font("btPlayer_DisplayAudioInfo"), c.button);
     EXPECT_FLOAT_EQ(font("lPlayerRest"), c.gone);
     EXPECT_FLOAT_EQ(font("btPlayer_DisplayLyrics"), c.button);
+    // "Sync" takes the times' font: its box holds the font's line (the
+    // tail of its "y" too) and still ends above the Edit box.
+    EXPECT_GE(rig.store.height("cbSync"), 1.2f * font("cbSync")) << c.xwidth;
+    EXPECT_LE(rig.store.y("cbSync") + rig.store.height("cbSync"), rig.store.y("cbPlayEdit")) << c.xwidth;
   }
 }
 

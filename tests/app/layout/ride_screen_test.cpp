@@ -575,9 +575,10 @@ TEST_F(TRideScreenTest, WorkoutTimesAndGaugeInfoKeepApartWithTwoRiders) {
     relayout();
     relayout();
     // The chart's width is the display's (what the riders and the
-    // progress area leave): wide, and as narrow as two riders leave it on a
-    // small window.
-    for (float chart : {600.0f, 114.0f}) {
+    // progress area leave): wide, as narrow as two riders leave it on a
+    // small window, and narrower still at zoom 150 there, too narrow for
+    // both times on one line even in the smallest font.
+    for (float chart : {600.0f, 114.0f, 36.0f}) {
       store.setWidth("rExercise", chart);
       screen.rearrangeExerciseTimeLabels();
       const TLogicalRect strip = store.rect("rExercise");
@@ -586,6 +587,7 @@ TEST_F(TRideScreenTest, WorkoutTimesAndGaugeInfoKeepApartWithTwoRiders) {
       EXPECT_FALSE(overlapping(gone, rest)) << chart;
       for (const TLogicalRect& time : {gone, rest}) {
         EXPECT_GE(time.x, strip.x) << chart;
+        EXPECT_LE(time.x + time.width, strip.x + strip.width) << chart;
         EXPECT_LE(time.y + time.height, strip.y + strip.height) << chart;
       }
       if (chart > 300) EXPECT_FLOAT_EQ(gone.y, rest.y);

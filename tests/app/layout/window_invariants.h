@@ -126,6 +126,11 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"sgExercisesPanel", "sgExercises"},
       {"btPause", "btPlay"},
       {"rPause", "rPlay"},
+      // With two riders each one's pause image stands halfway between his
+      // last value row and his watt buttons, on the watt row's empty top
+      // margin (the ride screen's checks keep it off the buttons).
+      {"btRider1Pause", "rRider1Watt"},
+      {"btRider2Pause", "rRider2Watt"},
       {"pRaceScene", "*"},
       {"iStartPage", "*"},
       {"pSaveOpen", "TabControl"},

@@ -1,7 +1,7 @@
 // A rider joins a group session whose host is already in it: the program
 // opens the session's video chat on its own page, with the session table
-// beside the chat's view. At a small window, a middle one and the middle one
-// zoomed to 150 the page keeps the window's invariants, nothing on it
+// beside the chat's view. At a small, a middle and a wide window, each at
+// zoom 100 and 150, the page keeps the window's invariants, nothing on it
 // covers another control or cuts a caption, the table is as wide as the
 // table's rule makes it and shows both riders, and the chat's view fills the
 // rest of the page. Each size is saved as a screenshot.
@@ -124,6 +124,46 @@ void expectChatPage(const TWindowView& view, const TChatCell& cell) {
   saveScreen(view.window, "chat_" + cell.name());
 }
 
+// The player's page during the session: the session table in the play
+// files' place at the page's left, its choice and clock on the line above
+// it, the video beside it; both riders' rows in view.
+void expectPlayerPage(const TWindowView& view, const TChatCell& cell) {
+  SCOPED_TRACE("player " + cell.name().toStdString());
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  window_relayout::settle(*mainLayout, layoutClockJumps);
+  window_relayout::relayoutNow(*mainLayout, layoutClockJumps);
+  expectWholeWindowInvariants(*mainLayout, false);
+  EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
+      << "a second re-layout changes something";
+  auto* page = view.find<QWidget>("rPlayer");
+  auto* table = view.find<QTableView>("sgGroupSession");
+  auto* display = view.find<QWidget>("cbGroupSessionDisplay");
+  auto* clock = view.find<QWidget>("rGroupSessionTime");
+  auto* video = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(page && table && display && clock && video);
+  ride_layout::expectNothingCoveredOrCut(view, page);
+  EXPECT_EQ(table->parentWidget(), page) << "the table went back to the player's page";
+  ASSERT_TRUE(table->isVisible() && display->isVisible() && clock->isVisible());
+  EXPECT_FALSE(view.find<QWidget>("sgPlayFiles")->isVisible()) << "the play files show beside the session table";
+  EXPECT_LE(table->x(), 2) << "the table stands at the page's left";
+  EXPECT_LE(display->geometry().bottom(), table->y()) << "the choice stands above the table";
+  EXPECT_LE(clock->geometry().bottom(), table->y()) << "the clock stands above the table";
+  EXPECT_GE(clock->x(), display->geometry().right()) << "the clock stands right of the choice";
+  EXPECT_LE(clock->geometry().right(), table->geometry().right() + 2) << "the clock ends with the table";
+  if (video->isVisible() && video->parentWidget() == page)
+    EXPECT_GE(video->x(), table->geometry().right()) << "the video stands right of the table";
+  EXPECT_LE(table->geometry().bottom(), page->rect().bottom() + 1) << "the table reaches past the page's foot";
+  EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width())
+      << "the columns reach past the table's view";
+  for (const QString& rider : {QStringLiteral("Anna"), QStringLiteral("Berta")}) {
+    const int row = riderRow(*table, rider);
+    ASSERT_GE(row, 0) << rider.toStdString();
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0))))
+        << rider.toStdString() << "'s row is out of view";
+  }
+  saveScreen(view.window, "player_" + cell.name());
+}
+
 void chatBesideTheSessionTable(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
@@ -140,8 +180,15 @@ void chatBesideTheSessionTable(TSpindoraF& window) {
   }, 60000)) << "the chat's page did not open: " << qPrintable(logText().right(3000));
   ASSERT_TRUE(waitUntil([] { return chatPage->paths.contains("/room.html"); }, 60000))
       << "the chat's view did not load the session's room: " << qPrintable(chatPage->paths.join(", "));
-  for (const TChatCell& cell : {TChatCell{{1024, 600}, 100}, TChatCell{{1600, 900}, 100}, TChatCell{{1600, 900}, 150}})
-    ASSERT_NO_FATAL_FAILURE(expectChatPage(view, cell));
+  // Every size at zoom 100 and 150, the rider resizing the window and
+  // zooming while the session runs; the small size last comes back to it.
+  // The player's page shows the table in the play files' place.
+  for (int zoom : {100, 150})
+    for (const QSize size : {QSize(1024, 600), QSize(1600, 900), QSize(3440, 1440)}) {
+      ASSERT_NO_FATAL_FAILURE(expectChatPage(view, {size, zoom}));
+      ASSERT_NO_FATAL_FAILURE(expectPlayerPage(view, {size, zoom}));
+    }
+  ASSERT_NO_FATAL_FAILURE(expectChatPage(view, {{1024, 600}, 100}));
 }
 
 }  // namespace

@@ -695,17 +695,11 @@ void extraViewsIn(TSpindoraF& window, const TWindowView& view, const std::vector
   for (const TPage& page : views) pageInEveryCell(window, view, page, cell);
 }
 
-// The second rider's profile, made on the Rider tab as the first one was.
+// The second rider, made on the Rider tab as the first one was, with his
+// power meter: the ride screen shows a rider who has a device.
 void secondRiderProfile(const TWindowView& view) {
   ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsNewRider"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsRider2", "Ben"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsFTP2", "200"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsMaxBPM2", "180"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsWeight2", "80"));
-  ASSERT_NO_FATAL_FAILURE(view.type("eConnectionsHeight2", "185"));
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
-  ASSERT_TRUE(waitUntil([] { return fileBytes(dataRoot() + "Spindora.spcc").contains("Ben"); }));
+  ASSERT_NO_FATAL_FAILURE(secondRider(view));
 }
 
 // The device set-up over the Rider tab, opened with the icon beside rider
@@ -731,6 +725,36 @@ std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
     if (page.name == "rider" || page.name == "ride_screen") {
       two.push_back(page);
       two.back().name += "_two_riders";
+      if (page.name != "ride_screen") continue;
+      // Both riders' displays stand on the ride screen, side by side.
+      two.back().expectShown = [](const TWindowView& v) {
+        QRect shown[2];
+        for (int rider : {1, 2}) {
+          const QString n = QString::number(rider);
+          for (const QString& name : {"rRider" + n, "pRider" + n})
+            if (auto* w = v.find<QWidget>(name); w && w->isVisible())
+              shown[rider - 1] = QRect(w->mapTo(&v.window, QPoint(0, 0)), w->size());
+          EXPECT_FALSE(shown[rider - 1].isEmpty()) << "rider " << rider << "'s display does not show";
+        }
+        EXPECT_FALSE(shown[0].intersects(shown[1])) << "the riders' displays overlap";
+        // Each rider's own pause image, on his gauge between his values
+        // and his watt buttons, covers neither.
+        const auto inWindow = [&v](const QWidget* w) { return QRect(w->mapTo(&v.window, QPoint(0, 0)), w->size()); };
+        for (int rider : {1, 2}) {
+          const QString n = QString::number(rider);
+          auto* pause = v.find<QWidget>("btRider" + n + "Pause");
+          auto* row = v.find<QWidget>("rRider" + n + "Watt");
+          auto* lastValue = v.find<QLabel>("lRider" + n + "Type4");
+          if (!pause || !pause->isVisible() || !row) continue;
+          const QRect image = inWindow(pause);
+          if (lastValue && lastValue->isVisible() && !lastValue->text().isEmpty())
+            EXPECT_FALSE(image.intersects(inWindow(lastValue))) << "rider " << rider << "'s pause image covers his last value";
+          for (QWidget* button : row->findChildren<QWidget*>())
+            if (button->objectName().startsWith("btRider") && button->isVisible())
+              EXPECT_FALSE(image.intersects(inWindow(button)))
+                  << "rider " << rider << "'s pause image covers " << button->objectName().toStdString();
+        }
+      };
     }
   return two;
 }
@@ -819,6 +843,13 @@ void everyPageInEveryCell(TSpindoraF& window) {
     SCOPED_TRACE(cell.name().toStdString() + " two riders");
     ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, two, cell));
   }
+  // Rider 2 steps down again: the run's last cells show one rider.
+  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
+  auto* riderTwo = view.find<QAbstractButton>("cbConnectionsRider2");
+  ASSERT_NE(riderTwo, nullptr);
+  if (riderTwo->isChecked()) riderTwo->click();
+  ASSERT_FALSE(riderTwo->isChecked());
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
   all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
   // Last, the editor through "Create new workout": the new workout takes
