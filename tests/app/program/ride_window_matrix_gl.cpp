@@ -15,6 +15,7 @@
 #include "group_chat_session.h"
 #include "ride_window_rig.h"
 #include "route_setup.h"
+#include "web_view_frames.h"
 #include "window_relayout.h"
 #include "../layout/window_invariants.h"
 
@@ -446,6 +447,10 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   for (const char* pass : {"second", "third"})
     EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
         << "the " << pass << " re-layout changes something";
+  // The screenshot shows every web view's page at the view's size.
+  const QString late = web_view_frames::viewsDrawnAtTheirSize(
+      view.window, [](const std::function<bool()>& done) { return waitUntil(done, 20000); });
+  EXPECT_TRUE(late.isEmpty()) << late.toStdString();
   QDir().mkpath(matrixFolder());
   shot.file = page.name + "_" + cell.name() + ".png";
   EXPECT_TRUE(sptest::TTestShot::save(view.window.grab(), matrixFolder() + "/" + shot.file));
