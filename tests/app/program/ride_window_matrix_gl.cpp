@@ -319,10 +319,16 @@ std::vector<TPage> pages() {
       // (the start file's, as the preferences' logging choice writes it).
       {"debug", [](const TWindowView& v) { return openMenu(v, "Debug"); }, "pDebug"},
       {"help", [](const TWindowView& v) { return openMenu(v, "Help"); }, "pHelp"},
-      {"ride_screen",
-       [](const TWindowView& v) { return tabShows(v, "tiTrainings") ? openTab(v, "tiTrainings") : openMenu(v, "to training"); },
-       "pExercise", 0, {},
-       true},
+      // The ride screen's training view: "to training" comes back to the
+      // ride tab last open (the browser, the player), the rider then clicks
+      // the Training tab.
+      {"ride_screen", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "pExercise", 0, {}, true,
+       {}, {}, {}, {}, false,
+       [](const TWindowView& v) {
+         auto* tabs = v.find<QTabWidget>("TabControl");
+         ASSERT_NE(tabs, nullptr);
+         EXPECT_EQ(tabs->currentWidget(), v.find<QWidget>("tiTrainings")) << "the ride screen is not on its Training tab";
+       }},
       // The ride screen's other three views: the ride panel on the
       // compressed tab (the rider ticks its preference first), full screen
       // and the split view.
