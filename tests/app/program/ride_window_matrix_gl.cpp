@@ -5,14 +5,16 @@
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
 // overlaps, fonts of at least 5 px, captions that fit (and the texts whose
-// room the layout reckons: the BMI line, the legs grid's cells), texts and
-// ticks that stand out from what is drawn behind them, and a second and a
+// room the layout reckons: the BMI line, the legs grid's cells), labels
+// whose text their rectangle holds (a wrapped one its lines' height), texts
+// and ticks that stand out from what is drawn behind them, and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
 #include "contrast_checks.h"
 #include "group_chat_session.h"
+#include "label_room_checks.h"
 #include "ride_window_rig.h"
 #include "route_setup.h"
 #include "web_view_frames.h"
@@ -439,6 +441,14 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
                   << faintTextLine(seen);
 }
 
+// Every label's text whole in its rectangle: a wrapped text as high as
+// its lines at the label's width, a text on one line as wide as it is.
+void expectWholeLabels(const TWindowView& view, const TPage& page, const TCell& cell) {
+  for (const label_room_checks::TCutLabel& cut : label_room_checks::cutLabels(view.window, cell.zoom / 100.0))
+    ADD_FAILURE() << "cut text on " << page.name.toStdString() << " in " << cell.name().toStdString() << ": "
+                  << label_room_checks::cutLine(cut).toStdString();
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -448,6 +458,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
+  expectWholeLabels(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})
