@@ -766,6 +766,10 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
     if (sideMenuList) sideMenuList->panelHeightSmall = height;
   };
   hooks.resetCurrentDisplay = [this] { windowScale.setCurrentDisplay(0); };
+  hooks.setPerformanceFontSize = [this](float size) {
+    performanceFont = size;
+    if (performanceFontChanged) performanceFontChanged(size);
+  };
   hooks.rearrangeRiderGridLabels = [this](int rider) {
     if (TRiderGridView* view = rideLinks.riders[size_t(rider - 1)]) view->rearrangeRiderGridLabels();
   };

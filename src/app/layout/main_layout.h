@@ -106,6 +106,10 @@ public:
   // Pages that keep a look of their own filled in (the workout grid's rows
   // and pictures) follow a style change here, after its colours are set.
   std::function<void(bool dark)> styleModeChanged;
+  // The performance page's legend size a narrow window picks (0: none
+  // picked yet), handed on to the page as the window's width changes.
+  float performanceFontSize() const { return performanceFont; }
+  std::function<void(float size)> performanceFontChanged;
 
   // The ride screen: made by the program once the ride panel, the riders'
   // views and the play bar exist; until then the re-layout leaves it out.
@@ -133,6 +137,7 @@ public:
   TMenuWidget* menuWidget() const { return sideMenuWidget; }
 
 private:
+  float performanceFont = 0;
   void commitPass();
   void followRootFont();
   void createMenuStandIn();

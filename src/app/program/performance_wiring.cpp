@@ -33,9 +33,15 @@ TPerformanceWiring::TPerformanceWiring(TPerformanceWiringParts p) : parts(std::m
   parts.pages.setTabHandler("bpm", [this] { openPage(false); });
   parts.pages.setTabHandler("bpm2", [this] { openPage(true); });
   parts.connectionsPage.setBPMTabTitlesHook = [this] { setBPMTabTitles(false); };
+  parts.layout.performanceFontChanged = [this](float size) {
+    if (page) page->setFontSize(size);
+  };
 }
 
-TPerformanceWiring::~TPerformanceWiring() { parts.connectionsPage.setBPMTabTitlesHook = {}; }
+TPerformanceWiring::~TPerformanceWiring() {
+  parts.layout.performanceFontChanged = {};
+  parts.connectionsPage.setBPMTabTitlesHook = {};
+}
 
 bool TPerformanceWiring::setBPMTabTitles(bool retitle) {
   TAppContext& c = parts.context;
@@ -76,6 +82,7 @@ void TPerformanceWiring::openPage(bool forceBPM) {
       if (TConnectionsSave* save = parts.connectionsPage.save()) save->enableConnectionsSave();
     };
     setBPMTabTitles(true);
+    if (const float size = parts.layout.performanceFontSize(); size > 0) page->setFontSize(size);
   }
   bpm->decimalSeparator = TAppFormats::myFormatSettings().decimalSeparator;
   bpm->metricSystem = c.shell.metricSystem;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -149,6 +150,20 @@ TEST_F(EditorPageTest, TypedTargetChangesTheLegAndReachesTheRideOnlyForTheRidden
   typeTarget("90s");
   EXPECT_EQ(exercise->sequenceList[2]->legList[0]->levelRatio, 70);
   EXPECT_FALSE(page->changed());
+}
+
+// The loop row between plus and minus names the edited sequence's
+// repetitions, and follows a click on plus.
+TEST_F(EditorPageTest, TheLoopRowNamesTheSequencesRepetitions) {
+  auto* loop = find<QLabel>("lEditorLoop");
+  ASSERT_NE(loop, nullptr);
+  page->displayLegEditor(1, 0, 0);
+  EXPECT_EQ(loop->text(), "2 repetitions");
+  QTest::mouseClick(find<QPushButton>("btEditorLoopPlus"), Qt::LeftButton);
+  EXPECT_EQ(exercise->sequenceList[1]->loops, 3);
+  EXPECT_EQ(loop->text(), "3 repetitions");
+  page->displayLegEditor(0, 0, 0);
+  EXPECT_EQ(loop->text(), "no repetition");
 }
 
 TEST_F(EditorPageTest, MinusIsDisabledOnTheTickOnceTheRideIsInTheLastRound) {

@@ -6,16 +6,19 @@
 // placed control inside its parent and the window, only the declared
 // overlaps, fonts of at least 5 px, captions that fit (and the texts whose
 // room the layout reckons: the BMI line, the legs grid's cells), every shown
-// grid header's captions, choice's item and edit's text whole, texts and
-// ticks that stand out from what is drawn behind them, and a second and a
+// grid header's captions, choice's item and edit's text whole, labels
+// whose text their rectangle holds (a wrapped one its lines' height), texts
+// and ticks that stand out from what is drawn behind them, and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
 #include "contrast_checks.h"
 #include "group_chat_session.h"
+#include "label_room_checks.h"
 #include "ride_window_rig.h"
 #include "route_setup.h"
+#include "web_view_frames.h"
 #include "window_relayout.h"
 #include "../layout/window_invariants.h"
 
@@ -325,10 +328,16 @@ std::vector<TPage> pages() {
       // (the start file's, as the preferences' logging choice writes it).
       {"debug", [](const TWindowView& v) { return openMenu(v, "Debug"); }, "pDebug"},
       {"help", [](const TWindowView& v) { return openMenu(v, "Help"); }, "pHelp"},
-      {"ride_screen",
-       [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); },
-       "pExercise", 0, {},
-       true},
+      // The ride screen's training view: "to training" comes back to the
+      // ride tab last open (the browser, the player), the rider then clicks
+      // the Training tab.
+      {"ride_screen", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "pExercise", 0, {}, true,
+       {}, {}, {}, {}, false,
+       [](const TWindowView& v) {
+         auto* tabs = v.find<QTabWidget>("TabControl");
+         ASSERT_NE(tabs, nullptr);
+         EXPECT_EQ(tabs->currentWidget(), v.find<QWidget>("tiTrainings")) << "the ride screen is not on its Training tab";
+       }},
       // The ride screen's other three views: the ride panel on the
       // compressed tab (the rider ticks its preference first), full screen
       // and the split view.
@@ -537,6 +546,14 @@ void expectWholeHeadersChoicesAndEdits(const TWindowView& view, const TPage& pag
   for (const QString& line : cutTexts(view, page.name + " " + cell.name())) ADD_FAILURE() << line.toStdString();
 }
 
+// Every label's text whole in its rectangle: a wrapped text as high as
+// its lines at the label's width, a text on one line as wide as it is.
+void expectWholeLabels(const TWindowView& view, const TPage& page, const TCell& cell) {
+  for (const label_room_checks::TCutLabel& cut : label_room_checks::cutLabels(view.window, cell.zoom / 100.0))
+    ADD_FAILURE() << "cut text on " << page.name.toStdString() << " in " << cell.name().toStdString() << ": "
+                  << label_room_checks::cutLine(cut).toStdString();
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -547,11 +564,16 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
   expectWholeHeadersChoicesAndEdits(view, page, cell);
+  expectWholeLabels(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})
     EXPECT_EQ(window_relayout::relayoutChanges(*mainLayout, layoutClockJumps), QString())
         << "the " << pass << " re-layout changes something";
+  // The screenshot shows every web view's page at the view's size.
+  const QString late = web_view_frames::viewsDrawnAtTheirSize(
+      view.window, [](const std::function<bool()>& done) { return waitUntil(done, 20000); });
+  EXPECT_TRUE(late.isEmpty()) << late.toStdString();
   QDir().mkpath(matrixFolder());
   shot.file = page.name + "_" + cell.name() + ".png";
   EXPECT_TRUE(sptest::TTestShot::save(view.window.grab(), matrixFolder() + "/" + shot.file));

@@ -527,6 +527,11 @@ void TEditorPage::fillSequenceControls() {
   auto* loops = editorCombo(control("cbEditorSeqLoops"));
   const int item = seq ? int(TLegOperations::loopItems().indexOf(TLegOperations::loopItemOf(*seq), 1)) : 1;
   if (item > 0) loops->setCurrentIndex(item);
+  // The loop row names the sequence's repetitions in place of the hint the
+  // page starts with.
+  qobject_cast<QLabel*>(control("lEditorLoop"))
+      ->setText(seq && seq->loops > 1 ? QString::number(seq->loops) + " " + translation::get(1567, "repetitions")
+                                      : translation::get(1566, "no repetition"));
   for (const bool first : {true, false}) {
     auto* box = qobject_cast<QCheckBox*>(control(first ? "cbEditorSkipFirstLeg" : "cbEditorSkipLastLeg"));
     const QSignalBlocker block(box);

@@ -170,8 +170,14 @@ void TBPMPage::build(QWidget* host) {
   for (int i = 0; i < 2; ++i) {
     legends[size_t(i)] = make<QLabel>(host, "lBPMZones" + QString::number(i + 1), 7, 0, 600, 25);
     legends[size_t(i)]->setAlignment(Qt::AlignCenter);
-    legends[size_t(i)]->setStyleSheet(i == 0 ? "font-size: 18px;" : "font-size: 12px;");
   }
+  // Logical sizes, shown at the window's zoom.
+  setFontSize(18);
+}
+
+void TBPMPage::setFontSize(float size) {
+  store.setFontSize("lBPMZones1", size);
+  store.setFontSize("lBPMZones2", 12);
 }
 
 void TBPMPage::translate() {

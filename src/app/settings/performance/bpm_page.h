@@ -33,6 +33,9 @@ public:
 
   // The texts of the current language.
   void translate();
+  // The first legend's font size (the window's width picks it); the second
+  // keeps 12.
+  void setFontSize(float size);
   // Moves the page's controls onto the tab page of that name and draws them.
   void render(const QString& tabPage);
   void render() { render(page); }

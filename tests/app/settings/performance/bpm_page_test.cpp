@@ -85,4 +85,19 @@ TEST_F(BPMPage, TheHeartRateLegendEndsWithTheTable) {
   }
 }
 
+// The legends' sizes are the window's logical ones: at a zoom they grow
+// with the table, and the size the window's width gives the first one
+// (the second keeps 12) holds at the zoom too.
+TEST_F(BPMPage, TheLegendsFontsFollowTheZoomAndTheWindowsSize) {
+  const auto pixels = [this](const char* legend) { return adapter.widget(legend)->font().pixelSize(); };
+  zoom = 1.5;
+  show(true);
+  EXPECT_EQ(pixels("lBPMZones1"), 27);
+  EXPECT_EQ(pixels("lBPMZones2"), 18);
+  page.setFontSize(13);
+  show(true);
+  EXPECT_EQ(pixels("lBPMZones1"), 20);
+  EXPECT_EQ(pixels("lBPMZones2"), 18);
+}
+
 }  // namespace
