@@ -415,11 +415,12 @@ const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
       {"common/1024x600_150_Dark",
        "the folder edits' paths and the download server's address are longer than the page gives them"},
-      {"storage/1024x600_150_Dark", "the storage grid's \"Download Exercises to\" column is fitted narrower than its caption"},
-      {"rider_two_riders/1024x600_150_Dark", "the two riders' device choices (70 px) cut the devices' names"},
-      {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (70 px) cut the devices' names"},
+      {"rider_two_riders/1024x600_150_Dark",
+       "the found devices' choice (45 px) and the power choice cut the devices' names"},
+      {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (115 px) cut the devices' names"},
       {"editor_simple/1024x600_150_Dark",
-       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows"},
+       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows; the level "
+       "choice's item runs under its arrow"},
   };
   return faults;
 }
@@ -510,8 +511,13 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
       double textLeft = label.left();
       if (alignment & Qt::AlignRight) textLeft = label.left() + label.width() - needed;
       else if (alignment & Qt::AlignHCenter) textLeft = label.left() + (label.width() - needed) / 2;
-      // Where the grid ends inside the section, the caption ends there too.
-      const int shownRight = std::min(label.left() + label.width(), shownWidth);
+      // Where the grid ends inside the section, the caption ends there too,
+      // unless the grid scrolls across: its scroll bar brings the rest in.
+      const QScrollBar* across = grid->horizontalScrollBar();
+      const bool scrolls = grid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && across->maximum() > 0 &&
+                           across->isVisible();
+      const int labelRight = label.left() + label.width();
+      const int shownRight = scrolls ? labelRight : std::min(labelRight, shownWidth);
       if (textLeft < label.left() - 0.5 || textLeft + needed > shownRight + 0.5)
         cut(grid, QString("header section %1 (%2 px font)").arg(section).arg(QFontInfo(font).pixelSize()), caption,
             needed, std::max(0, shownRight - label.left()));
