@@ -222,6 +222,9 @@ void TRiderGridView::rearrangeRiderGridLabels() {
   model_.hasHeaderChanges = true;
   model_.hasRow0Changes = true;
   model_.hasRow1Changes = true;
+  // The labels show what the model holds at once: a re-layout that comes
+  // after each display run would otherwise leave them blank for good.
+  displayRiderGridVal(true);
 }
 
 void TRiderGridView::configurePie() {

@@ -130,6 +130,54 @@ TEST(RiderGauge, TheGaugeShowsThePowerAndAClickCyclesThroughTheViews) {
   EXPECT_FALSE(grid.tableVisible);
 }
 
+// A re-layout lays the gauge's labels out anew (a window moved to another
+// monitor, full screen left): they show the values and units the model
+// holds at once, with no new sample from the devices and before the next
+// display run (a re-layout that comes after each run would keep them blank).
+TEST(RiderGauge, ValuesAndUnitsShowAgainAfterTheLabelsAreLaidOutAnew) {
+  QWidget parent;
+  TRiderGrid grid;
+  TRiderGridView view(1, grid, &parent);
+  view.ftp = 250;
+  view.setupRiderGrid(false, 1366);
+  grid.hasWatt = grid.hasRPM = grid.hasBPM = true;
+  grid.maxValue = 400;
+  grid.setHeaders("ERG", "Watt", "km/h");
+  view.rearrangeRiderGridLabels();
+  const struct {
+    TRiderGrid::TColumn column;
+    int value;
+    const char* label;
+    const char* type;
+    const char* unit;
+  } rows[] = {{TRiderGrid::power, 200, "lRider1Value1", "lRider1Type1", "watt"},
+              {TRiderGrid::cadence, 90, "lRider1Value2", "lRider1Type2", "rpm"},
+              {TRiderGrid::heartRate, 120, "lRider1Value4", "lRider1Type4", "bpm"}};
+  for (const auto& row : rows) {
+    TRiderGridCell cell(QString::number(row.value), TRiderGrid::kGaugeColor);
+    cell.value = row.value;
+    grid.set(row.column, TRiderGrid::current, cell);
+  }
+  grid.hasRow0Changes = true;
+  view.displayRiderGridVal(true);
+  auto shown = [&] {
+    std::string missing;
+    for (const auto& row : rows) {
+      const auto* value = view.gauge()->findChild<QLabel*>(row.label);
+      const auto* type = view.gauge()->findChild<QLabel*>(row.type);
+      if (!value || value->text() != QString::number(row.value)) missing += std::string(" ") + row.label;
+      if (!type || type->text() != row.unit) missing += std::string(" ") + row.type;
+    }
+    return missing;
+  };
+  ASSERT_EQ(shown(), "");
+  // Laid out anew; the values have not changed since.
+  view.rearrangeRiderGridLabels();
+  EXPECT_EQ(shown(), "");
+  view.displayRiderGridVal(true);
+  EXPECT_EQ(shown(), "");
+}
+
 TEST(RiderGauge, ARiderWithoutFtpOrMaxHeartRateGoesStraightToTheTable) {
   QWidget parent;
   TRiderGrid grid;

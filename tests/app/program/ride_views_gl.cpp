@@ -14,6 +14,8 @@
 #include "platform/ble/ble_clock.h"
 
 #include <QAbstractItemView>
+#include <QFontInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -316,6 +318,39 @@ std::string panelText(const TWindowView& view) {
   return text.toStdString();
 }
 
+// Rider 1's live values and their captions show on the gauge panel: each
+// label is shown, has its text and a font, and lies inside the panel.
+const char* const kRiderValueLabels[] = {"lRider1Type1", "lRider1Value1", "lRider1Type2", "lRider1Value2",
+                                         "lRider1Type3", "lRider1Value3", "lRider1Type4", "lRider1Value4"};
+
+bool riderValuesShown(const TWindowView& view) {
+  const QWidget* panel = view.find<QWidget>("rRider1");
+  if (!panel || !panel->isVisible()) return false;
+  for (const char* name : kRiderValueLabels) {
+    const auto* label = view.find<QLabel>(name);
+    if (!label || !label->isVisible() || label->text().trimmed().isEmpty()) return false;
+    if (QFontInfo(label->font()).pixelSize() < 4) return false;
+    const QRect place(label->mapTo(panel, QPoint(0, 0)), label->size());
+    if (place.isEmpty() || !panel->rect().contains(place.center())) return false;
+  }
+  return true;
+}
+
+std::string riderValuesText(const TWindowView& view) {
+  QString text;
+  const QWidget* panel = view.find<QWidget>("rRider1");
+  for (const char* name : kRiderValueLabels) {
+    const auto* label = view.find<QLabel>(name);
+    if (!label || !panel) continue;
+    const QPoint at = label->mapTo(panel, QPoint(0, 0));
+    text += QString("\n%1 '%2' %3,%4 %5x%6 %7 font %8px parent %9")
+                .arg(name, label->text()).arg(at.x()).arg(at.y()).arg(label->width()).arg(label->height())
+                .arg(label->isVisible() ? "shown" : "hidden").arg(QFontInfo(label->font()).pixelSize())
+                .arg(label->parentWidget() ? label->parentWidget()->objectName() : QString());
+  }
+  return text.toStdString();
+}
+
 // The side menu's display switch moves the riding window onto the next
 // monitor, sized for it, and the ride goes on there.
 void switchTo(const TWindowView& view, int monitor, const QString& shot) {
@@ -332,6 +367,7 @@ void switchTo(const TWindowView& view, int monitor, const QString& shot) {
       << logLines({"Switch display", "SizeWindow", "InitDisplayValues", "FormResize", "MyResize"});
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
   EXPECT_TRUE(window.isVisible() && window.screen() == screen) << placeText(window);
+  EXPECT_TRUE(waitUntil([&] { return riderValuesShown(view); })) << riderValuesText(view);
   screenshot(window, shot);
 }
 
