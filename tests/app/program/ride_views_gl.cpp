@@ -6,8 +6,8 @@
 // first asks to connect it, Yes runs the connect and the ride starts by
 // itself once the belt is back, on the compressed view (offered by the
 // preferences); then the normal view, full screen, the split view and the
-// display switch onto the other monitor and back, each kept as a
-// screenshot.
+// display switch onto the other monitor and back, and full screen on the
+// browser page, each kept as a screenshot.
 
 #include "ride_window_rig.h"
 
@@ -397,6 +397,25 @@ void switchMonitors(const TWindowView& view) {
   EXPECT_FALSE(window.isFullScreen());
 }
 
+// Full screen on the browser page keeps the window as it is: the page's
+// web view cannot follow the window into the system's full screen. The side
+// menu offers only its full-screen entry meanwhile, and the split view again
+// once the rider leaves full screen there.
+void fullScreenOnTheBrowserPage(const TWindowView& view) {
+  QWidget& window = view.window;
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiBrowser"));
+  ASSERT_TRUE(waitUntil([&] { return standsOn(view, "pExercise", "tiBrowser"); }));
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  ASSERT_TRUE(waitUntil([&] { return !menuRowShown(view, "Split-Mode"); }));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 2));
+  EXPECT_FALSE(window.isFullScreen()) << logLines({"displayFullScreen", "FullScreen"});
+  EXPECT_TRUE(menuRowShown(view, "Video-Fullscreen on"));
+  screenshot(window, "fullscreen_browser");
+  ASSERT_NO_FATAL_FAILURE(menu(view, "Video-Fullscreen on"));
+  EXPECT_TRUE(waitUntil([&] { return menuRowShown(view, "Split-Mode"); }));
+  EXPECT_FALSE(window.isFullScreen());
+}
+
 void chooseConnectAndView(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -420,6 +439,10 @@ void chooseConnectAndView(TSpindoraF& window) {
   {
     SCOPED_TRACE("the next monitor");
     ASSERT_NO_FATAL_FAILURE(switchMonitors(view));
+  }
+  {
+    SCOPED_TRACE("full screen on the browser page");
+    ASSERT_NO_FATAL_FAILURE(fullScreenOnTheBrowserPage(view));
   }
   {
     SCOPED_TRACE("the trainings tab while riding");
