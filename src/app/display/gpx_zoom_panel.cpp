@@ -129,16 +129,17 @@ void TGpxZoomPanel::recreateRGPXZoom(int first, bool /*layout*/) {
   mlog::info("recreateRGPXZoom: finished");
 }
 
-void TGpxZoomPanel::routeSequenceStarted(int first) {
+void TGpxZoomPanel::routeSequenceStarted(int first, bool running) {
   laidOutChartWidth_ = store.width("rExercise");
   resizeRGPXZoom(true);
   recreateRGPXZoom(first, true);
-  store.setVisible(kZoomBoxButton, false);
-  store.setVisible(kZoomBox, true);
-  store.bringToFront(kZoomBox);
-  button_->hide();
-  view_->show();
-  view_->raise();
+  if (store.visible(kZoomBox) || store.visible(kZoomBoxButton)) return;
+  if (running) {
+    btGPXZoomClick();
+    store.bringToFront(kZoomBox);
+  } else {
+    rGPXZoomClick();
+  }
 }
 
 void TGpxZoomPanel::rGPXZoomClick() {

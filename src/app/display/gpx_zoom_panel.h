@@ -54,8 +54,11 @@ public:
   // position line is in the chart's first third, at its left edge after.
   void positionGPXZoomRect();
   void recreateRGPXZoom(int first, bool layout);
-  // A route sequence starts: sized and drawn from its start, shown.
-  void routeSequenceStarted(int first);
+  // A route sequence starts: sized and drawn from its start. With neither
+  // the profile nor its button showing, a running ride shows the profile;
+  // before the ride (the description badge may stand over the chart's
+  // left) only the button shows. Otherwise the rider's choice stays.
+  void routeSequenceStarted(int first, bool running);
   // No route is ridden: box and button go.
   void hideAll();
   void rGPXZoomClick();

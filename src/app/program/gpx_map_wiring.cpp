@@ -193,7 +193,7 @@ void TGpxMapWiring::followProfile() {
   const int seq = route ? ride.curSeqNr : -1;
   if (seq != zoomSeq) {
     zoomSeq = seq;
-    if (route) zoom_->routeSequenceStarted(std::max(0, int(ride.curGPXZoomIndex)));
+    if (route) zoom_->routeSequenceStarted(std::max(0, int(ride.curGPXZoomIndex)), ride.buttons.pauseEnabled);
     else zoom_->hideAll();
     if (p.commitLayout) p.commitLayout();
     return;

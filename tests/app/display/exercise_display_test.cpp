@@ -293,7 +293,7 @@ TEST_F(ExerciseDisplay, TheSlopeProfileFollowsTheRideAndTheBadgeMakesWay) {
   b.exercise->description = "Hold the cadence";
   ride.state.exerciseDurationPlanned = 1200;
   display->displayInitExercise(b.exercise.get());
-  zoom.routeSequenceStarted(0);
+  zoom.routeSequenceStarted(0, true);
   widgets.apply(1.0);
   ASSERT_TRUE(display->descriptionShown());
   const float chartX = store.x("rExercise");

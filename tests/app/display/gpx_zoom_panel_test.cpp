@@ -49,7 +49,7 @@ TEST_F(GpxZoomPanelLayout, TheBoxFollowsTheChartWhenThePanelIsLaidOutAgain) {
     SCOPED_TRACE(c.what);
     chartAt(300, 1000);
     lineX = c.line;
-    zoom->routeSequenceStarted(0);
+    zoom->routeSequenceStarted(0, true);
     ASSERT_EQ(store.width("rGPXZoom"), 200);
     chartAt(c.chartX, c.chartWidth);
     zoom->layOut();
@@ -59,6 +59,35 @@ TEST_F(GpxZoomPanelLayout, TheBoxFollowsTheChartWhenThePanelIsLaidOutAgain) {
     EXPECT_LE(store.x("rGPXZoom") + store.width("rGPXZoom"), c.chartX + c.chartWidth);
     zoom->hideAll();
   }
+}
+
+// A route read before the ride starts offers the profile behind its
+// button (beside the description badge); a running ride shows the profile
+// itself. Once one of them shows, a later route sequence keeps the rider's
+// choice.
+TEST_F(GpxZoomPanelLayout, ARouteBeforeTheRideShowsTheButtonARunningRideTheProfile) {
+  struct Case {
+    const char* what;
+    bool running;
+    bool boxShown, buttonShown;
+  } cases[] = {
+      {"loaded, not riding: the button", false, false, true},
+      {"riding: the profile", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zoom->hideAll();
+    zoom->routeSequenceStarted(0, c.running);
+    EXPECT_EQ(store.visible("rGPXZoom"), c.boxShown);
+    EXPECT_EQ(store.visible("rGPXZoomBT"), c.buttonShown);
+  }
+  // The rider closed the profile; the next route sequence of the running
+  // ride leaves it closed.
+  zoom->rGPXZoomClick();
+  zoom->routeSequenceStarted(1, true);
+  EXPECT_FALSE(store.visible("rGPXZoom"));
+  EXPECT_TRUE(store.visible("rGPXZoomBT"));
+  EXPECT_EQ(zoom->drawnFrom(), 1);
 }
 
 TEST_F(GpxZoomPanelLayout, WithoutARouteTheBoxStaysHiddenWhereItIs) {

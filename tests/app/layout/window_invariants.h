@@ -114,8 +114,10 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"TabControl", "pMenu"},
       {"lGoneTimeExercise", "rExercise"},
       {"lResTimeExercise", "rExercise"},
-      // The route's slope profile and the description badge stand on the chart.
+      // The route's slope profile, its button and the description badge
+      // stand on the chart.
       {"rGPXZoom", "rExercise"},
+      {"rGPXZoomBT", "rExercise"},
       {"rExerciseDescription", "rExercise"},
       {"lGoneTimeLeg", "pOut"},
       {"lGoneTimeLeg", "pPlay"},
