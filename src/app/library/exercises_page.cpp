@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -119,6 +120,10 @@ TExercisesPage::TExercisesPage(TExerciseLibrary& library, TExerciseLoader& loade
   // The window's zoom gives the list a font, and its header one after it.
   sgExercises->installEventFilter(this);
   sgExercises->horizontalHeader()->installEventFilter(this);
+  // The window's layout sizes the list after the page laid its columns out
+  // (a first opening, a page that waited hidden): the columns follow the
+  // width the list's cells get.
+  sgExercises->viewport()->installEventFilter(this);
   QObject::connect(sgExercises, &TGridView::cellClicked, this,
                    [this](int row, int column) { sgExercisesCellClick(row, column); });
   // A double click acts as a click on the row's Choose picture.
@@ -631,5 +636,9 @@ bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
   // new texts again.
   if (event->type() == QEvent::FontChange && (watched == sgExercises || watched == sgExercises->horizontalHeader()))
     layoutColumns();
+  if (watched == sgExercises->viewport() && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) layoutColumns();
+  }
   return QObject::eventFilter(watched, event);
 }

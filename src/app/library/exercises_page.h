@@ -205,7 +205,8 @@ public:
   void selectRow(int entry);
   // The selection one shown row up or down (the list's keys).
   void sgExercisesUpClick(bool up);
-  // The column layout (sgExercisesApplyStyleLookup).
+  // The column layout (sgExercisesApplyStyleLookup) for the width the
+  // grid's cells have now; run again whenever that width changes.
   void layoutColumns();
   // The hint under a short list (own workouts only: how to make more).
   void checkForExercisesDownloadInfo(bool ownOnly = false);

@@ -5,6 +5,7 @@
 #include "app/layout/main_layout.h"
 #include "app/layout/resize_chain.h"
 #include "app/layout/window_scale.h"
+#include "app/library/exercise_grid.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
@@ -16,6 +17,8 @@
 #include "window_invariants.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,28 @@ TEST_F(TWorkoutsPageWindowTest, AHiddenPageIsLaidOutWhenItOpens) {
   EXPECT_GT(at("btExercisesOpenMy").width(), narrow);
   EXPECT_NEAR(at("btExercisesOpenGPX").right(), at("sgExercises").right(), 1);
   expectWindowInvariants(layout, false);
+}
+
+TEST_F(TWorkoutsPageWindowTest, TheListTakesThePagesWidthTheFirstTimeItOpens) {
+  // A first start: the window is laid out while the page waits hidden, so
+  // the list has never been placed at the window's width.
+  layout.store().setVisible("pWorkouts", false);
+  page.refresh();
+  resizeTo({1024, 600});
+  auto* grid = qobject_cast<QTableView*>(layout.adapter().widget("sgExercises"));
+  ASSERT_NE(grid, nullptr);
+
+  layout.store().setVisible("pWorkouts", true);
+  layout.commit();
+  QApplication::processEvents();
+  // The columns share the list's whole width, not the width it had before
+  // the page showed, and "Duration" stands whole in its header.
+  const QHeaderView* header = grid->horizontalHeader();
+  EXPECT_GT(grid->viewport()->width(), 900);
+  EXPECT_NEAR(header->length(), grid->viewport()->width(), 30);
+  const int duration = kColDuration;
+  ASSERT_EQ(grid->model()->headerData(duration, Qt::Horizontal).toString(), "Duration");
+  EXPECT_GE(header->sectionSize(duration), header->sectionSizeHint(duration));
 }
 
 }  // namespace
