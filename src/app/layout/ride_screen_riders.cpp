@@ -188,8 +188,11 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
     // area is narrowed beside the chart.
     float unit = 0;
     for (const char* row : {"2", "3", "4"}) unit = std::max(unit, width("km/h", r + "Type" + row));
-    valueX = std::max(rounded(0.33f * room), std::ceil(nameX + 1.05f * unit));
-    lapX = rounded((wide ? 0.72f : 0.8f) * room);
+    // The value column keeps its width; the lap column gives up what the
+    // units take beyond their share.
+    const float share = rounded(0.33f * room);
+    valueX = std::max(share, std::ceil(nameX + 1.05f * unit));
+    lapX = std::min(room, rounded((wide ? 0.72f : 0.8f) * room) + valueX - share);
   }
   store.setX(r + "Name", nameX);
   // The name ends where the rings begin: a fifth more would run into them.
