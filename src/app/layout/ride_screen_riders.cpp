@@ -7,6 +7,7 @@
 #include "ui/logical_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,10 +168,10 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
   const float room = store.x("pRider" + QString::number(rider) + "Out");
   float nameX = 0, valueX = 0, lapX = 0;
   std::optional<float> valueWidth;
+  const auto width = [this](const QString& text, const QString& font) {
+    return hooks.textWidth ? hooks.textWidth(text, store.control(font).fontSize, false) : 0;
+  };
   if (view.inCompressedView) {
-    const auto width = [this](const QString& text, const QString& font) {
-      return hooks.textWidth ? hooks.textWidth(text, store.control(font).fontSize, false) : 0;
-    };
     const float caption = width("500m", r + "Type2");
     const float value = width("5:00", r + "Value2");
     nameX = rounded(0.03f * room);
@@ -183,8 +184,15 @@ void TRideScreen::rearrangeRiderValues(int rider, const TRideFacts& ride) {
     const TRiderFacts& who = ride.riders[size_t(rider - 1)];
     const bool wide = !who.assigned || who.bike || ride.runDisplay;
     nameX = rounded((wide ? 0.03f : 0.01f) * room);
-    valueX = rounded(0.33f * room);
-    lapX = rounded((wide ? 0.72f : 0.8f) * room);
+    // The unit column holds the widest unit ("km/h") even when the rider
+    // area is narrowed beside the chart.
+    float unit = 0;
+    for (const char* row : {"2", "3", "4"}) unit = std::max(unit, width("km/h", r + "Type" + row));
+    // The value column keeps its width; the lap column gives up what the
+    // units take beyond their share.
+    const float share = rounded(0.33f * room);
+    valueX = std::max(share, std::ceil(nameX + 1.05f * unit));
+    lapX = std::min(room, rounded((wide ? 0.72f : 0.8f) * room) + valueX - share);
   }
   store.setX(r + "Name", nameX);
   // The name ends where the rings begin: a fifth more would run into them.

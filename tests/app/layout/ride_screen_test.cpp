@@ -416,6 +416,31 @@ TEST_F(TRideScreenTest, ValueColumnsByTheRidersSport) {
   EXPECT_FLOAT_EQ(store.x("lRider2Value4Lap"), 144);
 }
 
+// A rider area narrowed beside the chart (two riders on a small window)
+// still gives the unit column room for "km/h" in its font.
+TEST_F(TRideScreenTest, TheUnitColumnHoldsTheSpeedUnitInANarrowRiderArea) {
+  for (const float room : {90.0f, 130.0f, 200.0f}) {
+    SCOPED_TRACE(room);
+    store.setX("pRider2Out", room);
+    facts.riders[1] = {true, true, 250, 0};
+    const auto unitFont = [this](float size) {
+      for (const char* row : {"2", "3", "4"}) store.setFontSize(QString("lRider2Type") + row, size);
+      screen.rearrangeRiderValues();
+    };
+    unitFont(1);  // units that fit in their share
+    const float valueWidth = store.width("lRider2Value3");
+    unitFont(14);
+    // The values keep their width; the lap column gives up the room.
+    EXPECT_FLOAT_EQ(store.width("lRider2Value3"), valueWidth);
+    const float unit = 4 * 14 * 0.55f;  // "km/h" as the fixture measures it
+    for (const char* row : {"2", "3", "4"}) {
+      const QString type = QString("lRider2Type") + row;
+      EXPECT_GE(store.width(type), unit) << row;
+      EXPECT_FLOAT_EQ(store.x(type) + store.width(type), store.x(QString("lRider2Value") + row)) << row;
+    }
+  }
+}
+
 // ---- exercise panel -----------------------------------------------------------------
 
 // On a tab page the ride panel is the page's width, narrower than the window
