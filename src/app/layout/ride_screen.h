@@ -200,6 +200,8 @@ private:
   void frameNormal();
   float riderRoom() const;
   void frameCompanions();
+  // The countdown box in the middle of the strip as it stands.
+  void centreCountdown();
   void frameRingThickness();
   void frameRingPropagation();
   void frameRingSizes();

@@ -59,8 +59,11 @@ void TRideScreen::rearrangeExercisePanel(const QString& pExerciseParent) {
   placeLegCircle(ride.freeTraining);
   rearrangeRideButtons(ride.showAllControls);
   if (hooks.positionExerciseChart) hooks.positionExerciseChart();
-  // The route profile box stands on the chart: it moves with it.
+  // The route profile box and the countdown box stand on the chart: they
+  // move with it (the chart takes its width only here, after the strip's
+  // companions were placed on the one it had).
   if (hooks.layoutGpxZoom) hooks.layoutGpxZoom();
+  centreCountdown();
   rearrangeExerciseTimeLabels();
   if (hooks.positionRider2Panel) hooks.positionRider2Panel();
   if (hooks.rearrangeRiderSetupPanels) {

@@ -163,9 +163,14 @@ void TRideScreen::frameCompanions() {
   store.setY("lRider2Diff", strip.y - 1);
   store.setHeight("rGPXZoom", rExerciseHeight / 2);
   store.setY("rGPXZoomBT", store.y("rExerciseDescription"));
+  centreCountdown();
+  if (hooks.layoutGpxZoom) hooks.layoutGpxZoom();
+}
+
+void TRideScreen::centreCountdown() {
+  const TLogicalRect strip = store.rect("rExercise");
   store.setX("rCountdown", (strip.width - store.width("rCountdown")) / 2 + strip.x);
   store.setY("rCountdown", (strip.height - store.height("rCountdown")) / 2 + strip.y);
-  if (hooks.layoutGpxZoom) hooks.layoutGpxZoom();
 }
 
 // F5: the outer ring's thickness tells which view's rings are set, so they

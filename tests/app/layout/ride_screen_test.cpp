@@ -95,6 +95,11 @@ protected:
     hooks.showSwitch = [this](bool shown) { switchShown = shown; };
     hooks.resetCurrentDisplay = [this] { currentDisplay = 0; };
     hooks.myResizeTabControl = [this] { ++pagesLaidOut; };
+    hooks.positionExerciseChart = [this] {
+      if (chartWidth <= 0) return;
+      store.setX("rExercise", chartX);
+      store.setWidth("rExercise", chartWidth);
+    };
     screen.setHooks(hooks);
   }
   void setWindow(int width, int height) {
@@ -139,6 +144,8 @@ protected:
   bool switchShown = true;
   int currentDisplay = 1;
   int pagesLaidOut = 0;
+  // The chart's place as the main layout gives it (0: left alone).
+  float chartX = 0, chartWidth = 0;
 };
 
 // ---- frame ------------------------------------------------------------------------
@@ -260,6 +267,26 @@ TEST_F(TRideScreenTest, RingsSwitchWithTheViewNotOnASecondPass) {
   rings["pRider1In"].margin = 12;
   screen.frameStep(5);
   EXPECT_EQ(rings["pRider1In"].margin, 12);
+}
+
+// The countdown box stands in the middle of the chart as the pass leaves
+// it: the chart takes its width only after the strip's companions are
+// placed, and a chart narrower than in the pass before (two riders on a
+// small window, whose panels grow with their fonts) must not leave the box
+// where the old chart had its middle until the next re-layout.
+TEST_F(TRideScreenTest, CountdownBoxIsCentredOnTheChartTheRelayoutLeaves) {
+  chartX = 217.5f;
+  chartWidth = 127.33f;
+  relayout();
+  chartWidth = 117.66f;
+  relayout();
+  const TLogicalRect chart = store.rect("rExercise");
+  const TLogicalRect box = store.rect("rCountdown");
+  EXPECT_FLOAT_EQ(box.x, chart.x + (chart.width - box.width) / 2);
+  EXPECT_FLOAT_EQ(box.y, chart.y + (chart.height - box.height) / 2);
+  // Laid out again, the box stays.
+  relayout();
+  EXPECT_FLOAT_EQ(store.x("rCountdown"), box.x);
 }
 
 // ---- rider panels -------------------------------------------------------------------
