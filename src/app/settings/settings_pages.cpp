@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +295,12 @@ void TSettingsPages::buildConfig(QWidget* host) {
   for (const TRow& row : rows) {
     QLineEdit* line = edit(host, row.name, row.label, row.y, row.field);
     const QString name = row.name;
+    // A folder longer than its edit shows its start (drive and first
+    // folders); the whole folder is in its tool tip.
+    if (name != "eConfigHttpProxy") {
+      line->installEventFilter(this);
+      connect(line, &QLineEdit::editingFinished, line, [line] { line->setCursorPosition(0); });
+    }
     connect(line, &QLineEdit::editingFinished, this, [this, name] {
       if (name == "eConfigMyExerciseDirectory") config.eConfigMyExerciseDirectoryExit();
       else if (name == "eConfigMyTrainingsDirectory") config.eConfigMyTrainingsDirectoryExit();
@@ -397,11 +405,32 @@ void TSettingsPages::debugPageOpened() {
   if (cbDebugAutoScroll && !cbDebugAutoScroll->isChecked()) mDebug->moveCursor(QTextCursor::Start);
 }
 
+QString TSettingsPages::folderToolTip(const QLineEdit& edit) {
+  const QMargins margins = edit.textMargins();
+  const int room = edit.contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+  if (QFontMetricsF(edit.font()).horizontalAdvance(edit.text()) <= room) return edit.toolTip();
+  return edit.toolTip().isEmpty() ? edit.text() : edit.toolTip() + "\n" + edit.text();
+}
+
+bool TSettingsPages::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip)
+    if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+      const QString tip = folderToolTip(*line);
+      if (tip.isEmpty()) QToolTip::hideText();
+      else QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, line);
+      return true;
+    }
+  return QObject::eventFilter(watched, event);
+}
+
 // ---- showing the models ---------------------------------------------------------------------
 
 void TSettingsPages::syncConfig() {
   for (auto& [name, pair] : edits)
-    if (pair.first->text() != *pair.second) pair.first->setText(*pair.second);
+    if (pair.first->text() != *pair.second) {
+      pair.first->setText(*pair.second);
+      if (!pair.first->hasFocus()) pair.first->setCursorPosition(0);
+    }
   if (cbConfigDownloadURL) {
     const QSignalBlocker blocker(cbConfigDownloadURL);
     if (cbConfigDownloadURL->count() != config.downloadServers.size()) {

@@ -54,6 +54,13 @@ public:
 
   QPushButton* btConfigSave = nullptr;
 
+  // A folder edit's hint, with the whole folder on a line of its own when
+  // the edit is narrower than the folder.
+  static QString folderToolTip(const QLineEdit& edit);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   template <typename T>
   T* make(QWidget* host, const QString& name, float x, float y, float w, float h);

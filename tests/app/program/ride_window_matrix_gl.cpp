@@ -31,6 +31,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTextStream>
+#include <QToolTip>
 
 #include <gtest/gtest-spi.h>
 
@@ -413,8 +415,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"common/1024x600_150_Dark",
-       "the folder edits' paths and the download server's address are longer than the page gives them"},
       {"rider_two_riders/1024x600_150_Dark",
        "the found devices' choice (45 px) and the power choice cut the devices' names"},
       {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (115 px) cut the devices' names"},
@@ -463,6 +463,9 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
 // the section's padding leaves and the part of it the grid shows (a
 // section running past the grid's right edge is cut there); a choice shows
 // its current item in its text field, an edit its text inside its frame.
+// A choice narrower than its item passes when its opened list shows the
+// item whole; an edit narrower than its text when it shows the text from
+// its start and its tool tip holds the whole text.
 QStringList cutTexts(const TWindowView& view, const QString& where) {
   QStringList cuts;
   const auto cut = [&](const QWidget* control, const QString& what, const QString& text, double needed, int room) {
@@ -533,7 +536,15 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
     const QRect field =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
     const double needed = QFontMetricsF(combo->font()).horizontalAdvance(combo->currentText());
-    if (needed > field.width() - 2 + 0.5) cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
+    if (needed <= field.width() - 2 + 0.5) continue;
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    const QRect item = list->visualRect(combo->model()->index(combo->currentIndex(), combo->modelColumn()))
+                           .intersected(list->viewport()->rect());
+    const bool listShowsIt =
+        list->isVisible() && needed <= item.width() - 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 0.5;
+    combo->hidePopup();
+    if (!listShowsIt) cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
   }
   for (QLineEdit* edit : view.window.findChildren<QLineEdit*>()) {
     // A choice's or a spin box's own edit: the control around it is checked.
@@ -543,7 +554,12 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
     const QMargins margins = edit->textMargins();
     const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
     const double needed = QFontMetricsF(edit->font()).horizontalAdvance(edit->text());
-    if (needed > room + 0.5) cut(edit, "edit", edit->text(), needed, room);
+    if (needed <= room + 0.5) continue;
+    QHelpEvent help(QEvent::ToolTip, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+    QCoreApplication::sendEvent(edit, &help);
+    const bool tipHoldsIt = QToolTip::isVisible() && QToolTip::text().split('\n').contains(edit->text());
+    QToolTip::hideText();
+    if (edit->cursorPosition() != 0 || !tipHoldsIt) cut(edit, "edit", edit->text(), needed, room);
   }
   return cuts;
 }

@@ -22,6 +22,8 @@
 #include <QFontMetricsF>
 #include <QScrollArea>
 #include <QFile>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -216,6 +218,40 @@ TEST_F(SettingsPagesInTheWindow, TheConfigurationScrollsToItsSaveButtonInASmallW
   EXPECT_EQ(save->parentWidget()->objectName(), "pConfigGeneral");
   EXPECT_GT(save->geometry().bottom(), window.page("tiConfig")->height());
   EXPECT_LE(store.x("lConfigCopyMove") + store.width("lConfigCopyMove"), store.width("pConfigGeneral"));
+}
+
+// At 1024 x 600 and zoom 150 the rows keep the data folder's width: a long
+// folder shows from its start (its drive and first folders, not a tail
+// without them), and the download server's opened list shows each server
+// whole although the closed choice is narrower.
+TEST_F(SettingsPagesInTheWindow, LongFoldersShowTheirStartAndTheServerListItsItemsWhole) {
+  const QString folder = "C:\\Users\\a-rather-long-rider-name\\Documents\\Spindora\\data\\myExercises\\";
+  config->myExerciseDirectory = folder;
+  config->myTrainingsDirectory = folder;
+  config->downloadServers = {"all downloads from default-server (http://127.0.0.1:7130/content/)",
+                             "http://127.0.0.1:7130/a/", "http://127.0.0.1:7130/b/"};
+  layOut("tiConfig", QSize(1024, 600), 1.5);
+  for (const char* name : {"eConfigMyExerciseDirectory", "eConfigMyTrainingsDirectory"}) {
+    auto* line = find<QLineEdit>(name);
+    ASSERT_NE(line, nullptr) << name;
+    ASSERT_EQ(line->text(), folder) << name;
+    ASSERT_GT(QFontMetricsF(line->font()).horizontalAdvance(folder), line->contentsRect().width()) << name;
+    EXPECT_EQ(line->cursorPosition(), 0) << name << " shows the end of its folder";
+    EXPECT_EQ(TSettingsPages::folderToolTip(*line), folder) << name;
+    line->setToolTip("The folder.");  // its hint, as the language table sets it
+    EXPECT_EQ(TSettingsPages::folderToolTip(*line), "The folder.\n" + folder) << name;
+  }
+  auto* servers = find<QComboBox>("cbConfigDownloadURL");
+  ASSERT_NE(servers, nullptr);
+  ASSERT_GT(QFontMetricsF(servers->font()).horizontalAdvance(servers->itemText(0)), servers->width());
+  window.show();
+  servers->showPopup();
+  QAbstractItemView* list = servers->view();
+  for (int i = 0; i < servers->count(); ++i)
+    EXPECT_LE(QFontMetricsF(list->font()).horizontalAdvance(servers->itemText(i)),
+              list->visualRect(servers->model()->index(i, 0)).intersected(list->viewport()->rect()).width())
+        << "the opened list cuts " << servers->itemText(i).toStdString();
+  servers->hidePopup();
 }
 
 #ifdef SPINDORA_SCREENS_DIR
