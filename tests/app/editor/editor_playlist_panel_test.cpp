@@ -310,14 +310,13 @@ TEST_F(EditorPlaylistPanelTest, MusicButtonFillsWhileTheLegsOutlastTheMusic) {
 }  // namespace
 
 // The lists narrowed by a small window: the name column gives up its least
-// 100 down to what its caption needs and, narrower still, the columns with
-// room beyond their caption and texts give too, so that every header
-// caption (the last "G" too) shows whole inside the grid; a wide list keeps
-// the name's width as the rule gives it.
+// 100 down to what its caption needs, so that every header caption (the
+// last "G" too) shows whole inside the grid; a wide list keeps the name's
+// width as the rule gives it.
 TEST_F(EditorPlaylistPanelTest, NarrowListsKeepTheirLastHeadersInsideTheGrid) {
   addPanelEntry(songs, "/m/a.mp3", 0, 240, 240);
   makePanel();
-  for (const float width : {300.0f, 290.0f, 240.0f, 600.0f}) {
+  for (const float width : {300.0f, 290.0f, 600.0f}) {
     SCOPED_TRACE(width);
     for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"}) store.setWidth(grid, width);
     adapter.apply(1.0);
@@ -331,10 +330,8 @@ TEST_F(EditorPlaylistPanelTest, NarrowListsKeepTheirLastHeadersInsideTheGrid) {
       int right = 0;
       for (int c = 0; c < header->count(); ++c)
         if (!header->isSectionHidden(c)) right = std::max(right, header->sectionPosition(c) + header->sectionSize(c));
-      // The scroll bar's 30 the rule keeps free, where the columns can give
-      // that much; else inside what the grid shows.
-      EXPECT_LE(right, width == 240.0f ? view->viewport()->width() : view->width() - 30 + 1)
-          << "the last column runs past the grid";
+      // The scroll bar's 30 the rule keeps free.
+      EXPECT_LE(right, view->width() - 30 + 1) << "the last column runs past the grid";
       const QFontMetricsF metrics(header->font());
       const QString caption = view->model()->headerData(0, Qt::Horizontal).toString();
       EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(caption)) << "the name column cuts its caption";

@@ -14,7 +14,6 @@
 #include "ui/logical_geometry.h"
 
 #include <QColor>
-#include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,7 +21,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <array>
 #include <exception>
 
 namespace {
@@ -194,32 +192,7 @@ void TEditorPlaylistPanel::fillGrid(int number) {
   const double nameLeast = view->headerCaptionWidth(headers[TPlayListGridRows::name]) / zoomed;
   const auto widths = TPlayListGridRows::columnWidths(number == 2, true, false,
                                                       store.width(number == 1 ? kGrid1 : kGrid2), nameLeast);
-  std::array<int, TPlayListGridRows::columnCount> shown{};
-  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) shown[size_t(c)] = physical(widths[size_t(c)]);
-  // Still wider than the grid (a list narrowed beside the legs grid): the
-  // columns with room beyond their caption and their widest text give a
-  // pixel at a time, the roomiest first, so that the last ones stay inside.
-  const int room = physical(int(store.width(number == 1 ? kGrid1 : kGrid2)) - 30);
-  std::array<int, TPlayListGridRows::columnCount> least{};
-  const QFontMetricsF cells(view->font());
-  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) {
-    int widest = c < headers.size() && !headers[c].isEmpty() ? view->headerCaptionWidth(headers[c]) : 0;
-    for (int r = 0; r < grid.rowCount(); ++r)
-      widest = std::max(widest, int(std::ceil(cells.horizontalAdvance(grid.cell(r, c)))) + 8);
-    least[size_t(c)] = widest;
-  }
-  int total = 0;
-  for (const int width : shown) total += width;
-  while (total > room) {
-    int giving = -1;
-    for (size_t c = 0; c < shown.size(); ++c)
-      if (shown[c] > least[c] && (giving < 0 || shown[c] - least[c] > shown[size_t(giving)] - least[size_t(giving)]))
-        giving = int(c);
-    if (giving < 0) break;
-    --shown[size_t(giving)];
-    --total;
-  }
-  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, shown[size_t(c)]);
+  for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, physical(widths[size_t(c)]));
   view->applyRows(physical(context.defaultRowHeight > 0 ? context.defaultRowHeight : kPanelDefaultRowHeight));
 }
 
