@@ -6,7 +6,6 @@
 #include "foundation/string_utils.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -87,7 +86,7 @@ double TPlayListGridRows::heightSize(int defaultRowHeight,
 }
 
 std::array<int, TPlayListGridRows::columnCount> TPlayListGridRows::columnWidths(
-    bool list2, bool editor, bool allFunctionalities, double gridWidth, double nameLeast) {
+    bool list2, bool editor, bool allFunctionalities, double gridWidth) {
   std::array<int, columnCount> w{};
   w[bpm] = list2 ? 0 : 27;
   w[type] = 35;
@@ -98,7 +97,7 @@ std::array<int, TPlayListGridRows::columnCount> TPlayListGridRows::columnWidths(
   if (list2 && editor) w[start] = w[duration] = w[total] = 53;
   w[filename] = 0;
   const int others = w[bpm] + w[type] + w[start] + w[duration] + w[total];
-  w[name] = std::max(std::min(100, int(std::ceil(std::max(0.0, nameLeast)))), int(gridWidth) - others - 30);
+  w[name] = std::max(100, int(gridWidth) - others - 30);
   return w;
 }
 

@@ -51,13 +51,9 @@ public:
   static double heightSize(int defaultRowHeight, const std::vector<const TPlayList*>& lists,
                            const std::vector<double>& legDurations);
 
-  // Column widths of a grid gridWidth wide. The name column takes what the
-  // others and the scroll bar's 30 leave, at least 100; with nameLeast (the
-  // width its header's caption needs) below 100 it gives up down to that
-  // where 100 would run the columns past the grid's edge.
+  // Column widths of a grid gridWidth wide.
   static std::array<int, columnCount> columnWidths(bool list2, bool editor,
-                                                   bool allFunctionalities, double gridWidth,
-                                                   double nameLeast = 100);
+                                                   bool allFunctionalities, double gridWidth);
   // The grids' width on the player tab (tab width, tab height, fold button width).
   static double gridWidth(double tabWidth, double tabHeight, double foldWidth, bool displayLeft,
                           bool editor, bool allFunctionalities);

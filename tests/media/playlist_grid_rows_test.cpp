@@ -117,12 +117,6 @@ TEST(PlayListGridRowsTest, ColumnWidthsAndPlacement) {
   EXPECT_EQ(w[TPlayListGridRows::bpm], 0);
   EXPECT_EQ(w[TPlayListGridRows::duration], 53);
   EXPECT_EQ(w[TPlayListGridRows::name], 100);
-  // A grid too narrow for a name of 100: the name gives up down to what its
-  // caption needs; a wide one keeps the rule's width.
-  EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, 290, 40)[TPlayListGridRows::name], 290 - 212 - 30);
-  EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, 250, 40)[TPlayListGridRows::name], 40);
-  EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, 600, 40)[TPlayListGridRows::name], 600 - 212 - 30);
-  EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, 250, 140)[TPlayListGridRows::name], 100);
   EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 40, true, false, true), 300);
   EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 40, true, false, false), 240);
   EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 10, false, false, true),

@@ -7,7 +7,6 @@
 #include "app/shell/my_menu_item_list.h"
 #include "ui/default_font.h"
 #include "ui/geometry_adapter.h"
-#include "ui/grid_view.h"
 #include "app/library/save_open_panel.h"
 #include "app/program/media_wiring.h"
 #include "app/shell/page_controller.h"
@@ -399,15 +398,9 @@ void TPlayerPageWiring::displayPlayList() {
 }
 
 std::array<int, TPlayListGridRows::columnCount> TPlayerPageWiring::playListColumns(int number) const {
-  const QString name = number == 1 ? "sgPlayList" : "sgPlayList2";
-  const float width = d.layout.store().width(name);
+  const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
+  auto widths = TPlayListGridRows::columnWidths(number == 2, false, true, width);
   const double zoom = d.layout.scale().zoom();
-  // A narrow grid's name column gives up its least 100 down to what its
-  // caption needs, so that the last columns stay inside the grid.
-  double nameLeast = 100;
-  if (auto* view = qobject_cast<TGridView*>(d.layout.adapter().widget(name)); view && zoom > 0)
-    nameLeast = view->headerCaptionWidth(TPlayListGridRows::headers()[TPlayListGridRows::name]) / zoom;
-  auto widths = TPlayListGridRows::columnWidths(number == 2, false, true, width, nameLeast);
   for (int& column : widths) column = TGeometryAdapter::physicalExtent(float(column), zoom);
   return widths;
 }

@@ -10,12 +10,11 @@
 #include "ui/grid_model.h"
 #include "ui/logical_geometry.h"
 
-#include <QFontMetricsF>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -308,34 +307,3 @@ TEST_F(EditorPlaylistPanelTest, MusicButtonFillsWhileTheLegsOutlastTheMusic) {
 }
 
 }  // namespace
-
-// The lists narrowed by a small window: the name column gives up its least
-// 100 down to what its caption needs, so that every header caption (the
-// last "G" too) shows whole inside the grid; a wide list keeps the name's
-// width as the rule gives it.
-TEST_F(EditorPlaylistPanelTest, NarrowListsKeepTheirLastHeadersInsideTheGrid) {
-  addPanelEntry(songs, "/m/a.mp3", 0, 240, 240);
-  makePanel();
-  for (const float width : {300.0f, 290.0f, 600.0f}) {
-    SCOPED_TRACE(width);
-    for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"}) store.setWidth(grid, width);
-    adapter.apply(1.0);
-    panel->refresh();
-    for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) {
-      SCOPED_TRACE(name);
-      auto* view = tab.findChild<QTableView*>(name);
-      ASSERT_NE(view, nullptr);
-      ASSERT_EQ(view->width(), int(width));
-      QHeaderView* header = view->horizontalHeader();
-      int right = 0;
-      for (int c = 0; c < header->count(); ++c)
-        if (!header->isSectionHidden(c)) right = std::max(right, header->sectionPosition(c) + header->sectionSize(c));
-      // The scroll bar's 30 the rule keeps free.
-      EXPECT_LE(right, view->width() - 30 + 1) << "the last column runs past the grid";
-      const QFontMetricsF metrics(header->font());
-      const QString caption = view->model()->headerData(0, Qt::Horizontal).toString();
-      EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(caption)) << "the name column cuts its caption";
-      if (width == 600.0f) EXPECT_GT(header->sectionSize(0), 100);
-    }
-  }
-}

@@ -187,11 +187,8 @@ void TEditorPlaylistPanel::fillGrid(int number) {
     grid.setRowColour(r, QColor::fromRgba(row.colour));
     grid.setRowHeight(r, row.height > 0 ? physical(row.height) : 0);
   }
-  // A narrow grid's name column gives up its least 100 down to what its
-  // caption needs, so that the last columns stay inside the grid.
-  const double nameLeast = view->headerCaptionWidth(headers[TPlayListGridRows::name]) / zoomed;
   const auto widths = TPlayListGridRows::columnWidths(number == 2, true, false,
-                                                      store.width(number == 1 ? kGrid1 : kGrid2), nameLeast);
+                                                      store.width(number == 1 ? kGrid1 : kGrid2));
   for (int c = 0; c < TPlayListGridRows::columnCount; ++c) view->setGridColumnWidth(c, physical(widths[size_t(c)]));
   view->applyRows(physical(context.defaultRowHeight > 0 ? context.defaultRowHeight : kPanelDefaultRowHeight));
 }
