@@ -5,9 +5,52 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+// A choice whose opened list shows every item whole: where the page keeps
+// the closed box narrower than its devices' names, the list grows wider
+// than the box (within the screen).
+class TWholeItemsComboBox : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    QAbstractItemView* list = view();
+    QWidget* popup = list->window();
+    if (!list->isVisible() || popup == window()) return;
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int widest = list->sizeHintForColumn(modelColumn());
+    const QFontMetricsF own(font()), shown(list->font());
+    for (int i = 0; i < count(); ++i)
+      widest = std::max(widest, int(std::ceil(std::max(own.horizontalAdvance(itemText(i)),
+                                                       shown.horizontalAdvance(itemText(i))))) +
+                                    margin);
+    // The list's frame, margins and scroll bar stay as they are.
+    const int wanted = widest + popup->width() - list->viewport()->width();
+    if (popup->width() >= wanted) return;
+    QRect rect = popup->geometry();
+    rect.setWidth(wanted);
+    if (const QScreen* where = screen()) {
+      const QRect room = where->availableGeometry();
+      rect.setWidth(std::min(rect.width(), room.width()));
+      if (rect.right() > room.right()) rect.moveRight(room.right());
+      if (rect.left() < room.left()) rect.moveLeft(room.left());
+    }
+    popup->setGeometry(rect);
+    if (QLayout* layout = popup->layout()) layout->activate();
+  }
+};
 
 // A child control of parent named name, noted in controls.
 template <class T>

@@ -23,7 +23,7 @@ TSearchRowPanel::TSearchRowPanel(QWidget* page, TSearchNew& search, TDeviceList&
   choice_->setCurrentIndex(-1);
   auto* searchNew = makeNamedControl<QPushButton>(page, "btConnectionsSearchNew", controls_);
   searchNew->setText(TSearchNew::kSearchNew);
-  founds_ = makeNamedControl<QComboBox>(page, "cbConnectionsSearchFounds", controls_);
+  founds_ = makeNamedControl<TWholeItemsComboBox>(page, "cbConnectionsSearchFounds", controls_);
   founds_->setEnabled(false);
   auto* use = makeNamedControl<QPushButton>(page, "btConnectionsSearchUse", controls_);
   use->setText("->");

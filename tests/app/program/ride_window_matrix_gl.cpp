@@ -416,8 +416,10 @@ std::vector<TPage> pages() {
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
       {"rider_two_riders/1024x600_150_Dark",
-       "the found devices' choice (45 px) and the power choice cut the devices' names"},
-      {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (115 px) cut the devices' names"},
+       "the power choice's text (no item chosen, the stored name) is wider than the choice; the search "
+       "row's status line is cut"},
+      {"rider_two_riders/1600x900_150_Light",
+       "the two riders' device choices (115 px) show stored names that no item of their lists holds"},
       {"editor_simple/1024x600_150_Dark",
        "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows; the level "
        "choice's item runs under its arrow"},

@@ -21,11 +21,14 @@
 #include "window_invariants.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -316,6 +319,40 @@ TEST_F(TRiderTabWindowTest, OneRiderFitsTheTabsWidthAt1600x900Zoom150) {
   }
   EXPECT_GT(boxes, 0);
   expectWindowInvariants(layout, false);
+}
+
+// Two riders at 1600x900, zoom 150: the layout keeps each slot's choice
+// narrower than a device's name; its opened list shows every name whole.
+TEST_F(TRiderTabWindowTest, TwoRidersSlotChoicesOpenListsThatShowTheDevicesWhole) {
+  page->displayRider(addRider("Anna"), 0);
+  page->displayRider(addRider("Ben"), 1);
+  const QStringList names{"SimCycling SIM Smart Trainer [C0FFEE000001]", "SIM Heart Rate [C0FFEE000002]"};
+  for (const char* slot : {"eConnectionsTrainer", "eConnectionsPower", "eConnectionsRPM", "eConnectionsBPM"})
+    for (int r : {1, 2}) {
+      auto* combo = qobject_cast<QComboBox*>(widget(slot + QString::number(r)));
+      ASSERT_NE(combo, nullptr) << slot << r;
+      combo->addItems(names);
+      combo->setCurrentIndex(0);
+    }
+  resizeTo({{1600, 900}, 150});
+  int narrower = 0;
+  for (int r : {1, 2})
+    for (QComboBox* combo : widget("pConnections" + QString::number(r) + "Devices")->findChildren<QComboBox*>()) {
+      if (!combo->isVisible() || combo->count() == 0) continue;
+      const QFontMetricsF metrics(combo->font());
+      if (metrics.horizontalAdvance(names[0]) > combo->width()) ++narrower;
+      combo->showPopup();
+      QAbstractItemView* list = combo->view();
+      ASSERT_TRUE(list->isVisible()) << combo->objectName().toStdString();
+      const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LE(metrics.horizontalAdvance(combo->itemText(i)),
+                  list->visualRect(combo->model()->index(i, 0)).intersected(list->viewport()->rect()).width() -
+                      margin + 0.5)
+            << combo->objectName().toStdString() << " cuts \"" << combo->itemText(i).toStdString() << "\"";
+      combo->hidePopup();
+    }
+  EXPECT_GT(narrower, 0);
 }
 
 // In phone mode two profiles still show one panel across the page.
