@@ -76,6 +76,16 @@ struct TConnectionsRig {
   }
 };
 
+// Lays the page out twice (the second pass settles the overlay's rows) and
+// once more, which must change nothing.
+void expectSettled(const TConnectionsRig& rig, TConnectionsLayout& layout) {
+  layout.rearrangeConnections({});
+  layout.rearrangeConnections({});
+  const auto second = rig.snapshot();
+  layout.rearrangeConnections({});
+  for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+}
+
 TEST(ConnectionsLayout, SinglePanelSharesItsSpareByTheDevicesWidth) {
   struct TCase { float panel, profile, values, devices, gap; };
   const TCase cases[] = {{1000, 300 + 60 / 7.0f, 160 + 60 / 7.0f, 420 + 480 / 7.0f, 120 / 7.0f},
@@ -298,12 +308,7 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
     TConnectionsLayoutPorts ports = rig.ports();
     ports.scrollBarExtent = [] { return kBar; };
     TConnectionsLayout layout(s, ports);
-    // The second pass settles the overlay's rows; a third changes nothing.
-    layout.rearrangeConnections({});
-    layout.rearrangeConnections({});
-    const auto second = rig.snapshot();
-    layout.rearrangeConnections({});
-    for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+    expectSettled(rig, layout);
     EXPECT_EQ(s.rect(CD::scrollArea), (TLogicalRect{0, 0, 640, 375}));
     EXPECT_EQ(s.parent("pConnections"), CD::scrollPanel);
     EXPECT_EQ(s.parent("pConnectionsSetup"), CD::scrollPanel);
@@ -769,11 +774,7 @@ TEST(ConnectionsLayout, TwoRidersOnANarrowTabStandOneUnderTheOther) {
     TConnectionsLayoutPorts ports = rig.ports();
     ports.scrollBarExtent = [] { return kBar; };
     TConnectionsLayout layout(s, ports);
-    layout.rearrangeConnections({});
-    layout.rearrangeConnections({});
-    const auto second = rig.snapshot();
-    layout.rearrangeConnections({});
-    for (const auto& [name, rect] : rig.snapshot()) EXPECT_EQ(rect, second.at(name)) << name.toStdString();
+    expectSettled(rig, layout);
     const TLogicalRect area = s.rect("pConnections");
     EXPECT_LE(area.width, width) << "the tab scrolls sideways";
     const TLogicalRect one = s.rect("pConnections1"), two = s.rect("pConnections2");

@@ -685,6 +685,21 @@ TEST(EditorPageLayout, SequenceTemplatesFitTheSequencePanel) {
   }
 }
 
+// The simple name row as the editor makes it, at its design column, with
+// the name and author labels labelWidth wide, and the file buttons.
+void placeNameRowAsMade(TEditorRig& rig, float labelWidth) {
+  rig.store.setRect("lEditorAuthor", {455, 45, labelWidth, 30});
+  rig.store.setRect("lEditorName", {455, 10, labelWidth, 30});
+  rig.store.setRect("eEditorName", {540, 10, 260, 30});
+  rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
+  rig.store.setRect("cbEditorType", {940, 10, 130, 30});
+  rig.store.setRect("lEditorComment", {455, 80, 80, 30});
+  rig.store.setRect("eEditorComment", {540, 80, 530, 30});
+  rig.store.setRect("btEditorSave", {0, 0, 130, 30});
+  for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
+    rig.store.setRect(name, {0, 0, 100, 30});
+}
+
 // The simple editor's name, level and type beside its file buttons where
 // they fit; on a narrow page (the buttons take the top row) they take the
 // row under it from the page's left edge, the comment after them where it
@@ -695,17 +710,7 @@ TEST(EditorPageLayout, SimpleNameRowTakesTheRowUnderNarrowFileButtons) {
       TEditorRig rig(false);
       rig.width = width;
       rig.height = low ? 300 : 700;
-      // As the editor makes them: the name row at its design column.
-      rig.store.setRect("lEditorAuthor", {455, 45, 80, 30});
-      rig.store.setRect("lEditorName", {455, 10, 80, 30});
-      rig.store.setRect("eEditorName", {540, 10, 260, 30});
-      rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
-      rig.store.setRect("cbEditorType", {940, 10, 130, 30});
-      rig.store.setRect("lEditorComment", {455, 80, 80, 30});
-      rig.store.setRect("eEditorComment", {540, 80, 530, 30});
-      rig.store.setRect("btEditorSave", {0, 0, 130, 30});
-      for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
-        rig.store.setRect(name, {0, 0, 100, 30});
+      placeNameRowAsMade(rig, 80);
       rig.layout.myResizeEditor();
       SCOPED_TRACE(std::string(low ? "low " : "") + std::to_string(width));
       ASSERT_EQ(rig.layout.editorLowHeight, low);
@@ -748,16 +753,7 @@ TEST(EditorPageLayout, SimpleNameRowKeepsTheChoicesTextsWhereTheRowHoldsThem) {
   const auto layOut = [](TEditorRig& rig, float width, bool low, std::map<QString, float> needs) {
     rig.width = width;
     rig.height = low ? 300 : 700;
-    rig.store.setRect("lEditorAuthor", {455, 45, 130, 30});
-    rig.store.setRect("lEditorName", {455, 10, 130, 30});
-    rig.store.setRect("eEditorName", {540, 10, 260, 30});
-    rig.store.setRect("cbEditorLevel", {810, 10, 120, 30});
-    rig.store.setRect("cbEditorType", {940, 10, 130, 30});
-    rig.store.setRect("lEditorComment", {455, 80, 80, 30});
-    rig.store.setRect("eEditorComment", {540, 80, 530, 30});
-    rig.store.setRect("btEditorSave", {0, 0, 130, 30});
-    for (const char* name : {"btEditorUpload", "btEditorGroupSession", "btEditorAutoMusic2"})
-      rig.store.setRect(name, {0, 0, 100, 30});
+    placeNameRowAsMade(rig, 130);
     rig.captionNeeds = {{"lEditorName", 45}};
     rig.textNeeds = std::move(needs);
     rig.layout.myResizeEditor();

@@ -16,6 +16,7 @@ namespace {
 
 class TTrainingsTab : public ITabView {
 public:
+  explicit TTrainingsTab(int current) : index(current) {}
   void setTabVisible(int, bool) override {}
   bool isTabVisible(int) const override { return true; }
   int currentIndex() const override { return index; }
@@ -29,25 +30,35 @@ int trainingsTabIndex(const char* name) {
   return -1;
 }
 
+// The window at a size with the training tab open, its page and the
+// page's routine as the program wires them.
+struct TTrainingsWindow {
+  explicit TTrainingsWindow(QSize size) {
+    context.shell.finishedFormActivated = true;
+    window.resize(size);
+    window.show();
+    QApplication::processEvents();
+    page.setLinks({});
+  }
+  TShellContext context;
+  TSpindoraF window{context.questions, context.start};
+  qint64 nowMs = 1'700'000'000'000;
+  TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
+  TTrainingsTab tabs{trainingsTabIndex("tiTrainings")};
+  TPageController pages{layout.store(), tabs, false};
+  TTrainingPage page{window.page("tiTrainings")};
+  TTrainingsLayoutWiring wiring{layout, pages, page};
+};
+
 // A stored ride's result view unfolds the laps and the Watt/BPM pictures a
 // ride's start folded; on a page too narrow for them (1024x600 at zoom 150)
 // the routine folds them again, as when the page is opened or resized.
 TEST(TrainingsLayoutWiring, AViewThatUnfoldsOnANarrowPageIsFoldedForRoomAgain) {
-  TShellContext context;
-  context.shell.finishedFormActivated = true;
-  TSpindoraF window{context.questions, context.start};
-  window.resize(1024, 600);
-  window.show();
-  QApplication::processEvents();
-  qint64 nowMs = 1'700'000'000'000;
-  TMainLayout layout{window, context.shell, context.questions, [&nowMs] { return nowMs; }};
-  TTrainingsTab tabs;
-  tabs.index = trainingsTabIndex("tiTrainings");
-  TPageController pages{layout.store(), tabs, false};
-  TTrainingPage page(window.page("tiTrainings"));
-  page.setLinks({});
-  TTrainingsLayoutWiring wiring(layout, pages, page);
-  TGeometryStore& store = layout.store();
+  TTrainingsWindow rig{QSize(1024, 600)};
+  TTrainingsLayoutWiring& wiring = rig.wiring;
+  TPageController& pages = rig.pages;
+  TTrainingPage& page = rig.page;
+  TGeometryStore& store = rig.layout.store();
   store.setVisible("TabControl", true);
   store.setWidth("TabControl", 640);
   ASSERT_EQ(pages.getActivePanel(), "tiTrainings");
@@ -74,20 +85,10 @@ TEST(TrainingsLayoutWiring, AViewThatUnfoldsOnANarrowPageIsFoldedForRoomAgain) {
 // where the page's header follows it (beside the menu the tab control
 // covered it).
 TEST(TrainingsLayoutWiring, TheRidePanelLeftOnTheWindowComesOntoThePage) {
-  TShellContext context;
-  context.shell.finishedFormActivated = true;
-  TSpindoraF window{context.questions, context.start};
-  window.resize(1600, 900);
-  window.show();
-  QApplication::processEvents();
-  qint64 nowMs = 1'700'000'000'000;
-  TMainLayout layout{window, context.shell, context.questions, [&nowMs] { return nowMs; }};
-  TTrainingsTab tabs;
-  tabs.index = trainingsTabIndex("tiTrainings");
-  TPageController pages{layout.store(), tabs, false};
-  TTrainingPage page(window.page("tiTrainings"));
-  page.setLinks({});
-  TTrainingsLayoutWiring wiring(layout, pages, page);
+  TTrainingsWindow rig{QSize(1600, 900)};
+  TTrainingsLayoutWiring& wiring = rig.wiring;
+  TPageController& pages = rig.pages;
+  TMainLayout& layout = rig.layout;
   TGeometryStore& store = layout.store();
   store.setVisible("TabControl", true);
   store.setWidth("TabControl", 1500);
