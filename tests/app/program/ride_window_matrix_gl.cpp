@@ -418,9 +418,6 @@ const std::map<QString, QString>& knownFaults() {
       {"rider_two_riders/1024x600_150_Dark",
        "the found devices' choice (45 px) and the power choice cut the devices' names"},
       {"rider_two_riders/1600x900_150_Light", "the two riders' device choices (115 px) cut the devices' names"},
-      {"editor_simple/1024x600_150_Dark",
-       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows; the level "
-       "choice's item runs under its arrow"},
   };
   return faults;
 }
