@@ -230,7 +230,21 @@ QLabel* TExerciseDisplay::label(const QString& name) {
   return widget;
 }
 
-void TExerciseDisplay::setText(const QString& name, const QString& text) { label(name)->setText(text); }
+void TExerciseDisplay::setText(const QString& name, const QString& text) {
+  QLabel* widget = label(name);
+  if (widget->text() == text) return;
+  widget->setText(text);
+  // The workout's times are as wide as their texts: a new text ("-33:00"
+  // becoming "00:00") places both again now, not at the next re-layout.
+  if (std::any_of(std::begin(kTimes), std::end(kTimes), [&name](const THeaderLabel& t) { return name == t.name; }))
+    placeWorkoutTimes();
+}
+
+void TExerciseDisplay::placeWorkoutTimes() {
+  if (!hooks.rearrangeTimeLabels || !store.visible(kPanel)) return;
+  hooks.rearrangeTimeLabels();
+  for (const THeaderLabel& t : kTimes) widgets.placeAhead(t.name, widgets.zoom());
+}
 
 void TExerciseDisplay::setWattLegText(const QString& text) { setText("lWattLeg", text); }
 

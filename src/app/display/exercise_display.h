@@ -199,6 +199,8 @@ private:
   bool fullPageShown() const;
   QLabel* label(const QString& name);
   void setText(const QString& name, const QString& text);
+  // Places the workout's times again after one of their texts changed.
+  void placeWorkoutTimes();
   void displayHeader(const TExercise& exercise);
   void setCaption(const TExercise* exercise);
   // The description badge of a workout not ridden yet (rExerciseDescription).

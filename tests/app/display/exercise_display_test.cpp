@@ -38,6 +38,8 @@ protected:
   std::atomic<bool> doHideGearRect{false};
   std::unique_ptr<TExerciseDisplay> display;
   TWorkoutBuilder b;
+  // The form layout's placing of the workout's times, when a test gives one.
+  std::function<void()> placeTimes;
 
   void SetUp() override {
     root.resize(1366, 768);
@@ -47,6 +49,9 @@ protected:
     hooks.setCaption = [this](const QString& text) { caption = text; };
     hooks.version = [] { return QString("2.1"); };
     hooks.relayout = [this] { widgets.apply(1.0); };
+    hooks.rearrangeTimeLabels = [this] {
+      if (placeTimes) placeTimes();
+    };
     display = std::make_unique<TExerciseDisplay>(store, widgets, &root, ride,
                                                  [this] { return clock; }, hooks);
     display->doHideGearRect = &doHideGearRect;
@@ -279,6 +284,40 @@ TEST_F(ExerciseDisplay, TheClockStepMovesTheLineAndTheTimes) {
   EXPECT_DOUBLE_EQ(display->progress().durationLineX(), 1046 / 2.0);
   EXPECT_EQ(display->headerText("lGoneTimeExercise"), "10:10");
   EXPECT_EQ(display->headerText("lResTimeExercise"), "-10:00");
+}
+
+// The workout's times are as wide as their texts: a text of another length
+// places them at once, so the next re-layout finds them where it puts them.
+TEST_F(ExerciseDisplay, TheWorkoutTimesFollowANewTextAtOnce) {
+  auto* rest = [this] {
+    display->displayInitExercise(b.exercise.get());
+    return root.findChild<QLabel*>("lResTimeExercise");
+  }();
+  ASSERT_NE(rest, nullptr);
+  int placed = 0;
+  placeTimes = [&] {
+    ++placed;
+    for (const char* name : {"lGoneTimeExercise", "lResTimeExercise"}) {
+      const QString text = root.findChild<QLabel*>(name)->text();
+      store.setRect(name, {20, 2, 10.0f * float(text.size()), 24});
+    }
+  };
+  ride.state.exerciseDurationPlanned = 1980;
+  ride.state.exerciseDurationRest = 1980;
+  display->displayExerciseProgress();
+  widgets.apply(1.0);
+  ASSERT_EQ(rest->text(), "-33:00");
+  EXPECT_EQ(rest->width(), 60);
+  // The workout ends: the minus goes, with no re-layout between.
+  ride.state.exerciseDurationRest = 0;
+  placed = 0;
+  display->displayExerciseProgress();
+  ASSERT_EQ(rest->text(), "00:00");
+  EXPECT_EQ(rest->width(), 50);
+  // The same texts again place nothing.
+  const int after = placed;
+  display->displayExerciseProgress();
+  EXPECT_EQ(placed, after);
 }
 
 // The slope profile follows the position line on every clock step, with no
