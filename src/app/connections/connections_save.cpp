@@ -97,6 +97,10 @@ void TConnectionsSave::btConnectionsSaveClick(const TControlId& sender) {
     }
     for (int panel : {0, 1}) {
       TRider* rider = parts_.page.rider(panel);
+      if (rider)
+        post([this, panel, name = rider->name] {
+          if (hooks_.showRiderName) hooks_.showRiderName(panel, name);
+        });
       if (!rider || !rider->updateDisplay) continue;
       post([this, panel] {
         if (hooks_.redisplayRider) hooks_.redisplayRider(panel);

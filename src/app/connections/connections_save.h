@@ -59,6 +59,9 @@ struct TConnectionsSaveHooks {
   // The riders on disk as the page shows them: the ride screen may have to
   // show or hide a rider whose devices changed (main thread).
   std::function<void()> ridersSaved;
+  // A saved rider's name (empty: none given) for his ride display, which
+  // named him before the name was typed (main thread).
+  std::function<void(int panel, const QString& name)> showRiderName;
   // The Rider tab is in view, and which panels show (for the cloud marks).
   std::function<bool()> pageInView;
   std::function<bool(int panel)> panelVisible;

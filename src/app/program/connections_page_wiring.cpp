@@ -170,6 +170,7 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
       for (int panel : {0, 1}) page_->noteRiderNumbers(panel);
     parts_.rideValues.riderPanels().followRiders();
   };
+  h.showRiderName = [this](int panel, const QString& name) { showRiderName(panel, name); };
   h.pageInView = [this] {
     const TGeometryStore& s = parts_.layout.store();
     return parts_.pages.getActivePanel() == "tiConnections" && s.visible("TabControl");
@@ -178,6 +179,12 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
     return parts_.layout.store().visible("pConnections" + QString::number(panel + 1));
   };
   return h;
+}
+
+void TConnectionsPageWiring::showRiderName(int panel, const QString& name) {
+  const int r = panel + 1;
+  parts_.rideValues.display().view(r).model().setHeaders(
+      name.isEmpty() ? "User " + QString::number(r) : name, "Watt", "km/h");
 }
 
 TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
@@ -192,11 +199,7 @@ TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {
   h.activeAllFunctionalities = [&c] { return c.configList.getBooleanValue("ActiveAllFunctionalities2", false); };
   h.metricSystem = [this] { return metric_.load(); };
   h.phoneMode = [&c] { return c.view.phoneMode; };
-  h.showRiderName = [this](int panel, const QString& name) {
-    const int r = panel + 1;
-    parts_.rideValues.display().view(r).model().setHeaders(
-        name.isEmpty() ? "User " + QString::number(r) : name, "Watt", "km/h");
-  };
+  h.showRiderName = [this](int panel, const QString& name) { showRiderName(panel, name); };
   h.riderNumbers = [this, &connections](int panel, int ftp, int maxBPM, int, int) {
     const int r = panel + 1;
     connections.processor().rider(r).ftp = std::max(ftp, 0);

@@ -92,6 +92,8 @@ private:
   void build();
   TConnectionsSaveHooks saveHooks();
   TConnectionsPageHooks pageHooks();
+  // The rider's name over his values ("User N" without one).
+  void showRiderName(int panel, const QString& name);
   TRiderProfilesHooks profileHooks();
   void placeSlots();
   void makeLayout();

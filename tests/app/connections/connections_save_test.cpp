@@ -340,6 +340,40 @@ TEST_F(ConnectionsSaveTest, TheRideScreenFollowsTheRidersOnlyAfterAGoodSave) {
   EXPECT_EQ(told, 1);
 }
 
+// A rider made with "Create New" had no name when his ride display was
+// named ("User 1"); the name typed and saved reaches it, on the main thread,
+// for each panel with a rider. A save that did not reach the disk names no one.
+TEST_F(ConnectionsSaveTest, SavedNamesReachTheRidersDisplaysOnlyAfterAGoodSave) {
+  QStringList named;
+  hooks.showRiderName = [&](int panel, const QString& name) {
+    named << QString::number(panel) + " " + name;
+  };
+  remake();
+  addRider("{R1}", 0);
+  addRider("{R2}", 1);
+  fill(0, "Anna");
+  save->btConnectionsSaveClick();
+  EXPECT_TRUE(named.isEmpty());  // not on the saving thread
+  runPosted();
+  EXPECT_EQ(named, QStringList({"0 Anna", "1 "}));
+
+  named.clear();
+  fill(1, "Ben");
+  save->btConnectionsSaveClick();
+  runPosted();
+  EXPECT_EQ(named, QStringList({"0 Anna", "1 Ben"}));
+
+  named.clear();
+  const QString blocked = dir.filePath("blocked/Spindora.spcc");
+  QDir().mkpath(blocked);
+  hooks.fileName = [blocked] { return blocked; };
+  remake();
+  fill(1, "Bert");
+  save->btConnectionsSaveClick();
+  runPosted();
+  EXPECT_TRUE(named.isEmpty()) << named.join(", ").toStdString();
+}
+
 TEST_F(ConnectionsSaveTest, AFileThatCannotBeWrittenIsReportedAndTheChangesStayOffered) {
   addRider("{R1}", 0);
   fill(0, "Rider");

@@ -73,6 +73,10 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
     save->click();
     ASSERT_TRUE(waitUntil([&] { return rig.text("lConnectionsStatus") == "Saved connections."; }));
     EXPECT_FALSE(save->isEnabled());
+    // The gauge named the new rider before his name was typed; the save
+    // gives it his name.
+    EXPECT_TRUE(waitUntil([&] { return rig.rideValues->display().view(1).model().riderHeader() == "Anna"; }))
+        << rig.rideValues->display().view(1).model().riderHeader().toStdString();
     EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
               0);
