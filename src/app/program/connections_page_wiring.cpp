@@ -183,8 +183,10 @@ TConnectionsSaveHooks TConnectionsPageWiring::saveHooks() {
 
 void TConnectionsPageWiring::showRiderName(int panel, const QString& name) {
   const int r = panel + 1;
-  parts_.rideValues.display().view(r).model().setHeaders(
-      name.isEmpty() ? "User " + QString::number(r) : name, "Watt", "km/h");
+  // Only the name: the power and speed headers may show the ride's own
+  // texts (a special power value, miles).
+  TRiderGrid& grid = parts_.rideValues.display().view(r).model();
+  grid.setHeaders(name.isEmpty() ? "User " + QString::number(r) : name, grid.wattHeader(), grid.speedHeader());
 }
 
 TConnectionsPageHooks TConnectionsPageWiring::pageHooks() {

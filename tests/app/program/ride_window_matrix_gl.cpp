@@ -783,6 +783,11 @@ std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
           EXPECT_FALSE(shown[rider - 1].isEmpty()) << "rider " << rider << "'s display does not show";
         }
         EXPECT_FALSE(shown[0].intersects(shown[1])) << "the riders' displays overlap";
+        // Each gauge names its rider as he was saved on the Rider tab.
+        const QString names[] = {QStringLiteral("Anna"), QStringLiteral("Ben")};
+        for (int rider : {1, 2})
+          if (auto* name = v.find<QLabel>("lRider" + QString::number(rider) + "Name"); name && name->isVisible())
+            EXPECT_EQ(name->text(), names[rider - 1]) << "rider " << rider << "'s gauge";
         // Each rider's own pause image, on his gauge between his values
         // and his watt buttons, covers neither.
         const auto inWindow = [&v](const QWidget* w) { return QRect(w->mapTo(&v.window, QPoint(0, 0)), w->size()); };
