@@ -385,8 +385,7 @@ void TExerciseDisplay::showDescriptionBadge(const TExercise* workout, bool full)
   rExerciseDescription->setVisible(shown);
   if (!full) return;
   if (hooks.rearrangeTimeLabels) hooks.rearrangeTimeLabels();
-  const float x = store.x(kBadge);
-  store.setX(kZoomButton, shown ? x + store.width(kBadge) + 1 : x);
+  placeZoomButton(shown);
   if (!shown) return;
   store.bringToFront(kBadge);
   rExerciseDescription->raise();
@@ -461,8 +460,25 @@ void TExerciseDisplay::hideDescriptionOnceRidden(const TRideProgress& position) 
   if (position.exerciseDurationGoneReal <= 0 && !profileAtBadge) return;
   store.setVisible(kBadge, false);
   rExerciseDescription->setVisible(false);
-  store.setX(kZoomButton, store.x(kBadge));
+  placeZoomButton(false);
   widgets.placeAhead(kZoomButton, widgets.zoom());
+}
+
+void TExerciseDisplay::placeZoomButton(bool badgeShown) {
+  const TLogicalRect badge = store.rect(kBadge);
+  float x = badge.x;
+  float y = badge.y;
+  if (badgeShown) {
+    // Two riders on a small window leave the chart hardly wider than the
+    // badge: beside it the button would stand on the second rider's gauge.
+    const float besideX = badge.x + badge.width + 1;
+    if (besideX + store.width(kZoomButton) <= store.x(kChart) + store.width(kChart))
+      x = besideX;
+    else
+      y = badge.y + badge.height + 1;
+  }
+  store.setX(kZoomButton, x);
+  store.setY(kZoomButton, y);
 }
 
 void TExerciseDisplay::displayLegInfo(const TExercise& workout, const TLegInfoCall& call) {

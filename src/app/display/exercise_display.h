@@ -206,6 +206,10 @@ private:
   // The description badge of a workout not ridden yet (rExerciseDescription).
   void showDescriptionBadge(const TExercise* exercise, bool full);
   void hideDescriptionOnceRidden(const TRideProgress& position);
+  // The slope profile's button beside a shown badge (under it when the
+  // chart is too narrow for both side by side), in the badge's place
+  // otherwise.
+  void placeZoomButton(bool badgeShown);
   void chartResized();
   TLegTextRiders riders() const;
   void selectLegRow(int seqNr, int loopNr, int legNr);

@@ -142,6 +142,48 @@ TEST_F(ExerciseDisplay, TheDescriptionBadgeShowsAndBlinksOnlyBeforeAnythingIsRid
   EXPECT_FALSE(display->descriptionShown());
 }
 
+// Two riders on a small window leave the chart little wider than the
+// badge: the slope profile's button then stands under the badge, on the
+// chart, not past its right edge on the second rider's gauge.
+TEST_F(ExerciseDisplay, TheZoomButtonStaysOnAChartTooNarrowForItBesideTheBadge) {
+  b.exercise->description = "Hold the cadence";
+  display->displayInitExercise(b.exercise.get());
+  // The button as the ride screen's design makes it.
+  store.setRect("rGPXZoomBT", {0, 2, 30, 30});
+  const float chartX = store.x("rExercise");
+  struct Case {
+    float chartWidth;
+    bool beside;
+  };
+  // 61: the badge, a gap of 1 and the button just fit.
+  for (const Case& c : {Case{1046, true}, Case{61, true}, Case{60, false}, Case{36, false}}) {
+    SCOPED_TRACE(c.chartWidth);
+    // The badge at the chart's top left, as the ride screen puts it.
+    store.setRect("rExercise", {chartX, 2, c.chartWidth, 143});
+    store.setX("rExerciseDescription", chartX);
+    store.setY("rExerciseDescription", 2);
+    ride.state.exerciseDurationGoneReal = 0;
+    display->displayExercise(b.exercise.get(), true);
+    ASSERT_TRUE(display->descriptionShown());
+    const TLogicalRect badge = store.rect("rExerciseDescription");
+    const TLogicalRect button = store.rect("rGPXZoomBT");
+    EXPECT_FLOAT_EQ(button.x, c.beside ? badge.x + badge.width + 1 : badge.x);
+    EXPECT_FLOAT_EQ(button.y, c.beside ? badge.y : badge.y + badge.height + 1);
+    EXPECT_LE(button.x + button.width, chartX + c.chartWidth);
+    EXPECT_LE(button.y + button.height, 2 + 143.0f);
+    const auto overlaps = [](const TLogicalRect& a, const TLogicalRect& b) {
+      return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    EXPECT_FALSE(overlaps(button, badge));
+    // Riding begins: the badge goes and the button takes its place.
+    ride.state.exerciseDurationGoneReal = 1;
+    display->displayExerciseProgress();
+    ASSERT_FALSE(display->descriptionShown());
+    EXPECT_FLOAT_EQ(store.x("rGPXZoomBT"), badge.x);
+    EXPECT_FLOAT_EQ(store.y("rGPXZoomBT"), badge.y);
+  }
+}
+
 TEST_F(ExerciseDisplay, EnablingThePanelsGivesTheWholeWindowBack) {
   // The map screenshot's duty ends with it; a question disabled the window.
   root.setEnabled(false);

@@ -861,6 +861,16 @@ void readRoute(TSpindoraF& window, const TWindowView& view) {
   ASSERT_FALSE(TQuestionView{window}.shown()) << TQuestionView{window}.text().toStdString();
 }
 
+// Rider 2 steps up or down on the Rider tab; his profile stays.
+void riderTwoRides(const TWindowView& view, bool rides) {
+  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
+  auto* riderTwo = view.find<QAbstractButton>("cbConnectionsRider2");
+  ASSERT_NE(riderTwo, nullptr);
+  if (riderTwo->isChecked() != rides) riderTwo->click();
+  ASSERT_EQ(riderTwo->isChecked(), rides);
+  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+}
+
 void everyPageInEveryCell(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
@@ -894,13 +904,8 @@ void everyPageInEveryCell(TSpindoraF& window) {
     SCOPED_TRACE(cell.name().toStdString() + " two riders");
     ASSERT_NO_FATAL_FAILURE(extraViewsIn(window, view, two, cell));
   }
-  // Rider 2 steps down again: the run's last cells show one rider.
-  ASSERT_TRUE(openMenu(view, "Profile") && shows(view, "tiConnections"));
-  auto* riderTwo = view.find<QAbstractButton>("cbConnectionsRider2");
-  ASSERT_NE(riderTwo, nullptr);
-  if (riderTwo->isChecked()) riderTwo->click();
-  ASSERT_FALSE(riderTwo->isChecked());
-  ASSERT_NO_FATAL_FAILURE(view.click("btConnectionsSave"));
+  // Rider 2 steps down again: the editor and the video chat show one rider.
+  ASSERT_NO_FATAL_FAILURE(riderTwoRides(view, false));
   all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
   // Last, the editor through "Create new workout": the new workout takes
@@ -924,7 +929,10 @@ void everyPageInEveryCell(TSpindoraF& window) {
   // video chat beside the session table.
   ASSERT_NO_FATAL_FAILURE(group_chat_session::joinFromWorkouts(view, kSessionHost, "Anna"));
   ASSERT_NO_FATAL_FAILURE(pagesInTheirCells(window, view, all, {"video_chat"}));
-  // Last, a route read from the start page: the map beside its ride.
+  // Last, a route read from the start page: the map beside its ride, with
+  // both riders (the slope profile and the description badge share the
+  // narrowest chart).
+  ASSERT_NO_FATAL_FAILURE(riderTwoRides(view, true));
   ASSERT_NO_FATAL_FAILURE(readRoute(window, view));
   ASSERT_NO_FATAL_FAILURE(pagesInTheirCells(window, view, all, {"gpx_map"}));
   std::stable_sort(shots.begin(), shots.end(), [&all](const TShot& a, const TShot& b) {
