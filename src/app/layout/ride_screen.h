@@ -219,6 +219,11 @@ private:
   void fontWattButtons(float xwidth);
   void fontCompact(float xwidth);
   float measureLegInfo();
+  struct TWrappedText {
+    float height = 0;
+    bool wordTooWide = false;
+  };
+  TWrappedText wrapText(const QStringList& lines, float font, float width) const;
   void fontRideLabels(float size, const TRideFacts& ride);
 
   TGeometryStore& store;

@@ -23,6 +23,8 @@ constexpr float kMinHeadingFont = 5;
 constexpr float kWorkoutTimeWidth = 90;
 constexpr float kWorkoutTimesGap = 4;
 constexpr float kMinWorkoutTimeFont = 8;
+// The smallest font the next-info box's text shrinks to.
+constexpr float kMinNextInfoFont = 8;
 const char* const kGoneTimeSample = "00:00";
 const char* const kRestTimeSample = "-00:00";
 
@@ -335,12 +337,55 @@ void TRideScreen::resizeNextInfo() {
     if (maxW > 0 && width > maxW) count += int(std::trunc(width / maxW));
   }
   const float textHeight = float(count) * 1.6f * font + 5;
-  const float boxHeight = maxH <= 0 || textHeight > maxH ? 0.8f * strip.height : textHeight + py;
+  float boxHeight = maxH <= 0 || textHeight > maxH ? 0.8f * strip.height : textHeight + py;
   const float boxWidth = maxW <= 0 || widest > maxW ? 0.8f * strip.width : widest + px + 40;
+  // The estimate counts characters; the box breaks its lines at words in
+  // its real font. Lines that need more room than the estimate gave take
+  // it, up to 80 % of the chart; beyond that, or with a word wider than the
+  // box, the font shrinks, so that a narrow chart (1024 x 600 at zoom 150)
+  // shows the last line too.
+  const float memoWidth = boxWidth - px;
+  const TWrappedText wrapped = wrapText(lines, font, memoWidth);
+  if (wrapped.height > boxHeight - py)
+    boxHeight = std::max(boxHeight, std::min(0.8f * strip.height, wrapped.height + py));
+  const auto fits = [&](const TWrappedText& text) { return !text.wordTooWide && text.height <= boxHeight - py; };
+  if (!fits(wrapped)) {
+    float fitted = font;
+    while (fitted > kMinNextInfoFont && !fits(wrapText(lines, fitted, memoWidth)))
+      fitted = std::max(kMinNextInfoFont, fitted - 0.5f);
+    store.setFontSize("mNextInfo", fitted);
+  }
   store.setRect("mNextInfo", {strip.x + (strip.width - boxWidth) / 2,
                               strip.y + (strip.height - boxHeight) / 2, boxWidth, boxHeight});
   store.setWidth("mNextInfoT", boxWidth - px);
   store.setHeight("mNextInfoT", boxHeight - py);
+}
+
+// The lines broken at spaces into the width, as a word-wrapped label shows
+// them. Nothing to measure without the window's measures.
+TRideScreen::TWrappedText TRideScreen::wrapText(const QStringList& lines, float font, float width) const {
+  TWrappedText wrapped;
+  if (!hooks.textWidth || !hooks.textHeight) return wrapped;
+  const float space = hooks.textWidth(QStringLiteral(" "), font, false);
+  int rows = 0;
+  for (const QString& line : lines) {
+    ++rows;
+    float filled = -1;  // nothing on the row yet
+    for (const QString& word : line.split(' ')) {
+      const float w = word.isEmpty() ? 0 : hooks.textWidth(word, font, false);
+      wrapped.wordTooWide = wrapped.wordTooWide || w > width;
+      if (filled < 0) {
+        filled = w;
+      } else if (filled + space + w <= width) {
+        filled += space + w;
+      } else {
+        ++rows;
+        filled = w;
+      }
+    }
+  }
+  wrapped.height = float(rows) * hooks.textHeight(font, false);
+  return wrapped;
 }
 
 void TRideScreen::toolTimerTick() {

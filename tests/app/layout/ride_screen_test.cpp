@@ -11,6 +11,8 @@
 #include "qt_print.h"
 #include "ui/logical_geometry.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -64,7 +66,6 @@ protected:
     rings["pRider2In"] = {8, 8, 11};
     rings["pRider1FTP"] = rings["pRider2FTP"] = rings["pRider1Balance"] = {1, 1, 1};
     rings["pRider2Balance"] = rings["pOut"] = {1, 1, 1};
-    TRideScreenHooks hooks;
     hooks.facts = [this] { return facts; };
     hooks.clientHeight = [this] { return clientHeight; };
     hooks.ring = [this](const QString& name) -> std::optional<TRingOptions> {
@@ -102,6 +103,8 @@ protected:
     };
     screen.setHooks(hooks);
   }
+  // The hooks the screen was given; a test changes one and gives them again.
+  TRideScreenHooks hooks;
   void setWindow(int width, int height) {
     window.geometry = QRect(0, 0, width, height);
     clientHeight = height;
@@ -722,6 +725,46 @@ TEST_F(TRideScreenTest, NextInfoBoxFitsItsTextOverTheChart) {
   store.setVisible("mNextInfo", true);
   screen.resizeNextInfo();
   EXPECT_FLOAT_EQ(store.width("mNextInfo"), 32);
+}
+
+// A leg's description over the chart of a small window (1024 x 600 at zoom
+// 150 leaves it 117 wide): the box may not pass 80 % of the chart, so its
+// font shrinks until the words, broken at spaces in the box's width as the
+// label breaks them, fit its height; a roomy chart keeps the font.
+TEST_F(TRideScreenTest, NextInfoTextFitsItsBoxOnANarrowChart) {
+  // The window's own font, as the label draws it.
+  const auto font = [](float size) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    return f;
+  };
+  hooks.textWidth = [&font](const QString& text, float size, bool) {
+    return float(QFontMetricsF(font(size)).horizontalAdvance(text));
+  };
+  hooks.textHeight = [&font](float size, bool) { return float(QFontMetricsF(font(size)).height()); };
+  screen.setHooks(hooks);
+  store.setVisible("pExercise", true);
+  nextInfo = {"2.1 Climb:  Intensity Tempo for 08:00", " 4 % climb", " \u0245" "4%"};
+  struct TCase {
+    TLogicalRect chart;
+    bool fontKept;
+  };
+  for (const TCase& c : {TCase{{234, 2, 117, 143}, false}, TCase{{234, 2, 700, 150}, true}}) {
+    SCOPED_TRACE(c.chart.width);
+    store.setRect("rExercise", c.chart);
+    screen.resizeNextInfo();
+    const TLogicalRect box = store.rect("mNextInfo");
+    const TLogicalRect memo = store.rect("mNextInfoT");
+    EXPECT_LE(box.width, 0.8f * c.chart.width + 0.01f);
+    EXPECT_LE(box.height, 0.8f * c.chart.height + 0.01f);
+    const float size = store.control("mNextInfo").fontSize;
+    EXPECT_GE(size, 8);
+    if (c.fontKept) EXPECT_FLOAT_EQ(size, 16);
+    const QRectF text = QFontMetricsF(font(size)).boundingRect(
+        QRectF(0, 0, memo.width, 10000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, nextInfo.join('\n'));
+    EXPECT_LE(text.width(), memo.width) << "font " << size;
+    EXPECT_LE(text.height(), memo.height) << "font " << size;
+  }
 }
 
 // ---- fonts --------------------------------------------------------------------------
