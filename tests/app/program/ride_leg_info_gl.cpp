@@ -3,10 +3,13 @@
 // a click on a bar describes its leg in the next-information box at once,
 // sized to its text and placed in the middle of the chart, until its time
 // is up; the upcoming segment's texts stay through Zoom-In, Zoom-Out and
-// full screen.
+// full screen. On a small window at zoom 150 the description shows whole.
 
 #include "app/display/exercise_chart_view.h"
+#include "label_room_checks.h"
 #include "ride_window_rig.h"
+
+#include <QSlider>
 
 #include <algorithm>
 
@@ -107,6 +110,28 @@ void legTexts(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Video-Fullscreen on"));
   expectUpcomingAfter(view, before, "full screen");
   screenshot(window, "fullscreen");
+
+  // Back from full screen on a small window at zoom 150: the chart is
+  // narrow, and the climb's description shows whole in its box.
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Video-Fullscreen on"));
+  const int wideChart = chart->width();
+  window.resize(1024, 600);
+  auto* zoom = view.find<QSlider>("tbConfigScale");
+  ASSERT_NE(zoom, nullptr);
+  zoom->setValue(150 / 5);
+  ASSERT_TRUE(waitUntil([&] { return chart->isVisible() && chart->width() < wideChart; }, 10000));
+  waitUntil([] { return false; }, 300);  // the re-layout settles
+  ASSERT_TRUE(waitUntil([&] { return !box->isVisible(); }, 20000)) << box->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickClimbBar(*chart));
+  QApplication::processEvents();
+  ASSERT_TRUE(box->isVisible());
+  for (const label_room_checks::TCutLabel& cut : label_room_checks::cutLabels(window, 1.5))
+    if (cut.name == "mNextInfo") ADD_FAILURE() << label_room_checks::cutLine(cut).toStdString();
+  const QRect narrow(chart->mapTo(&window, QPoint(0, 0)), chart->size());
+  const QRect small(box->mapTo(&window, QPoint(0, 0)), box->size());
+  EXPECT_LE(small.width(), int(0.8 * narrow.width()) + 2);
+  EXPECT_LE(small.height(), int(0.8 * narrow.height()) + 2);
+  screenshot(window, "leg_description_1024x600_150");
 }
 
 TEST(RideLegInfo, ABarClickDescribesItsLegAndTheUpcomingSegmentStaysThroughZoomAndFullScreen) {
