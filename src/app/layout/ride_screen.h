@@ -15,10 +15,12 @@
 #include "app/layout/layout_flags.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ISideMenu;
 class TGeometryStore;
@@ -119,7 +121,10 @@ class TRideScreen {
 public:
   TRideScreen(TGeometryStore& store, const TWindowScale& scale, TLayoutFlags& view,
               const ISideMenu& menu, const TTabFrame& frame);
-  void setHooks(TRideScreenHooks hooks) { this->hooks = std::move(hooks); }
+  void setHooks(TRideScreenHooks hooks) {
+    this->hooks = std::move(hooks);
+    lastNextInfoFit.reset();  // measured with the old hooks
+  }
   // The design rectangles, fonts and visibility of the ride screen's
   // controls: the values the rules read but never set.
   static void loadDesign(TGeometryStore& store);
@@ -224,6 +229,26 @@ private:
     bool wordTooWide = false;
   };
   TWrappedText wrapText(const QStringList& lines, float font, float width) const;
+  // The next-info box's text in its room: the lines, the font and the
+  // memo's size the estimate gave, and the memo's height at 80 % of the
+  // chart; the fit is the height and font the lines need.
+  struct TNextInfoRoom {
+    QStringList lines;
+    float font = 0;
+    float memoWidth = 0;
+    float memoHeight = 0;
+    float tallest = 0;
+    double zoom = 0;
+    float sample = 0;  // the first line's width in the font
+    bool operator==(const TNextInfoRoom& other) const = default;
+  };
+  struct TNextInfoFit {
+    float font = 0;
+    float memoHeight = 0;
+  };
+  TNextInfoFit fitNextInfo(const TNextInfoRoom& room) const;
+  // The last room asked and its fit.
+  std::optional<std::pair<TNextInfoRoom, TNextInfoFit>> lastNextInfoFit;
   void fontRideLabels(float size, const TRideFacts& ride);
 
   TGeometryStore& store;

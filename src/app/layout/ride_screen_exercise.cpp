@@ -343,22 +343,31 @@ void TRideScreen::resizeNextInfo() {
   // its real font. Lines that need more room than the estimate gave take
   // it, up to 80 % of the chart; beyond that, or with a word wider than the
   // box, the font shrinks, so that a narrow chart (1024 x 600 at zoom 150)
-  // shows the last line too.
-  const float memoWidth = boxWidth - px;
-  const TWrappedText wrapped = wrapText(lines, font, memoWidth);
-  if (wrapped.height > boxHeight - py)
-    boxHeight = std::max(boxHeight, std::min(0.8f * strip.height, wrapped.height + py));
-  const auto fits = [&](const TWrappedText& text) { return !text.wordTooWide && text.height <= boxHeight - py; };
-  if (!fits(wrapped)) {
-    float fitted = font;
-    while (fitted > kMinNextInfoFont && !fits(wrapText(lines, fitted, memoWidth)))
-      fitted = std::max(kMinNextInfoFont, fitted - 0.5f);
-    store.setFontSize("mNextInfo", fitted);
-  }
+  // shows the last line too. The box is sized again on every layout pass
+  // and show: the same text in the same room and font keeps the fit found
+  // (measuring every word is the costly part; the first line's width tells
+  // a new font of the window).
+  const float sample = hooks.textWidth ? hooks.textWidth(lines.front(), font, false) : 0;
+  const TNextInfoRoom room{lines, font, boxWidth - px, boxHeight - py, 0.8f * strip.height - py, scale.zoom(), sample};
+  if (!lastNextInfoFit || lastNextInfoFit->first != room) lastNextInfoFit.emplace(room, fitNextInfo(room));
+  const TNextInfoFit& fit = lastNextInfoFit->second;
+  boxHeight = fit.memoHeight + py;
+  store.setFontSize("mNextInfo", fit.font);
   store.setRect("mNextInfo", {strip.x + (strip.width - boxWidth) / 2,
                               strip.y + (strip.height - boxHeight) / 2, boxWidth, boxHeight});
   store.setWidth("mNextInfoT", boxWidth - px);
   store.setHeight("mNextInfoT", boxHeight - py);
+}
+
+TRideScreen::TNextInfoFit TRideScreen::fitNextInfo(const TNextInfoRoom& room) const {
+  TNextInfoFit fit{room.font, room.memoHeight};
+  const TWrappedText wrapped = wrapText(room.lines, room.font, room.memoWidth);
+  if (wrapped.height > fit.memoHeight) fit.memoHeight = std::min(room.tallest, wrapped.height);
+  const auto fits = [&fit](const TWrappedText& text) { return !text.wordTooWide && text.height <= fit.memoHeight; };
+  if (fits(wrapped)) return fit;
+  while (fit.font > kMinNextInfoFont && !fits(wrapText(room.lines, fit.font, room.memoWidth)))
+    fit.font = std::max(kMinNextInfoFont, fit.font - 0.5f);
+  return fit;
 }
 
 // The lines broken at spaces into the width, as a word-wrapped label shows
