@@ -6,11 +6,29 @@
 #include "journal_ride_support.h"
 #include "training_round_trip.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
 namespace {
+
+// While exploring, a rebuilt ride whose samples end more than a day after
+// its start is rebuilt and carried on only: its exports hold a record per
+// second, so a journal whose clock jumped by weeks wrote tens of megabytes
+// per run and took nearly all of the fuzzing time, repeating per record
+// what shorter rides exercise. The replay checks every listed journal whole.
+constexpr qint64 kLongestRideExploredMs = 24 * 3600 * 1000LL;
+
+qint64 lastSampleEndMs(const TTraining& training) {
+  qint64 last = 0;
+  for (const auto& lap : training.lapList) {
+    if (!lap || !lap->trainingValueList) continue;
+    for (const auto& sample : *lap->trainingValueList)
+      if (sample) last = std::max<qint64>(last, std::max(sample->milliseconds, sample->millisecondsEnd));
+  }
+  return last;
+}
 
 std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs,
                                     QString* error = nullptr) {
@@ -65,6 +83,7 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
     if (!rebuild(journal, route.get(), 400000, &error))
       fuzzFinding("a journal the program appended to cannot be rebuilt: " + error);
   }
+  if (fuzzExploring() && lastSampleEndMs(*recovered->ride.training) > kLongestRideExploredMs) return;
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
   auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
