@@ -82,6 +82,8 @@ const char* const kEdSequenceTemplates[] = {"iEditorS1", "iEditorS2", "iEditorS3
 constexpr float kEdTemplateHeight = 110, kEdTemplateLabelHeight = 24;
 // The sequence's name and delete button on the simple editor's stepper.
 constexpr float kSequenceStepperHeight = 40;
+// The room the stepper's buttons leave the sequence's name at the least.
+constexpr float kSequenceNameMinWidth = 100;
 // Above, between and below the three template rows: the headings' lines
 // (32 and 34) and the gap of 3 between the sequence rows.
 constexpr float kEdTemplatesFixed = 32 + 34 + 3;
@@ -478,6 +480,7 @@ void TEditorPageLayout::placeSequencePanelControls() {
   const float stepperFoot = loopTop - stepperGap;
   putHeight("eEditorSeqName", stepperHeight);
   putHeight("btEditorSeqDelete", stepperHeight);
+  fitStepperButtons(W);
   putX("btEditorPrevSeq", 3);
   rightAligned("btEditorSeqDelete");
   putX("btEditorNextSeq", s.x("btEditorSeqDelete") - 3 - s.width("btEditorNextSeq"));
@@ -508,6 +511,34 @@ void TEditorPageLayout::placeSequencePanelControls() {
           {3, seqLabelTop, std::max(0.0f, W - 6), headingFits ? kEdTemplateLabelHeight : 0.0f});
   row(&kEdSequenceTemplates[0], bottom("lEditorSeqExample"));
   row(&kEdSequenceTemplates[3], bottom("lEditorSeqExample") + h + 3);
+}
+
+// A narrow sequence panel leaves the sequence's name little room between
+// the arrows at the buttons' design widths: the arrows and the delete
+// button give up what the name lacks of its least width, each by its share
+// of the room beyond what its caption needs (a caption that is not
+// measured keeps its button's width); the next layout gives the widths back.
+void TEditorPageLayout::fitStepperButtons(float panelWidth) {
+  const char* const buttons[] = {"btEditorPrevSeq", "btEditorNextSeq", "btEditorSeqDelete"};
+  float widths = 0, slack = 0;
+  const auto spare = [&](const char* name) {
+    const float need = std::ceil(captionWidth(name));
+    return need > 0 ? std::max(0.0f, store.width(name) - need) : 0.0f;
+  };
+  for (const char* name : buttons) {
+    if (!has(name)) continue;
+    widths += store.width(name);
+    slack += spare(name);
+  }
+  // Three apart from each other and from the panel's edges.
+  const float lacks = kSequenceNameMinWidth - (panelWidth - 5 * 3 - widths);
+  if (lacks <= 0 || slack <= 0) return;
+  const float share = std::min(1.0f, lacks / slack);
+  for (const char* name : buttons) {
+    if (!has(name) || spare(name) <= 0) continue;
+    if (!naturalWidths.count(name)) naturalWidths[name] = store.width(name);
+    putWidth(name, store.width(name) - share * spare(name));
+  }
 }
 
 void TEditorPageLayout::placePlaylistColumn(float listY, float listHeight) {

@@ -176,6 +176,7 @@ private:
   bool sequenceControlsInPanel() const;
   float modeButtonHeight() const;
   void placeSequencePanelControls();
+  void fitStepperButtons(float panelWidth);
   bool playlistsHaveEntries() const;
   // The leg's detail controls and the first list show: always in the
   // professional editor, in the simple one once a playlist has entries.

@@ -913,6 +913,49 @@ TEST(EditorPageLayout, SimpleSequencePanelStacksItsControlsUpFromTheFoot) {
   }
 }
 
+// A sequence panel narrower than the stepper's buttons at their design
+// widths (40, 40 and 100) and a name of 100 (the column narrowed to 200 on
+// a small page at a large zoom): the buttons give the sequence's name what
+// it lacks, each no narrower than its caption needs; where their captions
+// leave too little, the name keeps what they leave. A roomy panel keeps the
+// design widths.
+TEST(EditorPageLayout, ANarrowSequencePanelLeavesTheNameRoomBetweenTheArrows) {
+  const std::map<QString, float> needs{
+      {"btEditorPrevSeq", 23.4f}, {"btEditorNextSeq", 23.4f}, {"btEditorSeqDelete", 85.2f}};
+  const char* const buttons[] = {"btEditorPrevSeq", "btEditorNextSeq", "btEditorSeqDelete"};
+  // Column width → the name's width by the rule above.
+  for (const auto& [column, name] : {std::pair{200.0f, 200 - 15 - 24 - 24 - 86.0f}, std::pair{260.0f, 100.0f},
+                                     std::pair{300.0f, 300 - 15 - 180.0f}}) {
+    SCOPED_TRACE(column);
+    TEditorRig rig;
+    rig.height = 900;
+    rig.captionNeeds = needs;
+    TGeometryStore& s = rig.store;
+    seedSequenceControls(s);
+    for (const char* control : {"btEditorPrevSeq", "btEditorNextSeq", "eEditorSeqName", "btEditorSeqDelete",
+                                "btEditorLoopMinus", "btEditorLoopPlus", "lEditorLoop", "cbEditorSkipFirstLeg",
+                                "cbEditorSkipLastLeg", "lEditorSeqLeg"})
+      s.setParent(control, "pEditorSequence");
+    s.setWidth("sgPlayFiles", column);
+    for (int pass = 0; pass < 2; ++pass) {
+      rig.layout.myResizeEditor();
+      const float W = s.width("pEditorSequence");
+      ASSERT_FLOAT_EQ(W, column);
+      EXPECT_NEAR(s.width("eEditorSeqName"), name, 0.01f) << "pass " << pass;
+      for (const char* button : buttons) {
+        EXPECT_GE(s.width(button), std::ceil(needs.at(button))) << button;
+        if (column == 300) EXPECT_FLOAT_EQ(s.width(button), button == std::string("btEditorSeqDelete") ? 100 : 40);
+      }
+      // The row in its order, three apart, within the panel.
+      EXPECT_FLOAT_EQ(s.x("btEditorPrevSeq"), 3);
+      EXPECT_FLOAT_EQ(s.x("eEditorSeqName"), rig.right("btEditorPrevSeq") + 3);
+      EXPECT_FLOAT_EQ(s.x("btEditorNextSeq"), rig.right("eEditorSeqName") + 3);
+      EXPECT_FLOAT_EQ(s.x("btEditorSeqDelete"), rig.right("btEditorNextSeq") + 3);
+      EXPECT_FLOAT_EQ(rig.right("btEditorSeqDelete"), W - 3);
+    }
+  }
+}
+
 // However low the compact page, the sequence templates' heading never
 // lies over the stepper: without room it takes none.
 TEST(EditorPageLayout, ALowSequencePanelKeepsItsHeadingOffTheStepper) {

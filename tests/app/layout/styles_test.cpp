@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -280,6 +282,64 @@ TEST(ShippedStyles, ACheckBoxsTickStandsOutOnItsBoxInBothLooks) {
     const QImage shot = box.grab(mark.adjusted(2, 2, -2, -2)).toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(listContrast(shot), 3.0);
+  }
+  qApp->setStyleSheet({});
+}
+
+// The columns a choice's item is drawn in: where its picture differs from
+// the same choice showing no item (empty when nothing differs).
+std::pair<int, int> itemColumns(QComboBox& combo) {
+  const QString item = combo.itemText(0);
+  const QImage shown = combo.grab().toImage();
+  combo.setItemText(0, QString());
+  const QImage empty = combo.grab().toImage();
+  combo.setItemText(0, item);
+  int left = shown.width(), right = -1;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixel(x, y) != empty.pixel(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return {left, right};
+}
+
+// The room a choice's style reports for its item is the room the item is
+// drawn in: a choice just wide enough by that report shows its item as
+// whole as a roomy one does (the layout sizes the editor's level and type
+// choices by it).
+TEST(ShippedStyles, AChoiceDrawsItsItemInTheRoomItsStyleReports) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    for (const char* item : {"Beginner", "Endurance", "Moderate"}) {
+      QComboBox combo;
+      combo.addItem(item);
+      QFont font = combo.font();
+      font.setPixelSize(21);
+      combo.setFont(font);
+      const double needed = QFontMetricsF(font).horizontalAdvance(item);
+      const auto room = [&combo] {
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.frame = combo.hasFrame();
+        option.subControls = QStyle::SC_All;
+        return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+                   .width() - 2;
+      };
+      combo.resize(int(needed) + 200, 36);
+      combo.show();
+      const auto [roomyLeft, roomyRight] = itemColumns(combo);
+      ASSERT_GE(roomyRight, roomyLeft) << item;
+      int width = int(needed);
+      do combo.resize(++width, 36);
+      while (room() < needed);
+      const auto [left, right] = itemColumns(combo);
+      EXPECT_EQ(right - left, roomyRight - roomyLeft)
+          << item << " in a choice " << width << " px wide, reported room " << room() << " for " << needed;
+    }
   }
   qApp->setStyleSheet({});
 }

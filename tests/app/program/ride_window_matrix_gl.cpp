@@ -420,9 +420,6 @@ const std::map<QString, QString>& knownFaults() {
        "row's status line is cut"},
       {"rider_two_riders/1600x900_150_Light",
        "the two riders' device choices (115 px) show stored names that no item of their lists holds"},
-      {"editor_simple/1024x600_150_Dark",
-       "the sequence panel's stepper leaves the sequence's name a few pixels between its arrows; the level "
-       "choice's item runs under its arrow"},
   };
   return faults;
 }
