@@ -11,9 +11,13 @@
 #include "app/layout/connections_layout.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +291,41 @@ TEST(ConnectionsPage, PageButtonsStandUnderTheLowerPanel) {
     rig.connections->layoutConnectionsButtons();
     for (const char* name : {"btConnectionsNewRider", "btConnectionsSave", "btConnectionsReconnectAll"})
       EXPECT_EQ(rig.store.y(name), c.row) << name;
+  }
+}
+
+// A slot's choice shows the stored device's name, which none of its items
+// holds. Narrower than the name, it reads from the name's start (not its
+// end, as a plain edit shows a text set into it), and its tool tip holds
+// the name whole.
+TEST(ConnectionsPage, ASlotsStoredNameWiderThanItsChoiceReadsFromItsStartAndWholeInItsTip) {
+  struct TCase {
+    const char* name;
+    bool wider;
+  } cases[] = {{"SimCycling SIM Smart Trainer [C0FFEE000001]", true}, {"Kickr", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPageRig rig;
+    rig.window.resize(800, 600);
+    rig.window.show();
+    QComboBox* choice = rig.combo(slot(1, TSlotKind::trainer).combo);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(choice->lineEdit(), nullptr);
+    choice->setGeometry(10, 10, 140, 24);
+    choice->show();
+    choice->addItem("SIM Heart Rate [C0FFEE000002]");
+    choice->setCurrentIndex(-1);
+    rig.labels.addNewElement(slot(1, TSlotKind::trainer).combo, c.name);
+    rig.apply();
+    QLineEdit* edit = choice->lineEdit();
+    ASSERT_EQ(edit->text(), c.name);
+    ASSERT_EQ(QFontMetricsF(edit->font()).horizontalAdvance(c.name) > edit->width(), c.wider);
+    if (c.wider) EXPECT_EQ(edit->cursorPosition(), 0);
+    QHelpEvent help(QEvent::ToolTip, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+    QApplication::sendEvent(edit, &help);
+    EXPECT_EQ(QToolTip::isVisible() && QToolTip::text().split('\n').contains(c.name), c.wider)
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
   }
 }
 
