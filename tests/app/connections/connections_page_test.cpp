@@ -294,6 +294,45 @@ TEST(ConnectionsPage, PageButtonsStandUnderTheLowerPanel) {
   }
 }
 
+// On the scrolled tab the search row stands under the page's buttons. Its
+// status line ("Finished Bluetooth-LE-Connect") keeps the room of its usual
+// texts: at the row's end where the row has it, else on a line of its own
+// under the row (one rider at 1024x600, zoom 150), where the found
+// devices' choice takes the room it leaves. Nothing lies over another.
+TEST(ConnectionsPage, TheSearchsStatusLineKeepsItsRoomOnTheRowOrUnderIt) {
+  using CD = TConnectionsDesign;
+  const char* const row[] = {"cbConnectionsSearchFor", "btConnectionsSearchNew", "cbConnectionsSearchFounds",
+                             "btConnectionsSearchUse"};
+  struct TCase {
+    float page;
+    bool under;
+  } cases[] = {{620, true}, {1000, false}, {2000, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    TPageRig rig;
+    rig.connections->nestInBlocks();
+    TGeometryStore& s = rig.store;
+    s.setRect("pConnections", {0, 0, c.page, 800});
+    s.setRect("pConnections1", {20, 10, c.page - 40, 343});
+    rig.connections->layoutConnectionsButtons();
+    const TLogicalRect status = s.rect("lConnectionsStatus");
+    const float left = s.x("cbConnectionsSearchFor"), top = s.y("cbConnectionsSearchFor");
+    EXPECT_GE(status.width, CD::statusLeast);
+    EXPECT_LE(status.x + status.width, c.page - left + 1e-3);
+    for (size_t i = 0; i + 1 < std::size(row); ++i)
+      EXPECT_LE(s.x(row[i]) + s.width(row[i]), s.x(row[i + 1])) << row[i];
+    const float rowEnd = s.x(row[3]) + s.width(row[3]);
+    EXPECT_GE(s.width("cbConnectionsSearchFounds"), CD::foundsLeast);
+    if (c.under) {
+      EXPECT_GE(status.y, top + s.height("cbConnectionsSearchFor"));
+      EXPECT_FLOAT_EQ(status.x, left);
+    } else {
+      EXPECT_FLOAT_EQ(status.y, top);
+      EXPECT_GE(status.x, rowEnd);
+    }
+  }
+}
+
 // A slot's choice shows the stored device's name, which none of its items
 // holds. Narrower than the name, it reads from the name's start (not its
 // end, as a plain edit shows a text set into it), and its tool tip holds
