@@ -833,8 +833,7 @@ void TConnectionsPage::layoutConnectionsButtons() {
   constexpr float kGap = CD::buttonGap, kSaveWidth = CD::saveWidth, kTipWidth = CD::tipWidth;
   const float row = s.width("pConnections") - 2 * left;
   const bool twoRows = CD::buttonRows(row) > 1;
-  const float w = twoRows ? std::clamp((row - kSaveWidth - kTipWidth - 3 * kGap) / 2, 60.0f, 250.0f)
-                          : std::clamp((row - kSaveWidth - kTipWidth - 6 * kGap) / 5, 60.0f, 250.0f);
+  const float w = CD::rowButtonWidth(row);
   const float rightW = twoRows ? std::clamp((row - 2 * kGap) / 3, 60.0f, 250.0f) : w;
   // Under the lower panel: on a narrow tab rider 2's stands under rider 1's.
   float foot = s.y("pConnections1") + s.height("pConnections1");
@@ -896,22 +895,28 @@ void TConnectionsPage::layoutConnectionsButtons() {
 }
 
 // The device search under the page buttons and the search's status at its
-// end, all inside the area: the progress bar and the log stand below.
+// end, or on a line of its own under a row too narrow to hold it, all
+// inside the area: the progress bar and the log stand below.
 void TConnectionsPage::placeSearchRow(float left, float row, float w) {
+  using CD = TConnectionsDesign;
   TGeometryStore& s = parts_.store;
-  constexpr float kUseWidth = 40, kStatusRoom = 150;
   float x = left;
   for (const char* name : {"cbConnectionsSearchFor", "btConnectionsSearchNew"}) {
     s.setRect(name, {x, row, w, kLine});
-    x += w + 10;
+    x += w + CD::buttonGap;
   }
   const float right = s.width("pConnections") - left;
-  const float founds = std::clamp(right - x - kUseWidth - 5 - kStatusRoom, 0.0f, 300.0f);
+  const bool under = CD::statusUnderSearch(right - left);
+  const float status = under ? 0 : CD::buttonGap + CD::statusLeast;
+  const float founds = std::clamp(right - x - CD::useWidth - 5 - status, 0.0f, CD::foundsMost);
   s.setRect("cbConnectionsSearchFounds", {x, row, founds, kLine});
   x += founds + 5;
-  s.setRect("btConnectionsSearchUse", {x, row, kUseWidth, kLine});
-  x += kUseWidth + 10;
-  s.setRect("lConnectionsStatus", {x, row, std::max(0.0f, right - x), kLine});
+  s.setRect("btConnectionsSearchUse", {x, row, CD::useWidth, kLine});
+  x += CD::useWidth + CD::buttonGap;
+  if (under)
+    s.setRect("lConnectionsStatus", {left, row + kLine + CD::searchGap, std::max(0.0f, right - left), kLine});
+  else
+    s.setRect("lConnectionsStatus", {x, row, std::max(0.0f, right - x), kLine});
 }
 
 void TConnectionsPage::showConnectionsLog() {

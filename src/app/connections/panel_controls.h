@@ -7,10 +7,14 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +27,20 @@
 class TWholeItemsComboBox : public QComboBox {
 public:
   using QComboBox::QComboBox;
+
+  // The rider may type into the box (a slot's options after its device's
+  // name), and the box shows a stored name that none of its items holds.
+  // Such a text wider than the box reads from its start, as in an edit,
+  // and the box's tool tip holds it whole; the edit scrolls along only
+  // while the rider types in it.
+  void makeEditable() {
+    setEditable(true);
+    QLineEdit* edit = lineEdit();
+    edit->installEventFilter(this);
+    QObject::connect(edit, &QLineEdit::textChanged, this, [edit] {
+      if (!edit->hasFocus()) edit->setCursorPosition(0);
+    });
+  }
 
   void showPopup() override {
     QComboBox::showPopup();
@@ -49,6 +67,33 @@ public:
     }
     popup->setGeometry(rect);
     if (QLayout* layout = popup->layout()) layout->activate();
+  }
+
+protected:
+  bool event(QEvent* event) override {
+    QLineEdit* edit = isEditable() ? lineEdit() : nullptr;
+    if (event->type() == QEvent::ToolTip && edit) {
+      const QString text = edit->text();
+      const QMargins margins = edit->textMargins();
+      // QLineEdit keeps 2 pixels free at each side of its text.
+      const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+      if (!text.isEmpty() && QFontMetricsF(edit->font()).horizontalAdvance(text) > room) {
+        const QString own = toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           own.isEmpty() || own == text ? text : text + '\n' + own, this);
+        return true;
+      }
+    }
+    return QComboBox::event(event);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The rider leaves the edit: it reads from the start again (not when
+    // the box's own list takes the focus).
+    if (event->type() == QEvent::FocusOut && watched == lineEdit() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+      lineEdit()->setCursorPosition(0);
+    return QComboBox::eventFilter(watched, event);
   }
 };
 

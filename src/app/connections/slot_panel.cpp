@@ -39,7 +39,7 @@ TSlotPanel::TSlotPanel(int rider, QWidget* page) : rider_(rider) {
       auto* box = makeNamedControl<QCheckBox>(page, c.checkBox, controls_);
       box->setText(boxCaption(kind));
       box->setEnabled(false);  // enabled once the rider has a device for it
-      makeNamedControl<TWholeItemsComboBox>(page, c.combo, controls_)->setEditable(true);
+      makeNamedControl<TWholeItemsComboBox>(page, c.combo, controls_)->makeEditable();
       auto* reconnect = makeNamedControl<QPushButton>(page, c.reconnectButton, controls_);
       reconnect->setText(QStringLiteral("Search New"));
       const TControlId name = c.reconnectButton;

@@ -284,9 +284,16 @@ float TConnectionsLayout::rowsFoot() const {
   // The page's button row starts under the rider check box's X + 5 and
   // ends as far from the area's edge (TConnectionsPage).
   const float left = s.x("cbConnectionsRider1") + 5;
-  const float second = CD::buttonRows(s.width(kArea) - 2 * left) > 1 ? CD::buttonsRowGap + CD::buttonsHeight : 0;
-  const float rows = CD::buttonsGap + CD::buttonsHeight + second +
-                     (s.visible("cbConnectionsSearchFor") ? CD::searchGap + CD::searchHeight : 0);
+  const float row = s.width(kArea) - 2 * left;
+  const float second = CD::buttonRows(row) > 1 ? CD::buttonsRowGap + CD::buttonsHeight : 0;
+  float search = 0;
+  if (s.visible("cbConnectionsSearchFor")) {
+    search = CD::searchGap + CD::searchHeight;
+    // On the scrolled tab a narrow search row has the search's status
+    // line under it.
+    if (s.contains(kScroll) && CD::statusUnderSearch(row)) search += CD::searchGap + CD::searchHeight;
+  }
+  const float rows = CD::buttonsGap + CD::buttonsHeight + second + search;
   return panelFoot + rows + 2;
 }
 

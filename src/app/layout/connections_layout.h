@@ -55,6 +55,25 @@ struct TConnectionsDesign {
   static int buttonRows(float rowWidth) {
     return (rowWidth - saveWidth - tipWidth - 6 * buttonGap) / 5 >= buttonLeast ? 1 : 2;
   }
+  // The width of the row's five buttons (two of the first row where the
+  // right group takes a second row), 60 to 250.
+  static float rowButtonWidth(float rowWidth) {
+    const float w = buttonRows(rowWidth) > 1 ? (rowWidth - saveWidth - tipWidth - 3 * buttonGap) / 2
+                                             : (rowWidth - saveWidth - tipWidth - 6 * buttonGap) / 5;
+    return w < 60 ? 60 : w > 250 ? 250 : w;
+  }
+  // The device search under the buttons: the "Search for" choice and
+  // Search New as wide as the buttons, the found devices' choice (at most
+  // foundsMost), the use button, then the search's status line, which
+  // keeps statusLeast on the row, the room its usual texts need
+  // ("Finished Bluetooth-LE-Connect"). A row too narrow for that puts the
+  // status line on a line of its own under the row, across it, and the
+  // found devices' choice takes the room it leaves.
+  static constexpr float useWidth = 40, foundsMost = 300, foundsLeast = 150, statusLeast = 250;
+  static float searchRest(float rowWidth) { return rowWidth - 2 * (rowButtonWidth(rowWidth) + buttonGap); }
+  static bool statusUnderSearch(float rowWidth) {
+    return searchRest(rowWidth) - foundsLeast - 5 - useWidth - buttonGap < statusLeast;
+  }
   static constexpr float logLeast = 100;
   // The tab's scroll area and the panel it scrolls, which holds pConnections.
   static constexpr const char* scrollArea = "sbConnections";

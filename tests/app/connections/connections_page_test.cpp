@@ -11,9 +11,13 @@
 #include "app/layout/connections_layout.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +291,80 @@ TEST(ConnectionsPage, PageButtonsStandUnderTheLowerPanel) {
     rig.connections->layoutConnectionsButtons();
     for (const char* name : {"btConnectionsNewRider", "btConnectionsSave", "btConnectionsReconnectAll"})
       EXPECT_EQ(rig.store.y(name), c.row) << name;
+  }
+}
+
+// On the scrolled tab the search row stands under the page's buttons. Its
+// status line ("Finished Bluetooth-LE-Connect") keeps the room of its usual
+// texts: at the row's end where the row has it, else on a line of its own
+// under the row (one rider at 1024x600, zoom 150), where the found
+// devices' choice takes the room it leaves. Nothing lies over another.
+TEST(ConnectionsPage, TheSearchsStatusLineKeepsItsRoomOnTheRowOrUnderIt) {
+  using CD = TConnectionsDesign;
+  const char* const row[] = {"cbConnectionsSearchFor", "btConnectionsSearchNew", "cbConnectionsSearchFounds",
+                             "btConnectionsSearchUse"};
+  struct TCase {
+    float page;
+    bool under;
+  } cases[] = {{620, true}, {1000, false}, {2000, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    TPageRig rig;
+    rig.connections->nestInBlocks();
+    TGeometryStore& s = rig.store;
+    s.setRect("pConnections", {0, 0, c.page, 800});
+    s.setRect("pConnections1", {20, 10, c.page - 40, 343});
+    rig.connections->layoutConnectionsButtons();
+    const TLogicalRect status = s.rect("lConnectionsStatus");
+    const float left = s.x("cbConnectionsSearchFor"), top = s.y("cbConnectionsSearchFor");
+    EXPECT_GE(status.width, CD::statusLeast);
+    EXPECT_LE(status.x + status.width, c.page - left + 1e-3);
+    for (size_t i = 0; i + 1 < std::size(row); ++i)
+      EXPECT_LE(s.x(row[i]) + s.width(row[i]), s.x(row[i + 1])) << row[i];
+    const float rowEnd = s.x(row[3]) + s.width(row[3]);
+    EXPECT_GE(s.width("cbConnectionsSearchFounds"), CD::foundsLeast);
+    if (c.under) {
+      EXPECT_GE(status.y, top + s.height("cbConnectionsSearchFor"));
+      EXPECT_FLOAT_EQ(status.x, left);
+    } else {
+      EXPECT_FLOAT_EQ(status.y, top);
+      EXPECT_GE(status.x, rowEnd);
+    }
+  }
+}
+
+// A slot's choice shows the stored device's name, which none of its items
+// holds. Narrower than the name, it reads from the name's start (not its
+// end, as a plain edit shows a text set into it), and its tool tip holds
+// the name whole.
+TEST(ConnectionsPage, ASlotsStoredNameWiderThanItsChoiceReadsFromItsStartAndWholeInItsTip) {
+  struct TCase {
+    const char* name;
+    bool wider;
+  } cases[] = {{"SimCycling SIM Smart Trainer [C0FFEE000001]", true}, {"Kickr", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPageRig rig;
+    rig.window.resize(800, 600);
+    rig.window.show();
+    QComboBox* choice = rig.combo(slot(1, TSlotKind::trainer).combo);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(choice->lineEdit(), nullptr);
+    choice->setGeometry(10, 10, 140, 24);
+    choice->show();
+    choice->addItem("SIM Heart Rate [C0FFEE000002]");
+    choice->setCurrentIndex(-1);
+    rig.labels.addNewElement(slot(1, TSlotKind::trainer).combo, c.name);
+    rig.apply();
+    QLineEdit* edit = choice->lineEdit();
+    ASSERT_EQ(edit->text(), c.name);
+    ASSERT_EQ(QFontMetricsF(edit->font()).horizontalAdvance(c.name) > edit->width(), c.wider);
+    if (c.wider) EXPECT_EQ(edit->cursorPosition(), 0);
+    QHelpEvent help(QEvent::ToolTip, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+    QApplication::sendEvent(edit, &help);
+    EXPECT_EQ(QToolTip::isVisible() && QToolTip::text().split('\n').contains(c.name), c.wider)
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
   }
 }
 

@@ -347,6 +347,35 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
   EXPECT_EQ(tall.store.rect(CD::scrollArea), (TLogicalRect{0, 0, 1040, 870}));
 }
 
+// The search row under the page's buttons puts its status line on a line
+// of its own where the row is too narrow for it (one rider at 1024x600,
+// zoom 150): on the scrolled tab the progress bar and its tip stand under
+// that line, and the area holds them; a wide row keeps the bar where it was.
+TEST(ConnectionsLayout, TheBarStandsUnderTheSearchsStatusLineOnANarrowScrolledTab) {
+  struct TCase {
+    float width;
+    float searchRows;  // the search row and the status line's line
+  } cases[] = {{640, 2}, {1040, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.width);
+    TConnectionsRig rig(c.width, 405);
+    TGeometryStore& s = rig.store;
+    s.setRect(CD::scrollArea, {0, 0, 0, 0});
+    s.setParent(CD::scrollArea, "tiConnections");
+    s.setVisible("cbConnectionsSearchFor", true);
+    s.setVisible("mConnections", false);
+    expectSettled(rig, rig.layout);
+    const float row = s.width("pConnections") - 2 * (s.x("cbConnectionsRider1") + 5);
+    const float buttons = CD::buttonRows(row) * (CD::buttonsHeight + CD::buttonsRowGap) - CD::buttonsRowGap;
+    const float statusFoot = s.y("pConnections1") + s.height("pConnections1") + CD::buttonsGap + buttons +
+                             c.searchRows * (CD::searchGap + CD::searchHeight);
+    for (const char* name : {"pbConnections", "btConnectionsTip"}) {
+      EXPECT_GE(s.y(name), statusFoot) << name;
+      EXPECT_LE(s.y(name) + s.height(name), s.height("pConnections")) << name;
+    }
+  }
+}
+
 // On the screen every edge rounds to a pixel in its parent: a block that
 // ends on its panel's edge must end on the panel's last pixel, not one past
 // it, at any zoom and any width of the tab (a whole number of pixels).

@@ -415,11 +415,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"rider_two_riders/1024x600_150_Dark",
-       "the power choice's text (no item chosen, the stored name) is wider than the choice; the search "
-       "row's status line is cut"},
-      {"rider_two_riders/1600x900_150_Light",
-       "the two riders' device choices (115 px) show stored names that no item of their lists holds"},
   };
   return faults;
 }
@@ -464,7 +459,9 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
 // its current item in its text field, an edit its text inside its frame.
 // A choice narrower than its item passes when its opened list shows the
 // item whole; an edit narrower than its text when it shows the text from
-// its start and its tool tip holds the whole text.
+// its start and its tool tip holds the whole text, and so does a choice
+// one types into whose text is no item of its list (a device slot's stored
+// name): no list can show that text.
 QStringList cutTexts(const TWindowView& view, const QString& where) {
   QStringList cuts;
   const auto cut = [&](const QWidget* control, const QString& what, const QString& text, double needed, int room) {
@@ -536,6 +533,16 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
     const double needed = QFontMetricsF(combo->font()).horizontalAdvance(combo->currentText());
     if (needed <= field.width() - 2 + 0.5) continue;
+    if (QLineEdit* edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+        edit && (combo->currentIndex() < 0 || combo->itemText(combo->currentIndex()) != combo->currentText())) {
+      QHelpEvent help(QEvent::ToolTip, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+      QCoreApplication::sendEvent(edit, &help);
+      const bool tipHoldsIt = QToolTip::isVisible() && QToolTip::text().split('\n').contains(combo->currentText());
+      QToolTip::hideText();
+      if (edit->cursorPosition() != 0 || !tipHoldsIt)
+        cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
+      continue;
+    }
     combo->showPopup();
     QAbstractItemView* list = combo->view();
     const QRect item = list->visualRect(combo->model()->index(combo->currentIndex(), combo->modelColumn()))
