@@ -414,8 +414,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-  };
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
