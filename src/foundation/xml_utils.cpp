@@ -401,6 +401,10 @@ TXMLNodeView TXMLNodeView::findNode(QLatin1StringView name) const {
   return {};
 }
 
+bool TXMLNodeView::hasNameIgnoringCase(QLatin1StringView name) const {
+  return node_ && sameNameIgnoringCase(node().name(), name);
+}
+
 bool TXMLNodeView::attribute(const char* name, QString& value) const {
   const pugi::xml_attribute attr = node().attribute(name);
   if (!attr) return false;
@@ -440,7 +444,36 @@ TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
     if (child.type() == pugi::node_element) append({child.name(), child.internal_object()});
 }
 
+TXMLPropertyIndex::TXMLPropertyIndex(TXMLNodeView node) {
+  for (const pugi::xml_node& child : node.node().children())
+    if (child.type() == pugi::node_element) append({child.name(), child.internal_object()});
+}
+
 TXMLPropertyIndex::~TXMLPropertyIndex() = default;
+
+void TXMLPropertyIndex::add(TXMLNodeView child) {
+  const pugi::xml_node node = child.node();
+  if (node.type() == pugi::node_element) append({node.name(), node.internal_object()});
+}
+
+bool TXMLPropertyIndex::hasNode(QLatin1StringView name) const {
+  // Only elements have names here: whitespace, texts and comments never
+  // match, as in the node's own walk over all its children.
+  for (std::size_t i = 0; i < count_; ++i)
+    if (sameNameIgnoringCase(inPlace_[i].name.data(), name)) return true;
+  for (const TEntry& entry : more_)
+    if (sameNameIgnoringCase(entry.name.data(), name)) return true;
+  return false;
+}
+
+pugi::xml_node TXMLPropertyIndex::find(QLatin1StringView name) const {
+  const std::string_view wanted(name.data(), static_cast<std::size_t>(name.size()));
+  for (std::size_t i = 0; i < count_; ++i)
+    if (inPlace_[i].name == wanted) return pugi::xml_node(inPlace_[i].node);
+  for (const TEntry& entry : more_)
+    if (entry.name == wanted) return pugi::xml_node(entry.node);
+  return {};
+}
 
 void TXMLPropertyIndex::append(const TEntry& entry) {
   if (count_ < kInPlace) inPlace_[count_++] = entry;
@@ -487,6 +520,19 @@ int TXMLPropertyIndex::findIntProperty(QStringView name, int defaultValue) const
   if (!child) return defaultValue;
   const std::optional<int> plain = plainInteger(child);
   return plain ? *plain : TStringUtils::strToInt(valueText(child));
+}
+
+int TXMLPropertyIndex::findIntProperty(QLatin1StringView name, int defaultValue) const {
+  const pugi::xml_node child = find(name);
+  if (!child) return defaultValue;
+  const std::optional<int> plain = plainInteger(child);
+  return plain ? *plain : TStringUtils::strToInt(valueText(child));
+}
+
+TDateTime TXMLPropertyIndex::findDatetimeProperty(QStringView name, TDateTime defaultValue,
+                                                  const TFormatSettings& settings) const {
+  const pugi::xml_node child = find(name);
+  return child ? TStringUtils::myStrToDatetime(valueText(child), settings) : defaultValue;
 }
 
 double TXMLPropertyIndex::findDoubleProperty(QStringView name, double defaultValue,
