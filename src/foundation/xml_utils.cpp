@@ -458,11 +458,22 @@ void TXMLPropertyIndex::add(TXMLNodeView child) {
 
 bool TXMLPropertyIndex::hasNode(QLatin1StringView name) const {
   // Only elements have names here: whitespace, texts and comments never
-  // match, as in the node's own walk over all its children.
+  // match, as in the node's own walk over all its children. Case folding
+  // keeps a name's length in UTF-16, which its UTF-8 never undercuts: a
+  // shorter name cannot match, one of the same length only as ASCII, and a
+  // longer one only when it holds other characters (a Kelvin sign for a K).
+  const auto matches = [&name](const TEntry& entry) {
+    const qsizetype size = qsizetype(entry.name.size());
+    if (size < name.size()) return false;
+    if (size > name.size() &&
+        std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return uchar(c) < 0x80; }))
+      return false;
+    return sameNameIgnoringCase(entry.name.data(), name);
+  };
   for (std::size_t i = 0; i < count_; ++i)
-    if (sameNameIgnoringCase(inPlace_[i].name.data(), name)) return true;
+    if (matches(inPlace_[i])) return true;
   for (const TEntry& entry : more_)
-    if (sameNameIgnoringCase(entry.name.data(), name)) return true;
+    if (matches(entry)) return true;
   return false;
 }
 

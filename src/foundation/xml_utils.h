@@ -156,8 +156,8 @@ public:
   // Adds a child of the node; anything but an element is passed over.
   void add(TXMLNodeView child);
 
-  // Whether a child element's name equals name ignoring case, as the node's
-  // hasNode answers.
+  // Whether a child element's name equals name (not empty, ASCII) ignoring
+  // case, as the node's hasNode answers.
   bool hasNode(QLatin1StringView name) const;
   QString findStringProperty(QStringView name, const QString& defaultValue) const;
   int findIntProperty(QStringView name, int defaultValue) const;

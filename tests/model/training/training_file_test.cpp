@@ -387,6 +387,7 @@ TEST(TrainingFile, OddlyPlacedAndCasedElementsRead) {
       "    <Rpm>80</Rpm>\n"
       "    <rpm>85</rpm>\n"
       "    <w\xC3\xA4tt>7</w\xC3\xA4tt>\n"
+      "    <\xC5\xBFmo2>9</\xC5\xBFmo2>\n"
       "    <started>2024-03-01 10:00:00.000</started>\n"
       "    <LAP>\n"
       "      <lapBegin>2024-03-01 10:00:00.000</lapBegin>\n"
@@ -416,6 +417,8 @@ TEST(TrainingFile, OddlyPlacedAndCasedElementsRead) {
   EXPECT_EQ(std::pair(back.watt, back.wattCount), std::pair(qint64(210), qint64(1)));
   EXPECT_EQ(std::pair(back.rpm, back.rpmCount), std::pair(qint64(85), qint64(1)));
   EXPECT_EQ(std::pair(back.core, back.coreCount), std::pair(qint64(0), qint64(0)));
+  // A long s folds to an s: the element counts as present.
+  EXPECT_EQ(std::pair(back.smo2, back.smo2Count), std::pair(qint64(-1), qint64(1)));
   EXPECT_EQ(back.weight, 70);
   EXPECT_EQ(back.ftp, 250);
   EXPECT_EQ(back.durationNetto, 123000);
