@@ -492,9 +492,11 @@ void TXMLPropertyIndex::append(const TEntry& entry) {
 }
 
 pugi::xml_node TXMLPropertyIndex::find(QStringView name) const {
+  // Walked through plain pointers: a reader asks each sample for sixteen
+  // names, and a checked build makes each subscript a call.
   const auto entries = [this](auto visit) -> pugi::xml_node {
-    for (std::size_t i = 0; i < count_; ++i)
-      if (visit(inPlace_[i])) return pugi::xml_node(inPlace_[i].node);
+    for (const TEntry *entry = inPlace_.data(), *end = entry + count_; entry != end; ++entry)
+      if (visit(*entry)) return pugi::xml_node(entry->node);
     for (const TEntry& entry : more_)
       if (visit(entry)) return pugi::xml_node(entry.node);
     return {};
@@ -504,9 +506,11 @@ pugi::xml_node TXMLPropertyIndex::find(QStringView name) const {
   // the wanted one is ASCII, so only an ASCII entry can match here.
   const std::u16string_view wanted(name.utf16(), static_cast<std::size_t>(name.size()));
   const pugi::xml_node same = entries([&](const TEntry& entry) {
-    return entry.name.size() == wanted.size() &&
-           std::equal(entry.name.begin(), entry.name.end(), wanted.begin(),
-                      [](char byte, char16_t c) { return uchar(byte) == c; });
+    if (entry.name.size() != wanted.size()) return false;
+    const char* byte = entry.name.data();
+    for (const char16_t c : wanted)
+      if (uchar(*byte++) != c) return false;
+    return true;
   });
   if (same) return same;
   // A name with other characters is longer in UTF-8: compared as bytes.
