@@ -165,7 +165,20 @@ const std::vector<std::pair<const char*, QChar>> kNamedReferences = {
 
 }  // namespace
 
+namespace {
+// Plain ASCII that is neither escaped nor dropped.
+bool writtenAsItIs(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0x80) return false;
+  if (u < 0x20) return u == 0x09 || u == 0x0A || u == 0x0D;
+  return u != '&' && u != '\'' && u != '<' && u != '>' && u != '"' && u != '`';
+}
+}  // namespace
+
 QString TStringUtils::replaceSpecialCharactersForXML(const QString& str) {
+  // Most texts (names, device keys, a sample's reason) need nothing: they
+  // are shared rather than built again character by character.
+  if (std::all_of(str.begin(), str.end(), writtenAsItIs)) return str;
   QString result;
   const QString clean = withoutForbiddenCharacters(str);
   result.reserve(clean.size());

@@ -401,6 +401,10 @@ TXMLNodeView TXMLNodeView::findNode(QLatin1StringView name) const {
   return {};
 }
 
+bool TXMLNodeView::hasNameIgnoringCase(QLatin1StringView name) const {
+  return node_ && sameNameIgnoringCase(node().name(), name);
+}
+
 bool TXMLNodeView::attribute(const char* name, QString& value) const {
   const pugi::xml_attribute attr = node().attribute(name);
   if (!attr) return false;
@@ -440,7 +444,47 @@ TXMLPropertyIndex::TXMLPropertyIndex(const TMyXMLNode& node) {
     if (child.type() == pugi::node_element) append({child.name(), child.internal_object()});
 }
 
+TXMLPropertyIndex::TXMLPropertyIndex(TXMLNodeView node) {
+  for (const pugi::xml_node& child : node.node().children())
+    if (child.type() == pugi::node_element) append({child.name(), child.internal_object()});
+}
+
 TXMLPropertyIndex::~TXMLPropertyIndex() = default;
+
+void TXMLPropertyIndex::add(TXMLNodeView child) {
+  const pugi::xml_node node = child.node();
+  if (node.type() == pugi::node_element) append({node.name(), node.internal_object()});
+}
+
+bool TXMLPropertyIndex::hasNode(QLatin1StringView name) const {
+  // Only elements have names here: whitespace, texts and comments never
+  // match, as in the node's own walk over all its children. Case folding
+  // keeps a name's length in UTF-16, which its UTF-8 never undercuts: a
+  // shorter name cannot match, one of the same length only as ASCII, and a
+  // longer one only when it holds other characters (a Kelvin sign for a K).
+  const auto matches = [&name](const TEntry& entry) {
+    const qsizetype size = qsizetype(entry.name.size());
+    if (size < name.size()) return false;
+    if (size > name.size() &&
+        std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return uchar(c) < 0x80; }))
+      return false;
+    return sameNameIgnoringCase(entry.name.data(), name);
+  };
+  for (std::size_t i = 0; i < count_; ++i)
+    if (matches(inPlace_[i])) return true;
+  for (const TEntry& entry : more_)
+    if (matches(entry)) return true;
+  return false;
+}
+
+pugi::xml_node TXMLPropertyIndex::find(QLatin1StringView name) const {
+  const std::string_view wanted(name.data(), static_cast<std::size_t>(name.size()));
+  for (std::size_t i = 0; i < count_; ++i)
+    if (inPlace_[i].name == wanted) return pugi::xml_node(inPlace_[i].node);
+  for (const TEntry& entry : more_)
+    if (entry.name == wanted) return pugi::xml_node(entry.node);
+  return {};
+}
 
 void TXMLPropertyIndex::append(const TEntry& entry) {
   if (count_ < kInPlace) inPlace_[count_++] = entry;
@@ -448,9 +492,11 @@ void TXMLPropertyIndex::append(const TEntry& entry) {
 }
 
 pugi::xml_node TXMLPropertyIndex::find(QStringView name) const {
+  // Walked through plain pointers: a reader asks each sample for sixteen
+  // names, and a checked build makes each subscript a call.
   const auto entries = [this](auto visit) -> pugi::xml_node {
-    for (std::size_t i = 0; i < count_; ++i)
-      if (visit(inPlace_[i])) return pugi::xml_node(inPlace_[i].node);
+    for (const TEntry *entry = inPlace_.data(), *end = entry + count_; entry != end; ++entry)
+      if (visit(*entry)) return pugi::xml_node(entry->node);
     for (const TEntry& entry : more_)
       if (visit(entry)) return pugi::xml_node(entry.node);
     return {};
@@ -460,9 +506,11 @@ pugi::xml_node TXMLPropertyIndex::find(QStringView name) const {
   // the wanted one is ASCII, so only an ASCII entry can match here.
   const std::u16string_view wanted(name.utf16(), static_cast<std::size_t>(name.size()));
   const pugi::xml_node same = entries([&](const TEntry& entry) {
-    return entry.name.size() == wanted.size() &&
-           std::equal(entry.name.begin(), entry.name.end(), wanted.begin(),
-                      [](char byte, char16_t c) { return uchar(byte) == c; });
+    if (entry.name.size() != wanted.size()) return false;
+    const char* byte = entry.name.data();
+    for (const char16_t c : wanted)
+      if (uchar(*byte++) != c) return false;
+    return true;
   });
   if (same) return same;
   // A name with other characters is longer in UTF-8: compared as bytes.
@@ -487,6 +535,19 @@ int TXMLPropertyIndex::findIntProperty(QStringView name, int defaultValue) const
   if (!child) return defaultValue;
   const std::optional<int> plain = plainInteger(child);
   return plain ? *plain : TStringUtils::strToInt(valueText(child));
+}
+
+int TXMLPropertyIndex::findIntProperty(QLatin1StringView name, int defaultValue) const {
+  const pugi::xml_node child = find(name);
+  if (!child) return defaultValue;
+  const std::optional<int> plain = plainInteger(child);
+  return plain ? *plain : TStringUtils::strToInt(valueText(child));
+}
+
+TDateTime TXMLPropertyIndex::findDatetimeProperty(QStringView name, TDateTime defaultValue,
+                                                  const TFormatSettings& settings) const {
+  const pugi::xml_node child = find(name);
+  return child ? TStringUtils::myStrToDatetime(valueText(child), settings) : defaultValue;
 }
 
 double TXMLPropertyIndex::findDoubleProperty(QStringView name, double defaultValue,

@@ -115,6 +115,8 @@ public:
   TXMLNodeView nextSibling() const;
   // The first child whose name equals name ignoring case, as findNode.
   TXMLNodeView findNode(QLatin1StringView name) const;
+  // Whether the node's name equals name ignoring case, as findNodes matches.
+  bool hasNameIgnoringCase(QLatin1StringView name) const;
   // findStringAttr's text of the attribute (exact name); false when absent.
   bool attribute(const char* name, QString& value) const;
   // getText().trimmed(); raises EXMLError where getText does.
@@ -128,6 +130,7 @@ public:
   bool trimmedAsciiText(std::string_view& text) const;
 
 private:
+  friend class TXMLPropertyIndex;
   explicit TXMLNodeView(pugi::xml_node_struct* node) : node_(node) {}
   pugi::xml_node node() const;
   pugi::xml_node_struct* node_ = nullptr;
@@ -142,15 +145,29 @@ private:
 class TXMLPropertyIndex {
 public:
   explicit TXMLPropertyIndex(const TMyXMLNode& node);
+  explicit TXMLPropertyIndex(TXMLNodeView node);
+  // An empty index that the reader fills with the children it looks up
+  // (passing over, say, the many samples of a lap).
+  TXMLPropertyIndex() = default;
   ~TXMLPropertyIndex();
   TXMLPropertyIndex(const TXMLPropertyIndex&) = delete;
   TXMLPropertyIndex& operator=(const TXMLPropertyIndex&) = delete;
 
+  // Adds a child of the node; anything but an element is passed over.
+  void add(TXMLNodeView child);
+
+  // Whether a child element's name equals name (not empty, ASCII) ignoring
+  // case, as the node's hasNode answers.
+  bool hasNode(QLatin1StringView name) const;
   QString findStringProperty(QStringView name, const QString& defaultValue) const;
   int findIntProperty(QStringView name, int defaultValue) const;
   bool findBooleanProperty(QStringView name, bool defaultValue) const;
   double findDoubleProperty(QStringView name, double defaultValue,
                             const TFormatSettings& settings) const;
+  TDateTime findDatetimeProperty(QStringView name, TDateTime defaultValue,
+                                 const TFormatSettings& settings) const;
+  // The same for names kept as plain ASCII C strings.
+  int findIntProperty(QLatin1StringView name, int defaultValue) const;
   // The same for any text a QString is made of.
   QString findStringProperty(const QString& name, const QString& defaultValue) const {
     return findStringProperty(QStringView(name), defaultValue);
@@ -172,6 +189,7 @@ private:
   void append(const TEntry& entry);
   // The first child element named exactly name; an empty node when none.
   pugi::xml_node find(QStringView name) const;
+  pugi::xml_node find(QLatin1StringView name) const;
   std::array<TEntry, kInPlace> inPlace_;
   std::size_t count_ = 0;
   std::vector<TEntry> more_;  // the children beyond kInPlace

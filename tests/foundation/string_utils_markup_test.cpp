@@ -124,6 +124,21 @@ TEST(MarkupTextTest, XmlEscapingExamplesAndRoundTrips) {
   }
 }
 
+// Every ASCII character, alone and between letters: the six XML and
+// quoting characters become references, the control characters XML cannot
+// hold are dropped, every other one (tab and line ends among them) stays.
+TEST(MarkupTextTest, EveryAsciiCharacterEscapedOrKept) {
+  for (char16_t c = 0; c < 0x80; ++c) {
+    SCOPED_TRACE(int(c));
+    QString expected = QString(QChar(c));
+    if (QStringView(u"&'<>\"`").contains(QChar(c))) expected = QString("&#%1;").arg(int(c));
+    else if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) expected.clear();
+    EXPECT_EQ(S::replaceSpecialCharactersForXML(QString(QChar(c))), expected);
+    EXPECT_EQ(S::replaceSpecialCharactersForXML("a" + QString(QChar(c)) + "b"), "a" + expected + "b");
+  }
+  EXPECT_EQ(S::replaceSpecialCharactersForXML(QString()), QString());
+}
+
 TEST(MarkupTextTest, ForbiddenControlCharactersAreDropped) {
   const QString text = QString("a") + QChar(0x01) + "b" + QChar(0x1F) + "c" + QChar(0xFFFF) + "d" +
                        QChar(0xD800) + "e";

@@ -137,6 +137,36 @@ TEST(XmlPropertyIndexTest, AnswersAsTheNodeDoes) {
   EXPECT_EQ(kelvin.DocumentElement()->findNodes("KEY")->count(), 1);
 }
 
+// The index's presence check ignores case as the node's does, over names
+// shorter, as long as and longer than the one asked for, ASCII or not (a
+// long s and a Kelvin sign fold to ASCII letters), whitespace, comments and
+// texts between them, and children beyond those kept in place; an index
+// filled child by child answers for the children it was given.
+TEST(XmlPropertyIndexTest, HasNodeIgnoresCaseAsTheNodeDoes) {
+  QString text = "<r>\n  <!-- smo2 -->\n  <BPM>1</BPM>\n  text <bpms>2</bpms>\n";
+  text += QString::fromUtf8("  <\u017Fmo2>3</\u017Fmo2> <\u212Aey>4</\u212Aey> <w\u00e4tt>5</w\u00e4tt>\n");
+  for (int i = 0; i < 40; ++i) text += QString("<c%1/>").arg(i);
+  text += "<LateOne/></r>";
+  TXMLUtils xml;
+  xml.LoadFromBytes(text.toUtf8());
+  const TMyXMLNode& root = *xml.DocumentElement();
+  const TXMLPropertyIndex index(root);
+  TXMLPropertyIndex firstFour;
+  int given = 0;
+  for (TXMLNodeView child = TXMLNodeView(root).firstChild(); child; child = child.nextSibling())
+    if (child.isElement() && given++ < 4) firstFour.add(child);
+  for (const char* name : {"bpm", "Bpm", "bp", "bpmss", "bpms", "smo2", "SMO2", "smo", "key", "KEY",
+                           "wtt", "watt", "c39", "C0", "lateone", "late", "text", "missing"}) {
+    SCOPED_TRACE(name);
+    const QLatin1StringView wanted(name);
+    EXPECT_EQ(index.hasNode(wanted), root.hasNode(QString(wanted)));
+  }
+  EXPECT_TRUE(firstFour.hasNode(QLatin1StringView("SMO2")));
+  EXPECT_FALSE(firstFour.hasNode(QLatin1StringView("c0")));
+  EXPECT_EQ(firstFour.findIntProperty(u"bpms", -1), 2);
+  EXPECT_EQ(firstFour.findIntProperty(QLatin1StringView("BPM"), -1), 1);
+}
+
 // A node with more children than the index keeps in itself: the later ones
 // are found too, and the first of two equal names wins across that border.
 TEST(XmlPropertyIndexTest, FindsChildrenBeyondThoseKeptInPlace) {

@@ -119,9 +119,10 @@ private:
   TDateTime at(qint64 ms) const { return TTrainingTime::utcDateTime(t_.startedUtc() + ms); }
   qint64 msOf(TDateTime utc) const { return TTrainingTime::utcMsOf(utc) - t_.startedUtc(); }
   // A GPS point's time (local) as ms since the start; nearMs tells which
-  // reading of a doubled hour is meant.
+  // reading of a doubled hour is meant. The export is one pass: each lap
+  // looks at every point, and the zone is asked once per quarter hour.
   qint64 pointMs(const TTrainingGPXValue& p, qint64 nearMs) const {
-    return TTrainingTime::utcMs(p.time, t_.startedUtc() + nearMs) - t_.startedUtc();
+    return instants_.utcMs(p.time, t_.startedUtc() + nearMs) - t_.startedUtc();
   }
   QString metres(double value) const { return TStringUtils::formatShortDouble(value, fs_); }
   // Times in the document are instants: date-times in UTC, the training's
@@ -177,6 +178,7 @@ private:
   bool lapOpen_ = false;
   qsizetype trackLine_ = 0;
   int trackpoints_ = 0;
+  mutable TLocalInstants instants_;
 };
 
 bool TTcxWriter::lapHasGps(qint64 from, qint64 to) const {

@@ -196,12 +196,18 @@ QString decoded(const TMyXMLNode& node, const QString& name, const QString& fall
   return TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty(name, fallback));
 }
 
+QString decoded(const TXMLPropertyIndex& node, QStringView name, const QString& fallback = {}) {
+  return TStringUtils::replaceSpecialCharactersFromXML(node.findStringProperty(name, fallback));
+}
+
 // A stored average reads as its sum with count 1, so that every later
 // average gives it back; a missing one (no values of that kind) stays
-// absent, with sum and count 0, as in the ride that was saved.
-void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
+// absent, with sum and count 0, as in the ride that was saved. Present is
+// an element of the name in any case; the sum is that of the element
+// named exactly so.
+void readAverages(const TXMLPropertyIndex& node, const std::vector<TAverage>& fields) {
   for (const TAverage& f : fields) {
-    const QString name = QLatin1String(f.name);
+    const QLatin1StringView name(f.name);
     const bool present = node.hasNode(name);
     f.sum = present ? node.findIntProperty(name, -1) : 0;
     f.count = present ? 1 : 0;
@@ -210,21 +216,32 @@ void readAverages(const TMyXMLNode& node, const std::vector<TAverage>& fields) {
 
 // nearMs: the begin of the lap before, which tells which reading of an
 // hour shown twice is meant.
-void readLap(const TMyXMLNode& node, TLap& lap, qint64 startedUtc, qint64 nearMs,
+void readLap(const TMyXMLNode& lapNode, TLap& lap, qint64 startedUtc, qint64 nearMs,
              TLocalInstants& instants, const TFormatSettings& fs) {
-  const TDateTime begin = node.findDatetimeProperty("lapBegin", 0, fs);
+  // One walk over the lap's children: its samples (an element of the name
+  // in any case), and an index of the rest for the lap's own properties,
+  // which are then looked up without passing every sample again.
+  std::vector<TXMLNodeView> samples;
+  TXMLPropertyIndex node;
+  for (TXMLNodeView child = TXMLNodeView(lapNode).firstChild(); child; child = child.nextSibling()) {
+    if (child.hasNameIgnoringCase(QLatin1StringView("trainingValue")))
+      samples.push_back(child);
+    else
+      node.add(child);
+  }
+  const TDateTime begin = node.findDatetimeProperty(u"lapBegin", 0, fs);
   lap.started = begin > 0 ? instants.utcMs(begin, startedUtc + nearMs) - startedUtc : qint64(-1);
-  lap.durationNetto = node.findIntProperty("durationNetto", -1);
-  lap.durationBrutto = node.findIntProperty("durationBrutto", -1);
-  lap.speedDuration = node.findIntProperty("speedDuration", -1);
+  lap.durationNetto = node.findIntProperty(u"durationNetto", -1);
+  lap.durationBrutto = node.findIntProperty(u"durationBrutto", -1);
+  lap.speedDuration = node.findIntProperty(u"speedDuration", -1);
   readAverages(node, averagesOf(lap));
-  lap.distance = node.findDoubleProperty("dist", -1, fs);
-  lap.distanceTarget = node.findIntProperty("distTarget", -1);
+  lap.distance = node.findDoubleProperty(u"dist", -1, fs);
+  lap.distanceTarget = node.findIntProperty(u"distTarget", -1);
   lap.trainingValueList = std::make_unique<TTrainingValueList>(0);
-  const auto samples = node.findNodes("trainingValue");
-  for (const auto& node : *samples) {
+  lap.trainingValueList->reserve(samples.size());
+  for (const TXMLNodeView sample : samples) {
     // A sample asks for sixteen properties: its children are walked once.
-    const TXMLPropertyIndex s(*node);
+    const TXMLPropertyIndex s(sample);
     auto v = std::make_unique<TTrainingValue>();
     v->milliseconds = s.findIntProperty(u"milliseconds", -1);
     v->millisecondsEnd = s.findIntProperty(u"millisecondsEnd", -1);
@@ -516,43 +533,46 @@ void dropJoinedDelimiter(QString& path) {
 void TTraining::readContent(const TMyXMLNode& n, const TFormatSettings& fs, bool headerOnly,
                             const QString& appPath, const QString& appPathRef,
                             const QString& externalDevice1, const QString& externalDevice2) {
-
-  riderID = decoded(n, "riderID");
-  exercise = decoded(n, "exercise");
-  exerciseFilename = TFileUtils::searchFilename(n.findStringProperty("exerciseFilename", ""),
+  // The header's fifty properties are looked up in one index of the
+  // node's elements rather than by a walk over all its children each.
+  const TXMLPropertyIndex h(n);
+  riderID = decoded(h, u"riderID");
+  exercise = decoded(h, u"exercise");
+  exerciseFilename = TFileUtils::searchFilename(h.findStringProperty(u"exerciseFilename", QStringLiteral("")),
                                                 appPath, appPathRef, externalDevice1,
                                                 externalDevice2);
   dropJoinedDelimiter(exerciseFilename);
-  exerciseCode = decoded(n, "exerciseCode");
-  exerciseOriginalCode = decoded(n, "exerciseOriginalCode");
-  bpmDeviceID = decoded(n, "bpmDeviceID");
-  wattDeviceID = decoded(n, "wattDeviceID");
-  rpmDeviceID = decoded(n, "rpmDeviceID");
-  trainerDeviceID = decoded(n, "trainerDeviceID");
-  sportType = decoded(n, "sportType", QStringLiteral("BIKE"));
+  exerciseCode = decoded(h, u"exerciseCode");
+  exerciseOriginalCode = decoded(h, u"exerciseOriginalCode");
+  bpmDeviceID = decoded(h, u"bpmDeviceID");
+  wattDeviceID = decoded(h, u"wattDeviceID");
+  rpmDeviceID = decoded(h, u"rpmDeviceID");
+  trainerDeviceID = decoded(h, u"trainerDeviceID");
+  sportType = decoded(h, u"sportType", QStringLiteral("BIKE"));
   setIsBike();
   isRun = sportType == QLatin1String("Run");
-  readAverages(n, averagesOf(*this));
-  for (const TBestPower& best : kBestPowers) this->*best.field = n.findIntProperty(best.name, -1);
+  readAverages(h, averagesOf(*this));
+  for (const TBestPower& best : kBestPowers)
+    this->*best.field = h.findIntProperty(QLatin1StringView(best.name), -1);
   isStored = true;
-  ftp = n.findIntProperty("ftp", -1);
-  maxBPM = n.findIntProperty("maxBPM", -1);
-  weight = n.findIntProperty("weight", -1);
-  height = n.findIntProperty("height", -1);
-  durationNetto = n.findIntProperty("durationNetto", -1);
-  durationBrutto = n.findIntProperty("durationBrutto", -1);
-  speedDuration = n.findIntProperty("speedDuration", -1);
-  started = n.findDatetimeProperty("started", 0, fs);
-  ended = n.findDatetimeProperty("ended", 0, fs);
-  sendResultTo = decoded(n, "sendResultTo");
-  leaderboard = decoded(n, "leaderboard");
-  const QString uploaded = n.findStringProperty("uploadedToPlatform", "");
+  ftp = h.findIntProperty(u"ftp", -1);
+  maxBPM = h.findIntProperty(u"maxBPM", -1);
+  weight = h.findIntProperty(u"weight", -1);
+  height = h.findIntProperty(u"height", -1);
+  durationNetto = h.findIntProperty(u"durationNetto", -1);
+  durationBrutto = h.findIntProperty(u"durationBrutto", -1);
+  speedDuration = h.findIntProperty(u"speedDuration", -1);
+  started = h.findDatetimeProperty(u"started", 0, fs);
+  ended = h.findDatetimeProperty(u"ended", 0, fs);
+  sendResultTo = decoded(h, u"sendResultTo");
+  leaderboard = decoded(h, u"leaderboard");
+  const QString uploaded = h.findStringProperty(u"uploadedToPlatform", QStringLiteral(""));
   if (!uploaded.isEmpty() && uploaded.front().isDigit())
-    uploadedToPlatform = n.findIntProperty("uploadedToPlatform", 0);
+    uploadedToPlatform = h.findIntProperty(u"uploadedToPlatform", 0);
   else
-    uploadedToPlatform = n.findBooleanProperty("uploadedToPlatform", false) ? 1 : 0;
-  dynamicGPXIncluded = n.findBooleanProperty("dynamicGPXIncluded", false);
-  distance = n.findDoubleProperty("dist", 0, fs);
+    uploadedToPlatform = h.findBooleanProperty(u"uploadedToPlatform", false) ? 1 : 0;
+  dynamicGPXIncluded = h.findBooleanProperty(u"dynamicGPXIncluded", false);
+  distance = h.findDoubleProperty(u"dist", 0, fs);
   if (headerOnly) return;
 
   if (const auto done = n.findNode("exerciseDoneList")) {

@@ -213,6 +213,49 @@ TEST(TcxExport, UtcFollowsTheZoneRulesOfEachDate) {
                          "2024-03-31T01:00:00.000Z", "2024-03-31T01:00:01.000Z"}));
 }
 
+// Route points carry the wall-clock time they were reached at: through the
+// hour the autumn change shows twice and the one the spring change skips,
+// each is placed by the instant nearest the lap it belongs to.
+TEST(TcxExport, RoutePointsThroughTheChangesOfSummerTime) {
+  TimeZoneScope zone("Europe/Berlin");
+  QTemporaryDir dir;
+  struct Case {
+    TDateTime start;
+    QStringList times;
+  } cases[] = {
+      // Three points before the clock goes back; the rest an hour on.
+      {TDateTimeUtils::encodeDateTime(2024, 10, 27, 2, 59, 57),
+       {"2024-10-27T00:59:57.000Z", "2024-10-27T00:59:58.000Z", "2024-10-27T00:59:59.000Z"}},
+      {TDateTimeUtils::encodeDateTime(2024, 10, 27, 1, 59, 58),
+       {"2024-10-26T23:59:58.000Z", "2024-10-26T23:59:59.000Z", "2024-10-27T00:00:00.000Z",
+        "2024-10-27T00:00:01.000Z", "2024-10-27T00:00:02.000Z", "2024-10-27T00:00:03.000Z",
+        "2024-10-27T00:00:04.000Z"}},
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 1, 59, 58),
+       {"2024-03-31T00:59:58.000Z", "2024-03-31T00:59:59.000Z", "2024-03-31T01:00:00.000Z",
+        "2024-03-31T01:00:01.000Z", "2024-03-31T01:00:02.000Z", "2024-03-31T01:00:03.000Z",
+        "2024-03-31T01:00:04.000Z"}},
+      // Started in the skipped hour: taken an hour on.
+      {TDateTimeUtils::encodeDateTime(2024, 3, 31, 2, 30, 0),
+       {"2024-03-31T01:30:00.000Z", "2024-03-31T01:30:01.000Z", "2024-03-31T01:30:02.000Z",
+        "2024-03-31T01:30:03.000Z", "2024-03-31T01:30:04.000Z", "2024-03-31T01:30:05.000Z",
+        "2024-03-31T01:30:06.000Z"}},
+  };
+  for (const Case& c : cases) {
+    auto t = startedTraining();
+    t->started = c.start;
+    TLap& lap = appendLap(*t, 0, 6000);
+    ride(*t, lap, 0, 3000, 210, 16, 85, 130);
+    ride(*t, lap, 3000, 6000, 210, 16, 85, 130);
+    finish(*t);
+    TTrainingGPXValueList& part = addRoutePart(*t, 0, 7);
+    for (size_t i = 0; i < part.size(); ++i) part[i]->time = TTrainingTime::addMs(c.start, qint64(i) * 1000);
+    const QString text = readText(writeTcx(*t, dir.path()));
+    SCOPED_TRACE(c.times.first().toStdString());
+    EXPECT_EQ(matches(text, "<Time>([^<]+)</Time>"), c.times);
+    EXPECT_EQ(text.count("<Position>"), c.times.size());
+  }
+}
+
 TEST(TcxExport, RouteLapsTakeTheGpsPointsOnceEachUnlessThereIsNoPower) {
   QTemporaryDir dir;
   auto t = startedTraining();

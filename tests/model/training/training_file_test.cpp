@@ -371,6 +371,93 @@ TEST(TrainingFile, HeaderValueForms) {
   }
 }
 
+// Elements a save never writes that way still read as they always did:
+// element names of any case find the laps, samples and averages' presence,
+// while a value is taken from the first element of exactly its name;
+// properties may stand after the laps and samples, between comments and
+// elements of other names.
+TEST(TrainingFile, OddlyPlacedAndCasedElementsRead) {
+  QTemporaryDir dir;
+  const QByteArray inner =
+      "    <!-- a note -->\n"
+      "    <riderID>me</riderID>\n"
+      "    <BPM>150</BPM>\n"
+      "    <watt>210</watt>\n"
+      "    <watt>999</watt>\n"
+      "    <Rpm>80</Rpm>\n"
+      "    <rpm>85</rpm>\n"
+      "    <w\xC3\xA4tt>7</w\xC3\xA4tt>\n"
+      "    <\xC5\xBFmo2>9</\xC5\xBFmo2>\n"
+      "    <started>2024-03-01 10:00:00.000</started>\n"
+      "    <LAP>\n"
+      "      <lapBegin>2024-03-01 10:00:00.000</lapBegin>\n"
+      "      <TrainingValue><milliseconds>1000</milliseconds><Watt>5</Watt><watt>180</watt>"
+      "<bpm>120</bpm><PAUSE>1</PAUSE><pause>TRUE</pause></TrainingValue>\n"
+      "      <!-- between samples -->\n"
+      "      <trainingvalue><milliseconds>2000</milliseconds><reason>Time</reason>"
+      "<dist>12.5</dist></trainingvalue>\n"
+      "      <durationNetto>61000</durationNetto>\n"
+      "      <BPM>130</BPM>\n"
+      "      <watt>190</watt>\n"
+      "      <durationNetto>1</durationNetto>\n"
+      "    </LAP>\n"
+      "    <lap>\n"
+      "      <lapBegin>2024-03-01 10:01:01.000</lapBegin>\n"
+      "      <bpm>140</bpm>\n"
+      "      <trainingValue><milliseconds>62000</milliseconds></trainingValue>\n"
+      "    </lap>\n"
+      "    <weight>70</weight>\n"
+      "    <weight>71</weight>\n"
+      "    <ftp>250</ftp>\n"
+      "    <durationNetto>123000</durationNetto>\n";
+  TTraining back(writeText(dir.path(), "odd.sptt", header(inner)));
+  ASSERT_EQ(back.read(formatSettings(), false, "", "", "", ""), "");
+  EXPECT_EQ(back.riderID, "me");
+  EXPECT_EQ(std::pair(back.bpm, back.bpmCount), std::pair(qint64(-1), qint64(1)));
+  EXPECT_EQ(std::pair(back.watt, back.wattCount), std::pair(qint64(210), qint64(1)));
+  EXPECT_EQ(std::pair(back.rpm, back.rpmCount), std::pair(qint64(85), qint64(1)));
+  EXPECT_EQ(std::pair(back.core, back.coreCount), std::pair(qint64(0), qint64(0)));
+  // A long s folds to an s: the element counts as present.
+  EXPECT_EQ(std::pair(back.smo2, back.smo2Count), std::pair(qint64(-1), qint64(1)));
+  EXPECT_EQ(back.weight, 70);
+  EXPECT_EQ(back.ftp, 250);
+  EXPECT_EQ(back.durationNetto, 123000);
+  ASSERT_EQ(back.lapList.size(), 2u);
+  const TLap& first = *back.lapList[0];
+  EXPECT_EQ(first.started, 0);
+  EXPECT_EQ(first.durationNetto, 61000);
+  EXPECT_EQ(std::pair(first.bpm, first.bpmCount), std::pair(qint64(-1), qint64(1)));
+  EXPECT_EQ(std::pair(first.watt, first.wattCount), std::pair(qint64(190), qint64(1)));
+  EXPECT_EQ(std::pair(first.rpm, first.rpmCount), std::pair(qint64(0), qint64(0)));
+  ASSERT_EQ(first.trainingValueList->size(), 2u);
+  const TTrainingValue& a = *(*first.trainingValueList)[0];
+  EXPECT_EQ(a.milliseconds, 1000);
+  EXPECT_EQ(a.watt, 180);
+  EXPECT_EQ(a.bpm, 120);
+  EXPECT_TRUE(a.isPause);
+  EXPECT_EQ(a.millisecondsEnd, -1);
+  const TTrainingValue& b = *(*first.trainingValueList)[1];
+  EXPECT_EQ(b.milliseconds, 2000);
+  EXPECT_EQ(b.reason, "Time");
+  EXPECT_DOUBLE_EQ(b.distance, 12.5);
+  EXPECT_FALSE(b.isPause);
+  const TLap& second = *back.lapList[1];
+  EXPECT_EQ(second.started, 61000);
+  EXPECT_EQ(std::pair(second.bpm, second.bpmCount), std::pair(qint64(140), qint64(1)));
+  ASSERT_EQ(second.trainingValueList->size(), 1u);
+  EXPECT_EQ((*second.trainingValueList)[0]->milliseconds, 62000);
+
+  // A value holding an element is an error of the document, in a lap's
+  // sample as in the header.
+  for (const QByteArray& broken :
+       {QByteArray("    <lap><trainingValue><watt><x/></watt></trainingValue></lap>\n"),
+        QByteArray("    <lap><bpm><x/></bpm></lap>\n"), QByteArray("    <watt><x/></watt>\n")}) {
+    SCOPED_TRACE(broken.toStdString());
+    TTraining bad(writeText(dir.path(), "bad.sptt", header(broken)));
+    EXPECT_TRUE(bad.read(formatSettings(), false, "", "", "", "").endsWith("Can´t read info for " + bad.filename));
+  }
+}
+
 // Lap begins are clock readings: read under a real zone through the hour the
 // autumn change shows twice, each is the instant nearest the lap before (the
 // first, the start's), and one after the change counts the hour it gained.
