@@ -22,9 +22,11 @@
 #include "ui/logical_geometry.h"
 #include "ui/text_widths.h"
 
+#include <QColor>
 #include <QFont>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -156,6 +158,10 @@ private:
   void fitAnswerCaptions();
   float questionTextHeight() const;
   void setColour(const QString& control, bool fill, const QColor& colour);
+  // The style's fills of panels not made yet, given to them by the
+  // re-layout that first finds them.
+  std::map<QString, QColor> pendingFills;
+  void applyPendingFills();
   QString displayInfo() const;
   void wireRideScreen(TResizeHooks& hooks);
   // The ride screen's parts of the re-layout, in the chain's order.
