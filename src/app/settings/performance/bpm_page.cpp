@@ -6,6 +6,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -176,8 +181,24 @@ void TBPMPage::build(QWidget* host) {
 }
 
 void TBPMPage::setFontSize(float size) {
-  store.setFontSize("lBPMZones1", size);
-  store.setFontSize("lBPMZones2", 12);
+  legendSize = size;
+  fitLegends();
+}
+
+void TBPMPage::fitLegends() {
+  const std::array<float, 2> sizes{legendSize, 12};
+  for (size_t i = 0; i < legends.size(); ++i) {
+    const QString name = "lBPMZones" + QString::number(i + 1);
+    QFont font = legends[i]->font();
+    // In logical pixels, with room for the zoom's rounding of the size.
+    const auto fits = [&](float size) {
+      font.setPixelSize(std::max(1, int(std::lround(size))));
+      return QFontMetricsF(font).horizontalAdvance(legends[i]->text()) * 1.03 + 2 <= store.width(name);
+    };
+    float size = sizes[i];
+    while (size > 8 && store.width(name) > 0 && !fits(size)) size = std::max(8.0F, size - 1);
+    store.setFontSize(name, size);
+  }
 }
 
 void TBPMPage::translate() {
@@ -250,6 +271,7 @@ void TBPMPage::render(const QString& tabPage) {
     store.setVisible(name, form.legendVisible);
     store.setRect(name, {7, i == 0 ? form.legendY1 : form.legendY2, form.legendWidth, 25});
   }
+  fitLegends();
   if (commit) commit();
   rendering = false;
 }

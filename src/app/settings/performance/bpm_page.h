@@ -49,12 +49,17 @@ private:
   template <typename T>
   T* make(QWidget* parent, const QString& name, float x, float y, float w, float h);
   void build(QWidget* host);
+  // A legend wider than its row at its size takes a smaller one, just small
+  // enough (down to 8).
+  void fitLegends();
 
   TFBPM& form;
   TGeometryStore& store;
   TGeometryAdapter& adapter;
   std::function<void()> commit;
   QString page = QStringLiteral("tiBPM");
+  // The first legend's size the window gave it.
+  float legendSize = 18;
   QWidget* panel = nullptr;
   QTableWidget* grid = nullptr;
   QPlainTextEdit* memo = nullptr;

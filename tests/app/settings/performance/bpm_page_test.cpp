@@ -9,6 +9,8 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,29 @@ TEST_F(BPMPage, TheLegendsFontsFollowTheZoomAndTheWindowsSize) {
   show(true);
   EXPECT_EQ(pixels("lBPMZones1"), 20);
   EXPECT_EQ(pixels("lBPMZones2"), 18);
+}
+
+// A tab too narrow for a legend at its size (1024x600 at zoom 150): the
+// legend takes a smaller size, just small enough for its row, instead of
+// losing its first and last words at both ends.
+TEST_F(BPMPage, ALegendTooWideForANarrowTabTakesASmallerSize) {
+  zoom = 1.5;
+  host.resize(960, 540);
+  for (const float width : {640.0f, 1400.0f}) {
+    SCOPED_TRACE(width);
+    page.setFontSize(18);
+    form.processBPMForm(true, true, anna.get(), ben.get(), width, 360, nullptr, true);
+    page.render("tiBPM");
+    for (const char* legend : {"lBPMZones1", "lBPMZones2"}) {
+      const QWidget* label = adapter.widget(legend);
+      ASSERT_NE(label, nullptr);
+      const QString text = qobject_cast<const QLabel*>(label)->text();
+      EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(text), label->width()) << legend;
+      EXPECT_GE(label->font().pixelSize(), int(8 * zoom)) << legend;
+    }
+    // Wide enough, the first keeps the size the window gave it.
+    if (width > 1000) EXPECT_EQ(adapter.widget("lBPMZones1")->font().pixelSize(), 27);
+  }
 }
 
 }  // namespace
