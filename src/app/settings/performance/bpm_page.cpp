@@ -46,7 +46,8 @@ constexpr float kBPMResultY[4] = {76, 146, 218, 254};
 
 }  // namespace
 
-void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth) {
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth, double zoom) {
+  const auto px = [zoom](float logical) { return int(std::lround(double(logical) * zoom)); };
   table.setUpdatesEnabled(false);
   table.clearSpans();
   table.clear();
@@ -59,9 +60,9 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
   fixedFill.setCoordinateMode(QGradient::ObjectMode);
   fixedFill.setColorAt(0, bpmColour(0xFF41484F));
   fixedFill.setColorAt(1, bpmColour(0xFF343638));
-  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, int(cells.columnWidths[size_t(c)]));
+  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, px(cells.columnWidths[size_t(c)]));
   for (int r = 0; r < cells.rowCount(); ++r) {
-    table.setRowHeight(r, int(cells.rowHeights[size_t(r)]));
+    table.setRowHeight(r, px(cells.rowHeights[size_t(r)]));
     for (int c = 0; c < cells.columnCount(); ++c) {
       const TCell& cell = cells.at(c, r);
       auto* item = new QTableWidgetItem(cell.text);
@@ -74,7 +75,7 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
       const bool fixed = r < cells.fixedRows;
       if (fixed) item->setBackground(QBrush(fixedFill));
       if (panelShown || !fixed) {
-        font.setPixelSize(panelShown || xwidth < 1100 ? 16 : 18);
+        font.setPixelSize(px(panelShown || xwidth < 1100 ? 16 : 18));
         item->setForeground(QColor(Qt::white));
       }
       item->setFont(font);
@@ -262,7 +263,8 @@ void TBPMPage::render(const QString& tabPage) {
   store.setRect("sgBPM", {cells.x, cells.y, cells.width, cells.height});
   store.setVisible("sgBPM", true);
   store.bringToFront("sgBPM");
-  renderCellTable(*grid, cells, form.panelVisible, form.xwidth);
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  renderCellTable(*grid, cells, form.panelVisible, form.xwidth, shownAt > 0 ? shownAt : 1.0);
   memo->setPlainText(form.memo);
   store.setRect("mBPM", {form.memoX, form.memoY, form.memoWidth, form.memoHeight});
   store.setVisible("mBPM", form.memoVisible);

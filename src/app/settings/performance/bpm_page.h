@@ -24,7 +24,9 @@ class TGeometryStore;
 
 // Draws a cell table into a table widget; the look runs after every cell's
 // own settings, so what it sets wins.
-void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth);
+// Its sizes are logical ones, shown at zoom.
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth,
+                     double zoom = 1.0);
 
 class TBPMPage : public QObject {
 public:
@@ -41,6 +43,9 @@ public:
   void render() { render(page); }
   // The edits' user changes (the connections page's save button).
   std::function<void()> changed;
+  // The window's zoom the tables are shown at (without it the one the
+  // geometry was last carried at).
+  std::function<double()> zoom;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,9 +11,13 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -122,6 +126,34 @@ TEST_F(BPMPage, ALegendTooWideForANarrowTabTakesASmallerSize) {
     }
     // Wide enough, the first keeps the size the window gave it.
     if (width > 1000) EXPECT_EQ(adapter.widget("lBPMZones1")->font().pixelSize(), 27);
+  }
+}
+
+// The tables' sizes are logical ones like every other control's: at a zoom
+// the columns and rows fill the grid the layout made larger, and the cells'
+// texts grow with them, in both views.
+TEST_F(BPMPage, TheTablesCellsFillTheirGridAtAZoom) {
+  for (const double z : {1.0, 1.5}) {
+    for (const bool heartRate : {true, false}) {
+      SCOPED_TRACE(std::to_string(z) + (heartRate ? " heart-rate table" : " power ranges"));
+      zoom = z;
+      show(heartRate);
+      // Shown again at the zoom the layout applied by now.
+      show(heartRate);
+      auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+      ASSERT_NE(table, nullptr);
+      int width = 0, height = 0;
+      for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+      for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
+      const TCellTable& cells = form.grid;
+      float rows = 0;
+      for (const float row : cells.rowHeights) rows += row;
+      EXPECT_NEAR(width, cells.columnsWidth() * z, table->columnCount());
+      EXPECT_NEAR(height, rows * z, table->rowCount());
+      // A value cell's text in the size of the zoom.
+      const int size = heartRate && form.xwidth >= 1100 ? 18 : 16;
+      EXPECT_EQ(table->item(1, 1)->font().pixelSize(), int(std::lround(size * z)));
+    }
   }
 }
 
