@@ -6,6 +6,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +44,8 @@ constexpr float kBPMEditWidth = 70;
 const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
 const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
 constexpr float kBPMResultY[4] = {76, 146, 218, 254};
+// Qt draws a cell's text inside its focus frame's margin on either side.
+constexpr int kCellTextMargin = 6;
 
 }  // namespace
 
@@ -77,6 +80,20 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
       if (panelShown || !fixed) {
         font.setPixelSize(px(panelShown || xwidth < 1100 ? 16 : 18));
         item->setForeground(QColor(Qt::white));
+      }
+      // A text wider than its column at that size (a narrow tab, "User 1")
+      // takes a smaller one, just small enough, down to 8 at the zoom.
+      const auto span = cells.spans().find({c, r});
+      if (!cell.text.isEmpty() && (span == cells.spans().end() || span->second.columns <= 1)) {
+        QFont shown = font.resolve(table.font());
+        int size = QFontInfo(shown).pixelSize();
+        const double room = table.columnWidth(c) - kCellTextMargin;
+        bool fitted = false;
+        while (size > px(8) && QFontMetricsF(shown).horizontalAdvance(cell.text) > room) {
+          shown.setPixelSize(--size);
+          fitted = true;
+        }
+        if (fitted) font.setPixelSize(size);
       }
       item->setFont(font);
       table.setItem(r, c, item);

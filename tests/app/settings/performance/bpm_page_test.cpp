@@ -157,4 +157,31 @@ TEST_F(BPMPage, TheTablesCellsFillTheirGridAtAZoom) {
   }
 }
 
+// The heart-rate table on a narrow tab at a zoom (1024x600 at 150): a text
+// wider than its column at the table's size ("User 1", "100 %") takes a
+// smaller one instead of ending in "...", none below 8 at the zoom.
+TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
+  zoom = 1.5;
+  host.resize(960, 540);
+  for (int pass = 0; pass < 2; ++pass) {
+    form.processBPMForm(true, true, anna.get(), ben.get(), 640, 360, nullptr, true);
+    page.render("tiBPM");
+  }
+  auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+  ASSERT_NE(table, nullptr);
+  bool smaller = false;
+  for (int r = 0; r < table->rowCount(); ++r)
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const QTableWidgetItem* item = table->item(r, c);
+      if (!item || item->text().isEmpty()) continue;
+      const QFont font = item->font().resolve(table->font());
+      // Qt draws a cell's text inside its focus frame's margin on each side.
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 6)
+          << r << "," << c << " \"" << item->text().toStdString() << "\"";
+      EXPECT_GE(font.pixelSize(), 12);
+      smaller = smaller || font.pixelSize() < 24;
+    }
+  EXPECT_TRUE(smaller) << "the narrow tab needs a smaller size somewhere";
+}
+
 }  // namespace
