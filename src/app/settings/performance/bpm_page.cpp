@@ -44,8 +44,9 @@ constexpr float kBPMEditWidth = 70;
 const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
 const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
 constexpr float kBPMResultY[4] = {76, 146, 218, 254};
-// Qt draws a cell's text inside its focus frame's margin on either side.
-constexpr int kCellTextMargin = 6;
+// Qt draws a cell's text inside its focus frame's margin on either side
+// and lays it out in whole pixels.
+constexpr int kCellTextMargin = 8;
 
 }  // namespace
 

@@ -175,8 +175,10 @@ TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
       const QTableWidgetItem* item = table->item(r, c);
       if (!item || item->text().isEmpty()) continue;
       const QFont font = item->font().resolve(table->font());
-      // Qt draws a cell's text inside its focus frame's margin on each side.
-      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 6)
+      // Qt draws a cell's text inside its focus frame's margin on each side
+      // (3) and lays it out in whole pixels: a text a pixel short of that
+      // ends in dots.
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 8)
           << r << "," << c << " \"" << item->text().toStdString() << "\"";
       EXPECT_GE(font.pixelSize(), 12);
       smaller = smaller || font.pixelSize() < 24;
