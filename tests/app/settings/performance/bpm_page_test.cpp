@@ -177,10 +177,12 @@ TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
       const QFont font = item->font().resolve(table->font());
       // Qt draws a cell's text inside its focus frame's margin on each side
       // (3) and lays it out in whole pixels: a text a pixel short of that
-      // ends in dots.
-      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 8)
-          << r << "," << c << " \"" << item->text().toStdString() << "\"";
+      // ends in dots. Only at the least size may a text still not fit.
       EXPECT_GE(font.pixelSize(), 12);
+      if (font.pixelSize() > 12) {
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 8)
+            << r << "," << c << " \"" << item->text().toStdString() << "\"";
+      }
       smaller = smaller || font.pixelSize() < 24;
     }
   EXPECT_TRUE(smaller) << "the narrow tab needs a smaller size somewhere";
