@@ -15,12 +15,14 @@
 #include "ui/grid_view.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QUuid>
 
+#include <functional>
 #include <utility>
 
 #include <algorithm>
@@ -41,6 +43,23 @@ QString riderTag(int rider) { return "(Rider " + QString::number(rider) + "): ";
 
 QString quoted(const QString& text) { return "\"" + text + "\" "; }
 
+
+// Tells of a watched widget's font change.
+class TFontChangeFilter : public QObject {
+public:
+  TFontChangeFilter(QObject* parent, std::function<void()> changed)
+      : QObject(parent), changed(std::move(changed)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FontChange) changed();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> changed;
+};
+
 }  // namespace
 
 TRiderProfiles::TRiderProfiles(TConnectionsPage& page, IConnectionsCloud& cloud,
@@ -57,6 +76,10 @@ TRiderProfiles::TRiderProfiles(TConnectionsPage& page, IConnectionsCloud& cloud,
     view_->setGridModel(grid_.get());
     QObject::connect(view_, &TGridView::cellClicked, &receiver_,
                      [this](int row, int column) { sgProfilesCellClick(row, column); });
+    // A zoom reaches the grid's font after the columns took their widths.
+    auto* fonts = new TFontChangeFilter(&receiver_, [this] { fitColumns(); });
+    view_->installEventFilter(fonts);
+    view_->horizontalHeader()->installEventFilter(fonts);
   }
   QObject::connect(qobject_cast<QAbstractButton*>(page_.control("btConnectionsNewRider")),
                    &QAbstractButton::clicked, &receiver_, [this] { btConnectionsNewRiderClick(); });
@@ -355,6 +378,10 @@ void TRiderProfiles::displayProfileGrid() {
     grid_->setPicture(row, kColDelete, "DeleteA");
     grid_->setCell(row, kColIndex, QString::number(row));
   }
+  fitColumns();
+}
+
+void TRiderProfiles::fitColumns() {
   if (!view_) return;
   view_->setGridColumnWidth(kColIndex, 0);
   for (int c = kColName; c <= kColProfile2; ++c) view_->resizeColumnToContents(c);

@@ -113,6 +113,8 @@ private:
   void askDelete(TRider* rider, const char* label);
   void deleteRider(const QString& riderID);
   void tick(const QString& box, bool checked);
+  // The columns as wide as their texts in the grid's present font.
+  void fitColumns();
   TRider* newRider(bool withEmail);
   QLineEdit* edit(const QString& name) const;
 

@@ -136,7 +136,9 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     widgets.placeAhead(QStringLiteral("TabControl"), windowScale.zoom());
   };
   chainHooks.commit = [this] {
-    // Grids a page made since the last re-layout take their looks too.
+    // Panels and grids a page made since the last re-layout take the
+    // style's fills and looks too.
+    applyPendingFills();
     bindGridLooks();
     commit();
     // What waited for the widgets may itself change the store: taken out
@@ -186,7 +188,11 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   tabFrame.setHooks(frameHooks);
 
   TStylesHooks styleHooks;
-  styleHooks.setStyleSheet = [](const QString& sheet) { qApp->setStyleSheet(sheet); };
+  styleHooks.setStyleSheet = [this](const QString& sheet) {
+    // The new style sets its own fills.
+    pendingFills.clear();
+    qApp->setStyleSheet(sheet);
+  };
   styleHooks.setColour = [this](const QString& control, bool fill, const QColor& colour) {
     setColour(control, fill, colour);
   };
@@ -219,9 +225,14 @@ void TMainLayout::initStyle(const QString& appPath, const QString& appPathRef,
 }
 
 void TMainLayout::setColour(const QString& control, bool fill, const QColor& colour) {
-  // Controls whose pages are not built yet are skipped.
+  // A control whose page is not built yet is skipped; a fill waits for the
+  // re-layout that finds its panel.
   auto* widget = window.findChild<QWidget*>(control);
-  if (!widget) return;
+  if (fill) pendingFills.erase(control);
+  if (!widget) {
+    if (fill) pendingFills[control] = colour;
+    return;
+  }
   // A ring gauge's fill is its ring's colour: a filled background would
   // make the see-through gauge opaque and leave its corners unpainted.
   if (auto* ring = qobject_cast<TWidgetProgress*>(widget)) {
@@ -239,6 +250,17 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
     palette.setColor(QPalette::ButtonText, colour);
   }
   widget->setPalette(palette);
+}
+
+void TMainLayout::applyPendingFills() {
+  if (pendingFills.empty()) return;
+  std::vector<std::pair<QString, QColor>> found;
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    const auto it = pendingFills.find(widget->objectName());
+    if (it != pendingFills.end()) found.emplace_back(*it);
+  }
+  // Once: a colour the panel's owner gives it later stays.
+  for (const auto& [control, colour] : found) setColour(control, true, colour);
 }
 
 void TMainLayout::bindGridLooks() {

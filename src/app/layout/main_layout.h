@@ -22,9 +22,11 @@
 #include "ui/logical_geometry.h"
 #include "ui/text_widths.h"
 
+#include <QColor>
 #include <QFont>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,6 +105,10 @@ public:
   // pass with every frame layout.
   std::function<void()> saveOpenRoutine;
   std::function<void()> workoutInfoRoutine;
+  // The grids' cell looks in the present style's colours. Each re-layout
+  // binds the grids made since; a page that makes its grids when it is
+  // first opened binds them at once, so they show the style from the start.
+  void bindGridLooks();
   // Pages that keep a look of their own filled in (the workout grid's rows
   // and pictures) follow a style change here, after its colours are set.
   std::function<void(bool dark)> styleModeChanged;
@@ -152,8 +158,10 @@ private:
   void fitAnswerCaptions();
   float questionTextHeight() const;
   void setColour(const QString& control, bool fill, const QColor& colour);
-  // The plain grids' cell looks in the present style's colours.
-  void bindGridLooks();
+  // The style's fills of panels not made yet, given to them by the
+  // re-layout that first finds them.
+  std::map<QString, QColor> pendingFills;
+  void applyPendingFills();
   QString displayInfo() const;
   void wireRideScreen(TResizeHooks& hooks);
   // The ride screen's parts of the re-layout, in the chain's order.

@@ -639,6 +639,9 @@ bool TExercisesPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sgExercises->viewport() && event->type() == QEvent::Resize) {
     const auto* resize = static_cast<QResizeEvent*>(event);
     if (resize->size().width() != resize->oldSize().width()) layoutColumns();
+    // The grid takes its place after the page showed (at the page's first
+    // opening): the hint under a short list follows its new size.
+    checkForExercisesDownloadInfo();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -78,6 +78,7 @@ void TPerformanceWiring::openPage(bool forceBPM) {
     const QString host = forceBPM ? "tiBPM2" : "tiBPM";
     page = new TBPMPage(parts.window.page(host), *bpm, parts.layout.store(), parts.layout.adapter(),
                         [this] { parts.layout.commit(); });
+    page->zoom = [this] { return parts.layout.scale().zoom(); };
     page->changed = [this] {
       if (TConnectionsSave* save = parts.connectionsPage.save()) save->enableConnectionsSave();
     };

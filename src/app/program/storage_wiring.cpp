@@ -98,6 +98,9 @@ void TStorageWiring::tiStorageClick() {
     QObject::connect(page->btStorageCleanUp, &QPushButton::clicked, page,
                      [this] { run([this] { cleanUp->btStorageCleanUpClick(); }); });
     needResizeStorage = true;
+    // Opening a tab lays nothing out again: the new grids take the
+    // style's look here.
+    parts.layout.bindGridLooks();
   }
   locations_->setAppPathRef(parts.context.folders.appPathRef);
   transfer->clear();

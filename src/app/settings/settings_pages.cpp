@@ -502,14 +502,19 @@ void TSettingsPages::makeScrolled(QWidget* page) {
 }
 
 // The panel reaches as far as its shown controls, so the area scrolls to
-// the last of them.
+// the last of them. Their places are the store's at the layout's zoom: in
+// a general re-layout the widgets take them only at its end, after this.
 void TSettingsPages::fitScrolledContents() {
+  const double zoom = std::max(0.1, layout.zoom());
   for (const QPointer<QWidget>& content : scrolledContents) {
     if (!content) continue;
-    const QRect used = content->childrenRect();
+    QRect used;
+    for (const QString& name : store.names())
+      if (store.parent(name) == content->objectName() && store.visible(name))
+        used |= physicalRect(store.rect(name), zoom);
     const QSize size = used.isEmpty() ? QSize(0, 0)
                                       : QSize(used.x() + used.width(),
-                                              used.y() + used.height() + adapter.extent(10));
+                                              used.y() + used.height() + TGeometryAdapter::physicalExtent(10, zoom));
     if (content->minimumSize() != size) content->setMinimumSize(size);
   }
 }

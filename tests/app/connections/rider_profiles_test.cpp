@@ -9,7 +9,9 @@
 
 #include "app/shell/rider_display_worker.h"
 #include "ui/grid_model.h"
+#include "ui/grid_view.h"
 
+#include <QFontMetricsF>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,29 @@ TEST(RiderProfiles, CreateNewFillsTheFirstPanelThenTheSecond) {
   EXPECT_EQ(rig.connections->rider(1), rig.riders[1].get());
   EXPECT_TRUE(rig.boxes.getCurrentState("cbConnectionsRider2"));
   EXPECT_TRUE(rig.store.visible("pConnections2"));
+}
+
+// A zoom grows the grid's font after the columns took their texts' widths
+// (the Extra tab opened before the zoom reached it): the columns fit the
+// texts in the new font again, the names and kinds whole.
+TEST(RiderProfiles, TheGridsColumnsFitTheirTextsAfterTheZoomGrowsTheGridsFont) {
+  TPageRig rig;
+  TRider* a = rig.addRider("Rita Rider");
+  rig.connections->displayRider(a, 0);
+  rig.profiles->displayProfileGrid();
+  TGridView* view = rig.profiles->gridView();
+  ASSERT_NE(view, nullptr);
+  QFont font = view->font();
+  font.setPixelSize(26);
+  view->setFont(font);
+  const QFontMetricsF metrics(view->font());
+  TGridModel& grid = rig.profiles->grid();
+  for (const int column : {0, 1}) {
+    const QString text = grid.cell(0, column);
+    ASSERT_FALSE(text.isEmpty());
+    // Qt draws a cell's text inside its focus frame's margin on each side.
+    EXPECT_LE(metrics.horizontalAdvance(text), view->columnWidth(column) - 6) << text.toStdString();
+  }
 }
 
 TEST(RiderProfiles, AsProfileTwoOnRiderOneSwapsTheRiders) {

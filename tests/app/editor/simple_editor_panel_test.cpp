@@ -5,8 +5,10 @@
 #include "editor_test_workouts.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
+#include "test_paths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -409,6 +412,65 @@ TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(chosen.size(), 1u);
   EXPECT_FALSE(selector.visible());
+}
+
+// The dialog in each shipped style: its panel takes the style's look (light
+// in the light style, dark in the dark one, as the trainer and media
+// questions), and the question and the choices' explanations stand out
+// from it.
+TEST(EditorSelectorTest, ThePanelTakesTheLookOfEachStyle) {
+  auto luminance = [](QRgb rgb) {
+    auto channel = [](int value) {
+      const double c = value / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+  };
+  // The luminance of the most frequent colour where a control of the panel
+  // shows, and its contrast with the colour farthest from it.
+  auto look = [&luminance](QWidget* panel, QWidget* control) {
+    const QImage shot = panel->grab(control == panel ? panel->rect() : control->geometry()).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                            })->first;
+    const double lb = luminance(background);
+    double contrast = 1;
+    for (const auto& [colour, count] : counts) {
+      const double lc = luminance(colour);
+      contrast = std::max(contrast, (std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05));
+    }
+    return std::pair{lb, contrast};
+  };
+  for (const char* style : {"Light", "Dark"}) {
+    SCOPED_TRACE(style);
+    QFile file(sourceDir() + "/styles/" + style + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QWidget background;
+    background.setObjectName("rBackground");
+    background.resize(1600, 1000);
+    TGeometryStore store;
+    TGeometryAdapter adapter{store};
+    adapter.bindHost("rBackground", &background);
+    TEditorSelectorHooks hooks;
+    hooks.commitLayout = [&adapter] { adapter.apply(1.0); };
+    TFEditorSelector selector(&background, store, adapter, std::move(hooks));
+    selector.prepare("");
+    selector.translate();
+    selector.myResizeTab(1600, 1000);
+    selector.show();
+    background.show();
+    const bool light = QString(style) == "Light";
+    QWidget* panel = selector.control("pEditorSelector");
+    const double shade = look(panel, panel).first;
+    EXPECT_EQ(shade > 0.5, light) << "panel luminance " << shade;
+    for (const char* text : {"mEditorQuestion", "lEditorERG"})
+      EXPECT_GE(look(panel, selector.control(text)).second, 4.5) << text;
+  }
+  qApp->setStyleSheet({});
 }
 
 }  // namespace

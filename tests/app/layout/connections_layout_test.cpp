@@ -22,6 +22,8 @@ struct TConnectionsRig {
   float slotCaption = CD::slotCheckWidth;
   // The screen's pixels per logical pixel; 0: no zoom port.
   double zoom = 0;
+  // The breadth of the scroll area's bars.
+  float scrollBar = 0;
   // The rooms labels' captions ask for.
   std::map<QString, float> captions;
   QStringList calls;
@@ -59,11 +61,19 @@ struct TConnectionsRig {
     p.setShowReconnectInfo = [this](bool show) { calls << (show ? "info on" : "info off"); };
     p.slotCaptionWidth = [this](int) { return slotCaption; };
     p.zoom = [this] { return zoom; };
+    p.scrollBarExtent = [this] { return scrollBar; };
     p.labelCaptionWidth = [this](const QString& label) {
       const auto it = captions.find(label);
       return it == captions.end() ? 0.0f : it->second;
     };
     return p;
+  }
+  // The page on the tab's scroll area, as on a tab too small for it, the
+  // area's bars `bar` wide.
+  void onScrollArea(float bar = 12) {
+    store.setRect(CD::scrollArea, {0, 0, 0, 0});
+    store.setParent(CD::scrollArea, "tiConnections");
+    scrollBar = bar;
   }
   void twoRiders() {
     riders = 2;
@@ -262,17 +272,11 @@ TEST(ConnectionsLayout, TheSetUpPagesBackButtonStaysOnThePage) {
     SCOPED_TRACE(c.name);
     TConnectionsRig rig(c.width, c.height);
     TGeometryStore& s = rig.store;
-    if (c.scrolled) {
-      s.setRect(CD::scrollArea, {0, 0, 0, 0});
-      s.setParent(CD::scrollArea, "tiConnections");
-    }
+    if (c.scrolled) rig.onScrollArea();
     s.setVisible("cbConnectionsSearchFor", true);
     s.setVisible("mConnections", c.log);
-    TConnectionsLayoutPorts ports = rig.ports();
-    ports.scrollBarExtent = [] { return 12.0f; };
-    TConnectionsLayout layout(s, ports);
-    layout.rearrangeConnections({});
-    layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
     const float page = s.height("pConnectionsSetup");
     const TLogicalRect back = s.rect("btConnectionsSetupBack");
     const TLogicalRect last = s.rect("rbConnectionsSetupPowerFTMS");
@@ -300,15 +304,11 @@ TEST(ConnectionsLayout, ScrolledAreaHoldsItsRowsAndTheSlotCaptions) {
     SCOPED_TRACE(c.name);
     TConnectionsRig rig(640, 405);
     TGeometryStore& s = rig.store;
-    s.setRect(CD::scrollArea, {0, 0, 0, 0});
-    s.setParent(CD::scrollArea, "tiConnections");
+    rig.onScrollArea(kBar);
     s.setVisible("cbConnectionsSearchFor", true);
     s.setVisible("mConnections", c.log);
     rig.slotCaption = c.caption;
-    TConnectionsLayoutPorts ports = rig.ports();
-    ports.scrollBarExtent = [] { return kBar; };
-    TConnectionsLayout layout(s, ports);
-    expectSettled(rig, layout);
+    expectSettled(rig, rig.layout);
     EXPECT_EQ(s.rect(CD::scrollArea), (TLogicalRect{0, 0, 640, 375}));
     EXPECT_EQ(s.parent("pConnections"), CD::scrollPanel);
     EXPECT_EQ(s.parent("pConnectionsSetup"), CD::scrollPanel);
@@ -744,16 +744,12 @@ TEST(ConnectionsLayout, ANarrowSinglePanelStandsItsDevicesUnderTheOtherBlocks) {
     SCOPED_TRACE(width);
     TConnectionsRig rig(width, 400);
     TGeometryStore& s = rig.store;
-    s.setRect(CD::scrollArea, {0, 0, 0, 0});
-    s.setParent(CD::scrollArea, "tiConnections");
+    rig.onScrollArea(kBar);
     s.setVisible("cbConnectionsSearchFor", true);
     rig.slotCaption = 130;  // "Heartbeat (BPM)" with its tick at zoom 150
     rig.captions["lConnectionsBMI1"] = 215;  // "22.4 (normal weight, WHO [2008])"
-    TConnectionsLayoutPorts ports = rig.ports();
-    ports.scrollBarExtent = [] { return kBar; };
-    TConnectionsLayout layout(s, ports);
-    layout.rearrangeConnections({});
-    layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
     const TLogicalRect area = s.rect("pConnections");
     EXPECT_LE(area.width, width) << "the tab scrolls sideways";
     const TLogicalRect panel = s.rect("pConnections1");
@@ -797,13 +793,9 @@ TEST(ConnectionsLayout, TwoRidersOnANarrowTabStandOneUnderTheOther) {
     TConnectionsRig rig(width, 400);
     rig.twoRiders();
     TGeometryStore& s = rig.store;
-    s.setRect(CD::scrollArea, {0, 0, 0, 0});
-    s.setParent(CD::scrollArea, "tiConnections");
+    rig.onScrollArea(kBar);
     rig.slotCaption = 130;
-    TConnectionsLayoutPorts ports = rig.ports();
-    ports.scrollBarExtent = [] { return kBar; };
-    TConnectionsLayout layout(s, ports);
-    expectSettled(rig, layout);
+    expectSettled(rig, rig.layout);
     const TLogicalRect area = s.rect("pConnections");
     EXPECT_LE(area.width, width) << "the tab scrolls sideways";
     const TLogicalRect one = s.rect("pConnections1"), two = s.rect("pConnections2");
@@ -840,14 +832,10 @@ TEST(ConnectionsLayout, TheSetUpChoicesKeepTheirCaptionsRoomOnANarrowTab) {
     SCOPED_TRACE(width);
     TConnectionsRig rig(width, 400);
     TGeometryStore& s = rig.store;
-    s.setRect(CD::scrollArea, {0, 0, 0, 0});
-    s.setParent(CD::scrollArea, "tiConnections");
+    rig.onScrollArea();
     rig.slotCaption = 130;
-    TConnectionsLayoutPorts ports = rig.ports();
-    ports.scrollBarExtent = [] { return 12.0f; };
-    TConnectionsLayout layout(s, ports);
-    layout.rearrangeConnections({});
-    layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
+    rig.layout.rearrangeConnections({});
     const QStringList choices{"rbConnectionsSetupTrainerVirtShiftOff", "rbConnectionsSetupTrainerVirtShiftEasy",
                               "rbConnectionsSetupTrainerVirtShiftMedium", "rbConnectionsSetupTrainerVirtShiftHard",
                               "rbConnectionsSetupShifterPaging", "rbConnectionsSetupShifterShift",

@@ -408,6 +408,33 @@ TEST_F(TMainLayoutTest, AReLayoutInTheSameStyleLeavesTheGridsStyleSheetsAlone) {
   EXPECT_GT(onGrid.count, 0);
 }
 
+// A panel a page makes after the style was applied (the Rider tab's area,
+// made at the first activation) takes the style's fill with the next
+// re-layout, as it does when the style changes while it exists: the page
+// looks the same whether the style was chosen at this start or before it.
+TEST_F(TMainLayoutTest, APanelMadeAfterTheStyleTakesItsFillWithTheNextReLayout) {
+  TConfigList config;
+  for (const char* style : {"Light", "Dark"}) {
+    SCOPED_TRACE(style);
+    config.storeStringValue("UIStyle", style);
+    layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+    auto* area = new QWidget(window.tabControl()->widget(0));
+    area->setObjectName("pConnections");
+    zoomTo(100);
+    const QColor fill = QString(style) == "Light" ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x27, 0x27, 0x27);
+    EXPECT_TRUE(area->autoFillBackground());
+    EXPECT_EQ(area->palette().color(QPalette::Window).name().toStdString(), fill.name().toStdString());
+    // A panel the owner coloured itself after that keeps its colour.
+    QPalette own = area->palette();
+    own.setColor(QPalette::Window, Qt::red);
+    area->setPalette(own);
+    zoomTo(100);
+    EXPECT_EQ(area->palette().color(QPalette::Window), QColor(Qt::red));
+    delete area;
+  }
+  qApp->setStyleSheet({});
+}
+
 TEST_F(TMainLayoutTest, AStyleColoursAGaugesRingNotItsBackground) {
   // The FTP ring lies over the power gauge; an opaque background would
   // hide the gauge and leave the ring's corners unpainted on the screen.

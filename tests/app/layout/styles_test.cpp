@@ -344,6 +344,48 @@ TEST(ShippedStyles, AChoiceDrawsItsItemInTheRoomItsStyleReports) {
   qApp->setStyleSheet({});
 }
 
+// A choice as wide as its longest item and the frame and arrow its style
+// reports around the edit field shows that item whole: the field it draws
+// the item in is the one the style reports, so the choice draws the item's
+// text as it does in a wider choice.
+TEST(ShippedStyles, AChoiceDrawsItsItemInTheFieldItsStyleReports) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QComboBox combo;
+    QFont font = combo.font();
+    font.setPixelSize(14);
+    combo.setFont(font);
+    combo.addItem("Standard-Video-Player (+ Interpolation)*");
+    combo.resize(400, 30);
+    combo.show();
+    auto field = [&combo] {
+      QStyleOptionComboBox option;
+      option.initFrom(&combo);
+      option.editable = combo.isEditable();
+      option.frame = combo.hasFrame();
+      option.subControls = QStyle::SC_All;
+      return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    };
+    // The item's advance and a pixel to either side in the reported field.
+    const int text = int(std::ceil(QFontMetricsF(combo.font()).horizontalAdvance(combo.itemText(0))));
+    combo.resize(combo.width() - field().width() + text + 2, 30);
+    const QRect narrow = field();
+    ASSERT_EQ(narrow.width(), text + 2);
+    const QImage shot = combo.grab(narrow).toImage();
+    combo.resize(combo.width() + 100, 30);
+    const QImage wide = combo.grab(narrow).toImage();
+    ASSERT_FALSE(shot.isNull() || wide.isNull());
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != wide.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the item is cut in a field " << narrow.width() << " wide";
+  }
+  qApp->setStyleSheet({});
+}
+
 TEST(ShippedStyles, DarkAndLightParseAndSetNoFontSize) {
   const std::vector<TStyleFile> list = TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/");
   QStringList names;

@@ -170,6 +170,29 @@ TEST(ExercisesPage, TheHintUnderAShortListFollowsTheGridTheLayoutPlaced) {
   }
 }
 
+// The page shows before the layout gives the grid its place (the page's
+// first opening: the grid still at the size it was made with, its rows
+// filling it): the hint under the short list comes once the grid has its
+// height, with no call of the layout's.
+TEST(ExercisesPage, TheHintComesWhenTheGridTakesItsHeightAfterThePageShowed) {
+  LibraryFolders folders;
+  folders.add("app/exercises/noMedia", "Alpha.sptx", "alph");
+  folders.add("data/myExercises", "Mine.sptx", "mine");
+  WiredPage wired(folders);
+  wired.widget.show();
+  TGridView* view = wired.page->view();
+  QLabel* hint = wired.page->infoLabel();
+  view->setGeometry(10, 200, 250, 100);
+  wired.page->placeOverGrid();
+  ASSERT_FALSE(hint->isVisible()) << "the rows fill the small grid";
+  view->setGeometry(10, 200, 900, 450);
+  EXPECT_TRUE(hint->isVisible());
+  int rows = view->horizontalHeader()->height();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    if (!view->isRowHidden(row)) rows += view->rowHeight(row);
+  EXPECT_EQ(hint->geometry(), QRect(20, 200 + rows + 5, 870, 450 - rows - 10));
+}
+
 TEST(ExercisesPage, TheTypeChoiceFiltersTheGridAndTakesBackAFilterThatLeavesNoRow) {
   LibraryFolders folders;
   folders.add("app/exercises/noMedia", "Ramp check.sptx", "rmp1", "vo2-30on-20off-x16x3.zwo",

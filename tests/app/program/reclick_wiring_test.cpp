@@ -7,8 +7,8 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
-#include "app/shell/tab_pages.h"
 #include "app/shell/tab_switch.h"
+#include "fake_tab_view.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,21 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int tabIndex(const char* name) {
-  for (size_t i = 0; i < kTabPages.size(); ++i)
-    if (kTabPages[i].name == name) return int(i);
-  return -1;
-}
-
-class TFakeTabs : public ITabView {
-public:
-  void setTabVisible(int, bool) override {}
-  bool isTabVisible(int) const override { return true; }
-  int currentIndex() const override { return index; }
-  void setCurrentIndex(int i) override { index = i; }
-  int index = 0;
-};
 
 TEST(ReclickActivePanel, EachVisiblePageRunsItsOwnOpening) {
   const std::pair<const char*, const char*> rows[] = {
@@ -70,7 +55,7 @@ protected:
   qint64 nowMs = 1'700'000'000'000;
   IMenuHost menuHost;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
-  TFakeTabs tabs;
+  TFakeTabView tabs;
   TPageController pages{layout.store(), tabs, false};
   TReclickWiring reclick{layout.chain(), pages};
   QStringList opened;
@@ -78,25 +63,25 @@ protected:
 
 TEST_F(TReclickWindowTest, TheWindowsReLayoutOpensTheShownTabAgainOnce) {
   layout.store().setVisible("TabControl", true);
-  tabs.index = tabIndex("tiConnections");
+  tabs.index = tabPageIndex("tiConnections");
   relayout();
   EXPECT_EQ(opened, QStringList{"connections"});
 
   opened.clear();
-  tabs.index = tabIndex("tiEditor");
+  tabs.index = tabPageIndex("tiEditor");
   relayout();
   EXPECT_EQ(opened, QStringList{"editor"});
 
   // A tab without a row keeps what it shows.
   opened.clear();
-  tabs.index = tabIndex("tiPlayer");
+  tabs.index = tabPageIndex("tiPlayer");
   relayout();
   EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(TReclickWindowTest, AnEditorTabBehindAHiddenTabControlIsNotOpened) {
   layout.store().setVisible("TabControl", false);
-  tabs.index = tabIndex("tiEditor");
+  tabs.index = tabPageIndex("tiEditor");
   relayout();
   EXPECT_TRUE(opened.isEmpty());
 }
@@ -104,7 +89,7 @@ TEST_F(TReclickWindowTest, AnEditorTabBehindAHiddenTabControlIsNotOpened) {
 // The compressed view keeps its page: nothing is opened again.
 TEST_F(TReclickWindowTest, TheCompressedViewOpensNothing) {
   layout.store().setVisible("TabControl", true);
-  tabs.index = tabIndex("tiConnections");
+  tabs.index = tabPageIndex("tiConnections");
   layout.flags().inCompressedView = true;
   relayout();
   EXPECT_TRUE(opened.isEmpty());

@@ -5,6 +5,7 @@
 // folder on the configuration page takes the configuration.
 
 #include "ride_window_rig.h"
+#include "app/layout/main_layout.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 
@@ -72,6 +73,14 @@ void storageThroughTheWindow(TSpindoraF& window) {
   auto* files = view.find<TGridView>("sgStorageFiles");
   ASSERT_TRUE(grid && files);
   ASSERT_TRUE(waitUntil([&] { return cell(*grid, 0, 1) == dataRoot() && cell(*grid, 0, 4) != "???"; }));
+  // Made on this first opening, the grids show the style's look at once,
+  // with no re-layout since: the empty files grid in the style's grid
+  // colour, not an unstyled grid's white.
+  ASSERT_NE(rigLayout, nullptr);
+  const QColor background = rigLayout->styles().colours().gridBackgroundColor;
+  const QImage filesShown = files->grab().toImage();
+  const QRect empty = files->viewport()->geometry();
+  EXPECT_EQ(filesShown.pixelColor(empty.center()).name().toStdString(), background.name().toStdString());
 
   // The stick's root: "Spindora" is made below it.
   answerFolderDialog(usb);

@@ -6,29 +6,13 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
-#include "app/shell/tab_pages.h"
+#include "fake_tab_view.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class TTrainingsTab : public ITabView {
-public:
-  explicit TTrainingsTab(int current) : index(current) {}
-  void setTabVisible(int, bool) override {}
-  bool isTabVisible(int) const override { return true; }
-  int currentIndex() const override { return index; }
-  void setCurrentIndex(int i) override { index = i; }
-  int index = 0;
-};
-
-int trainingsTabIndex(const char* name) {
-  for (size_t i = 0; i < kTabPages.size(); ++i)
-    if (kTabPages[i].name == name) return int(i);
-  return -1;
-}
 
 // The window at a size with the training tab open, its page and the
 // page's routine as the program wires them.
@@ -44,7 +28,7 @@ struct TTrainingsWindow {
   TSpindoraF window{context.questions, context.start};
   qint64 nowMs = 1'700'000'000'000;
   TMainLayout layout{window, context.shell, context.questions, [this] { return nowMs; }};
-  TTrainingsTab tabs{trainingsTabIndex("tiTrainings")};
+  TFakeTabView tabs{tabPageIndex("tiTrainings")};
   TPageController pages{layout.store(), tabs, false};
   TTrainingPage page{window.page("tiTrainings")};
   TTrainingsLayoutWiring wiring{layout, pages, page};

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QFile>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -56,6 +57,8 @@ protected:
                                 window.page("tiBrowserConfig"), nullptr},
                                store, adapter, *preferences, *config, *debug, *layout,
                                [this] {
+                                 // A general re-layout carries the store onto the widgets at its end.
+                                 if (relayingOut) return;
                                  adapter.apply(zoom);
                                  followZoomFont();
                                });
@@ -80,6 +83,7 @@ protected:
   bool menuTime = false;
   QString activeTab = "tiPreferences";
   double zoom = 1.0;
+  bool relayingOut = false;
 
   // The window's font follows the zoom with the geometry, as the program's
   // layout makes it.
@@ -206,6 +210,30 @@ TEST_F(SettingsPagesInTheWindow, ThePreferencesScrollInASmallWindowAndKeepTheirC
   EXPECT_EQ(store.x("cbConfigVideoBlockMode"), 690);
   EXPECT_EQ(store.x("cbConfigDeactivateLogging"), store.x("cbConfigVideoBlockMode") +
                                                        store.width("cbConfigVideoBlockMode") + 10);
+}
+
+// A window made smaller lays the page out in the general re-layout, whose
+// commit comes after the page's routine: the scroll area's panel takes the
+// size of the page's new places, not of the controls' old ones, and the
+// page scrolls down only (a panel as wide as the larger window's columns
+// scrolled sideways to nothing).
+TEST_F(SettingsPagesInTheWindow, ThePreferencesPanelFitsTheNewPlacesOfAReLayout) {
+  window.show();
+  for (const double windowZoom : {1.0, 1.5}) {
+    SCOPED_TRACE(windowZoom);
+    layOut("tiPreferences", QSize(1600, 900), 1.0);
+    relayingOut = true;
+    layOut("tiPreferences", QSize(1024, 600), windowZoom);
+    relayingOut = false;
+    adapter.apply(zoom);
+    followZoomFont();
+    QApplication::processEvents();
+    auto* area = find<QScrollArea>("sbConfigPreferences");
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(area->widget()->minimumWidth(), area->viewport()->width());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    expectScrolledPageWhole(window.page("tiPreferences"), "sbConfigPreferences");
+  }
 }
 
 // The configuration page in a small window at 150 %: its foot with the

@@ -25,9 +25,11 @@ TFEditorSelector::TFEditorSelector(QWidget* background, TGeometryStore& store, T
                                    TEditorSelectorHooks hooks)
     : QObject(background), store(store), adapter(adapter), hooks(std::move(hooks)) {
   auto* panel = add<QWidget>(background, "rBackground", "pEditorSelector");
+  // Its colours and its texts' are the style's (`QWidget#pEditorSelector`
+  // in each style file), as the other questions over a page.
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet("QWidget#pEditorSelector { background-color: #303030; border-radius: 8px; }"
-                       "QLabel { color: white; } QTextEdit { color: white; background: transparent; border: 0; }");
+  panel->setStyleSheet("QWidget#pEditorSelector { border-radius: 8px; }"
+                       "QTextEdit { background: transparent; border: 0; }");
   const QString p = "pEditorSelector";
   auto* question = add<QTextEdit>(panel, p, "mEditorQuestion");
   question->setReadOnly(true);

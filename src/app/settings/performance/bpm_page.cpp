@@ -6,6 +6,8 @@
 #include "ui/logical_geometry.h"
 
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -38,10 +44,14 @@ constexpr float kBPMEditWidth = 70;
 const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
 const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
 constexpr float kBPMResultY[4] = {76, 146, 218, 254};
+// Qt draws a cell's text inside its focus frame's margin on either side
+// and lays it out in whole pixels.
+constexpr int kCellTextMargin = 8;
 
 }  // namespace
 
-void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth) {
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth, double zoom) {
+  const auto px = [zoom](float logical) { return int(std::lround(double(logical) * zoom)); };
   table.setUpdatesEnabled(false);
   table.clearSpans();
   table.clear();
@@ -54,9 +64,9 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
   fixedFill.setCoordinateMode(QGradient::ObjectMode);
   fixedFill.setColorAt(0, bpmColour(0xFF41484F));
   fixedFill.setColorAt(1, bpmColour(0xFF343638));
-  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, int(cells.columnWidths[size_t(c)]));
+  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, px(cells.columnWidths[size_t(c)]));
   for (int r = 0; r < cells.rowCount(); ++r) {
-    table.setRowHeight(r, int(cells.rowHeights[size_t(r)]));
+    table.setRowHeight(r, px(cells.rowHeights[size_t(r)]));
     for (int c = 0; c < cells.columnCount(); ++c) {
       const TCell& cell = cells.at(c, r);
       auto* item = new QTableWidgetItem(cell.text);
@@ -69,8 +79,22 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
       const bool fixed = r < cells.fixedRows;
       if (fixed) item->setBackground(QBrush(fixedFill));
       if (panelShown || !fixed) {
-        font.setPixelSize(panelShown || xwidth < 1100 ? 16 : 18);
+        font.setPixelSize(px(panelShown || xwidth < 1100 ? 16 : 18));
         item->setForeground(QColor(Qt::white));
+      }
+      // A text wider than its column at that size (a narrow tab, "User 1")
+      // takes a smaller one, just small enough, down to 8 at the zoom.
+      const auto span = cells.spans().find({c, r});
+      if (!cell.text.isEmpty() && (span == cells.spans().end() || span->second.columns <= 1)) {
+        QFont shown = font.resolve(table.font());
+        int size = QFontInfo(shown).pixelSize();
+        const double room = table.columnWidth(c) - kCellTextMargin;
+        bool fitted = false;
+        while (size > px(8) && QFontMetricsF(shown).horizontalAdvance(cell.text) > room) {
+          shown.setPixelSize(--size);
+          fitted = true;
+        }
+        if (fitted) font.setPixelSize(size);
       }
       item->setFont(font);
       table.setItem(r, c, item);
@@ -176,8 +200,24 @@ void TBPMPage::build(QWidget* host) {
 }
 
 void TBPMPage::setFontSize(float size) {
-  store.setFontSize("lBPMZones1", size);
-  store.setFontSize("lBPMZones2", 12);
+  legendSize = size;
+  fitLegends();
+}
+
+void TBPMPage::fitLegends() {
+  const std::array<float, 2> sizes{legendSize, 12};
+  for (size_t i = 0; i < legends.size(); ++i) {
+    const QString name = "lBPMZones" + QString::number(i + 1);
+    QFont font = legends[i]->font();
+    // In logical pixels, with room for the zoom's rounding of the size.
+    const auto fits = [&](float size) {
+      font.setPixelSize(std::max(1, int(std::lround(size))));
+      return QFontMetricsF(font).horizontalAdvance(legends[i]->text()) * 1.03 + 2 <= store.width(name);
+    };
+    float size = sizes[i];
+    while (size > 8 && store.width(name) > 0 && !fits(size)) size = std::max(8.0F, size - 1);
+    store.setFontSize(name, size);
+  }
 }
 
 void TBPMPage::translate() {
@@ -241,7 +281,8 @@ void TBPMPage::render(const QString& tabPage) {
   store.setRect("sgBPM", {cells.x, cells.y, cells.width, cells.height});
   store.setVisible("sgBPM", true);
   store.bringToFront("sgBPM");
-  renderCellTable(*grid, cells, form.panelVisible, form.xwidth);
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  renderCellTable(*grid, cells, form.panelVisible, form.xwidth, shownAt > 0 ? shownAt : 1.0);
   memo->setPlainText(form.memo);
   store.setRect("mBPM", {form.memoX, form.memoY, form.memoWidth, form.memoHeight});
   store.setVisible("mBPM", form.memoVisible);
@@ -250,6 +291,7 @@ void TBPMPage::render(const QString& tabPage) {
     store.setVisible(name, form.legendVisible);
     store.setRect(name, {7, i == 0 ? form.legendY1 : form.legendY2, form.legendWidth, 25});
   }
+  fitLegends();
   if (commit) commit();
   rendering = false;
 }

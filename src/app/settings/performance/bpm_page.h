@@ -24,7 +24,9 @@ class TGeometryStore;
 
 // Draws a cell table into a table widget; the look runs after every cell's
 // own settings, so what it sets wins.
-void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth);
+// Its sizes are logical ones, shown at zoom.
+void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth,
+                     double zoom = 1.0);
 
 class TBPMPage : public QObject {
 public:
@@ -41,6 +43,9 @@ public:
   void render() { render(page); }
   // The edits' user changes (the connections page's save button).
   std::function<void()> changed;
+  // The window's zoom the tables are shown at (without it the one the
+  // geometry was last carried at).
+  std::function<double()> zoom;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,12 +54,17 @@ private:
   template <typename T>
   T* make(QWidget* parent, const QString& name, float x, float y, float w, float h);
   void build(QWidget* host);
+  // A legend wider than its row at its size takes a smaller one, just small
+  // enough (down to 8).
+  void fitLegends();
 
   TFBPM& form;
   TGeometryStore& store;
   TGeometryAdapter& adapter;
   std::function<void()> commit;
   QString page = QStringLiteral("tiBPM");
+  // The first legend's size the window gave it.
+  float legendSize = 18;
   QWidget* panel = nullptr;
   QTableWidget* grid = nullptr;
   QPlainTextEdit* memo = nullptr;

@@ -9,9 +9,15 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -98,6 +104,88 @@ TEST_F(BPMPage, TheLegendsFontsFollowTheZoomAndTheWindowsSize) {
   show(true);
   EXPECT_EQ(pixels("lBPMZones1"), 20);
   EXPECT_EQ(pixels("lBPMZones2"), 18);
+}
+
+// A tab too narrow for a legend at its size (1024x600 at zoom 150): the
+// legend takes a smaller size, just small enough for its row, instead of
+// losing its first and last words at both ends.
+TEST_F(BPMPage, ALegendTooWideForANarrowTabTakesASmallerSize) {
+  zoom = 1.5;
+  host.resize(960, 540);
+  for (const float width : {640.0f, 1400.0f}) {
+    SCOPED_TRACE(width);
+    page.setFontSize(18);
+    form.processBPMForm(true, true, anna.get(), ben.get(), width, 360, nullptr, true);
+    page.render("tiBPM");
+    for (const char* legend : {"lBPMZones1", "lBPMZones2"}) {
+      const QWidget* label = adapter.widget(legend);
+      ASSERT_NE(label, nullptr);
+      const QString text = qobject_cast<const QLabel*>(label)->text();
+      EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(text), label->width()) << legend;
+      EXPECT_GE(label->font().pixelSize(), int(8 * zoom)) << legend;
+    }
+    // Wide enough, the first keeps the size the window gave it.
+    if (width > 1000) EXPECT_EQ(adapter.widget("lBPMZones1")->font().pixelSize(), 27);
+  }
+}
+
+// The tables' sizes are logical ones like every other control's: at a zoom
+// the columns and rows fill the grid the layout made larger, and the cells'
+// texts grow with them, in both views.
+TEST_F(BPMPage, TheTablesCellsFillTheirGridAtAZoom) {
+  for (const double z : {1.0, 1.5}) {
+    for (const bool heartRate : {true, false}) {
+      SCOPED_TRACE(std::to_string(z) + (heartRate ? " heart-rate table" : " power ranges"));
+      zoom = z;
+      show(heartRate);
+      // Shown again at the zoom the layout applied by now.
+      show(heartRate);
+      auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+      ASSERT_NE(table, nullptr);
+      int width = 0, height = 0;
+      for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+      for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
+      const TCellTable& cells = form.grid;
+      float rows = 0;
+      for (const float row : cells.rowHeights) rows += row;
+      EXPECT_NEAR(width, cells.columnsWidth() * z, table->columnCount());
+      EXPECT_NEAR(height, rows * z, table->rowCount());
+      // A value cell's text in the size of the zoom.
+      const int size = heartRate && form.xwidth >= 1100 ? 18 : 16;
+      EXPECT_EQ(table->item(1, 1)->font().pixelSize(), int(std::lround(size * z)));
+    }
+  }
+}
+
+// The heart-rate table on a narrow tab at a zoom (1024x600 at 150): a text
+// wider than its column at the table's size ("User 1", "100 %") takes a
+// smaller one instead of ending in "...", none below 8 at the zoom.
+TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
+  zoom = 1.5;
+  host.resize(960, 540);
+  for (int pass = 0; pass < 2; ++pass) {
+    form.processBPMForm(true, true, anna.get(), ben.get(), 640, 360, nullptr, true);
+    page.render("tiBPM");
+  }
+  auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+  ASSERT_NE(table, nullptr);
+  bool smaller = false;
+  for (int r = 0; r < table->rowCount(); ++r)
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const QTableWidgetItem* item = table->item(r, c);
+      if (!item || item->text().isEmpty()) continue;
+      const QFont font = item->font().resolve(table->font());
+      // Qt draws a cell's text inside its focus frame's margin on each side
+      // (3) and lays it out in whole pixels: a text a pixel short of that
+      // ends in dots. Only at the least size may a text still not fit.
+      EXPECT_GE(font.pixelSize(), 12);
+      if (font.pixelSize() > 12) {
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(c) - 8)
+            << r << "," << c << " \"" << item->text().toStdString() << "\"";
+      }
+      smaller = smaller || font.pixelSize() < 24;
+    }
+  EXPECT_TRUE(smaller) << "the narrow tab needs a smaller size somewhere";
 }
 
 }  // namespace
