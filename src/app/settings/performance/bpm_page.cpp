@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -60,13 +62,31 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
   table.setStyleSheet(QString("QTableWidget { background-color: %1; gridline-color: transparent; }")
                           .arg(bpmColour(cells.background).name(QColor::HexArgb)));
   table.setVerticalScrollBarPolicy(cells.verticalScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  // The table's sizes are the grid's: no frame takes room from its cells,
+  // no least height of Qt's headers makes rows taller than the table asked
+  // (a short tab at a zoom would push the last ones out of an unscrolled
+  // grid), and the pixels of the zoom's rounding never call a scroll bar.
+  table.setFrameShape(QFrame::NoFrame);
+  table.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table.verticalHeader()->setMinimumSectionSize(0);
+  table.horizontalHeader()->setMinimumSectionSize(0);
   QLinearGradient fixedFill(0, 0, 0, 1);
   fixedFill.setCoordinateMode(QGradient::ObjectMode);
   fixedFill.setColorAt(0, bpmColour(0xFF41484F));
   fixedFill.setColorAt(1, bpmColour(0xFF343638));
-  for (int c = 0; c < cells.columnCount(); ++c) table.setColumnWidth(c, px(cells.columnWidths[size_t(c)]));
+  // Each edge rounded where it lies, so that the cells together are as
+  // large as their logical sum at the zoom, not a pixel per cell more.
+  const auto edgesAt = [&px](const std::vector<float>& sizes, int count, const auto& apply) {
+    float at = 0;
+    for (int i = 0; i < count; ++i) {
+      const float next = at + sizes[size_t(i)];
+      apply(i, std::max(0, px(next) - px(at)));
+      at = next;
+    }
+  };
+  edgesAt(cells.columnWidths, cells.columnCount(), [&table](int c, int width) { table.setColumnWidth(c, width); });
+  edgesAt(cells.rowHeights, cells.rowCount(), [&table](int r, int height) { table.setRowHeight(r, height); });
   for (int r = 0; r < cells.rowCount(); ++r) {
-    table.setRowHeight(r, px(cells.rowHeights[size_t(r)]));
     for (int c = 0; c < cells.columnCount(); ++c) {
       const TCell& cell = cells.at(c, r);
       auto* item = new QTableWidgetItem(cell.text);
@@ -89,8 +109,13 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
         QFont shown = font.resolve(table.font());
         int size = QFontInfo(shown).pixelSize();
         const double room = table.columnWidth(c) - kCellTextMargin;
+        // A row shorter than the text (a short tab) asks the same of its height.
+        const double rowRoom = span == cells.spans().end() || span->second.rows <= 1
+                                   ? table.rowHeight(r)
+                                   : std::numeric_limits<double>::max();
         bool fitted = false;
-        while (size > px(8) && QFontMetricsF(shown).horizontalAdvance(cell.text) > room) {
+        while (size > px(8) && (QFontMetricsF(shown).horizontalAdvance(cell.text) > room ||
+                                QFontMetricsF(shown).height() > rowRoom)) {
           shown.setPixelSize(--size);
           fitted = true;
         }

@@ -188,4 +188,37 @@ TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
   EXPECT_TRUE(smaller) << "the narrow tab needs a smaller size somewhere";
 }
 
+// The power ranges on a short tab (1024x600 at zoom 130 and 150): the ten
+// rows share the grid's height and the grid does not scroll, so every row,
+// the last one too, lies inside the grid, and a value's text fits its row.
+TEST_F(BPMPage, ThePowerRangesRowsFitAShortGridAtAZoom) {
+  host.resize(1024, 560);
+  host.show();
+  for (const double z : {1.0, 1.3, 1.5}) {
+    for (const float tabHeight : {360.0f, 400.0f}) {
+      SCOPED_TRACE(std::to_string(z) + " tab " + std::to_string(tabHeight));
+      zoom = z;
+      for (int pass = 0; pass < 2; ++pass) {
+        form.processBPMForm(true, true, anna.get(), ben.get(), float(1024 / z), tabHeight, nullptr, false);
+        page.render("tiBPM");
+      }
+      auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->rowCount(), 10);
+      const QRect inside = table->viewport()->rect();
+      for (int r = 0; r < table->rowCount(); ++r) {
+        const QRect cell = table->visualRect(table->model()->index(r, 3));
+        EXPECT_TRUE(inside.contains(cell)) << "row " << r << " at " << cell.top() << ".." << cell.bottom()
+                                           << ", grid inside 0.." << inside.bottom();
+      }
+      const QTableWidgetItem* value = table->item(1, 3);
+      ASSERT_NE(value, nullptr);
+      const QFont font = value->font().resolve(table->font());
+      EXPECT_TRUE(font.pixelSize() <= int(std::lround(8 * z)) ||
+                  QFontMetricsF(font).height() <= table->rowHeight(1))
+          << font.pixelSize() << " px text in a row of " << table->rowHeight(1);
+    }
+  }
+}
+
 }  // namespace
