@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 
@@ -115,6 +116,17 @@ void selectComboItemByNumber(QComboBox* combo, int number) {
 void selectComboItemByObject(QComboBox* combo, const QVariant& object) {
   const QSignalBlocker blocker(combo);
   combo->setCurrentIndex(combo->findData(object));
+}
+
+int comboTextRoom(const QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  option.subControls = QStyle::SC_All;
+  const QRect field =
+      combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  return field.width() - 2;
 }
 
 namespace {

@@ -48,3 +48,6 @@ void doSizeComboBoxItems(QComboBox* combo, int size);
 void selectComboItemByText(QComboBox* combo, const QString& text);
 void selectComboItemByNumber(QComboBox* combo, int number);
 void selectComboItemByObject(QComboBox* combo, const QVariant& object);
+// The width a combo box draws its item in at its present size and style:
+// the style's edit field less the pixel the item keeps from either side.
+int comboTextRoom(const QComboBox* combo);

@@ -6,6 +6,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
+#include "ui/button_looks.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "ui/tab_control.h"
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -301,14 +301,9 @@ float TEditorPageWidgets::textWidth(const QString& name) const {
   int around = 0;
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     text = combo->currentText();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    option.subControls = QStyle::SC_All;
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    // The item is drawn a pixel in from either side of the field.
-    around = std::max(0, combo->width() - field.width()) + 2;
+    // All of the choice but its item's room: at least the pixel the item
+    // keeps from either side of the field.
+    around = std::max(2, combo->width() - comboTextRoom(combo));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     text = edit->text();
     const QMargins margins = edit->textMargins();

@@ -18,8 +18,9 @@ constexpr float kLegTimesGap = 2;
 // The smallest font the next leg's heading shrinks to.
 constexpr float kMinHeadingFont = 5;
 // The workout's times over the chart: their width where the chart has room,
-// the gap between them, and the texts they show at least (minutes and
-// seconds; the remaining time with its minus).
+// the gap between them without the window's measures (with them, a digit's
+// width), and the texts they show at least (minutes and seconds; the
+// remaining time with its minus).
 constexpr float kWorkoutTimeWidth = 90;
 constexpr float kWorkoutTimesGap = 4;
 constexpr float kMinWorkoutTimeFont = 8;
@@ -260,18 +261,24 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
     return std::ceil(std::max(hooks.textWidth(QString::fromLatin1(sample), size, false),
                               shown ? hooks.textWidth(*shown, size, false) : 0.0f));
   };
+  // The two stand at least a digit apart: closer, "00:20 -22:40" reads as
+  // one span of time.
+  auto gap = [&](float size) {
+    return hooks.textWidth ? std::ceil(hooks.textWidth(QStringLiteral("0"), size, false)) : kWorkoutTimesGap;
+  };
   auto bothNeed = [&](float size) {
-    return needed("lGoneTimeExercise", kGoneTimeSample, size) + needed("lResTimeExercise", kRestTimeSample, size);
+    return needed("lGoneTimeExercise", kGoneTimeSample, size) + gap(size) +
+           needed("lResTimeExercise", kRestTimeSample, size);
   };
   // Both times stand on one line over the chart. Where the chart is too
   // narrow for the two texts at their size (one rider on a small window at
   // zoom 150 leaves it about 120 logical pixels), both take a smaller font,
   // just small enough.
-  const float room = strip.width - left - right - kWorkoutTimesGap;
+  const float line = strip.width - left - right;
   float font = compressed ? 24 : 18;
-  if (hooks.textWidth && room > 0 && bothNeed(font) > room) {
-    font = std::max(kMinWorkoutTimeFont, std::floor(2 * font * room / bothNeed(font)) / 2);
-    while (font > kMinWorkoutTimeFont && bothNeed(font) > room) font = std::max(kMinWorkoutTimeFont, font - 0.5f);
+  if (hooks.textWidth && line > 0 && bothNeed(font) > line) {
+    font = std::max(kMinWorkoutTimeFont, std::floor(2 * font * line / bothNeed(font)) / 2);
+    while (font > kMinWorkoutTimeFont && bothNeed(font) > line) font = std::max(kMinWorkoutTimeFont, font - 0.5f);
   }
   for (const char* label : {"lGoneTimeExercise", "lResTimeExercise"}) store.setFontSize(label, font);
   const float goneText = needed("lGoneTimeExercise", kGoneTimeSample, font);
@@ -281,10 +288,10 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
   // small window at zoom 150 leave it about 40 logical pixels): the
   // remaining time stands under the elapsed one, each as wide as the chart
   // allows.
-  if (hooks.textWidth && bothNeed(font) > room) {
-    const float line = std::max(0.0f, strip.width - left - right);
-    const float goneWidth = std::min(goneText, line);
-    const float restWidth = std::min(restText, line);
+  if (hooks.textWidth && bothNeed(font) > line) {
+    const float shown = std::max(0.0f, line);
+    const float goneWidth = std::min(goneText, shown);
+    const float restWidth = std::min(restText, shown);
     store.setRect("lGoneTimeExercise", {strip.x + left, y, goneWidth, goneHeight});
     store.setRect("lResTimeExercise", {strip.x + strip.width - restWidth - right, y + goneHeight, restWidth,
                                        store.height("lResTimeExercise")});
@@ -294,7 +301,7 @@ void TRideScreen::rearrangeExerciseTimeLabels() {
   }
   // Each takes its text's width and an equal share of the room left, up to
   // its usual width.
-  const float spare = std::max(0.0f, room - goneText - restText);
+  const float spare = std::max(0.0f, line - gap(font) - goneText - restText);
   auto widthOf = [&](float text) { return std::max(text, std::min(kWorkoutTimeWidth, text + spare / 2)); };
   const float goneWidth = widthOf(goneText);
   const float restWidth = widthOf(restText);

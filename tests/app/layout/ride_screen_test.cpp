@@ -656,6 +656,30 @@ TEST_F(TRideScreenTest, WorkoutTimesAndGaugeInfoKeepApartWithTwoRiders) {
   }
 }
 
+// On a chart just wide enough for both times on one line (one rider on a
+// small window at zoom 150) the gone and remaining texts stay at least a
+// digit apart: closer, "00:20 -22:40" reads as one span of time.
+TEST_F(TRideScreenTest, WorkoutTimesOnOneLineStandADigitApart) {
+  captions["lGoneTimeExercise"] = "00:20";
+  captions["lResTimeExercise"] = "-22:40";
+  setWindow(1024, 600);
+  relayout();
+  for (float chart = 100; chart <= 160; chart += 0.5f) {
+    store.setWidth("rExercise", chart);
+    screen.rearrangeExerciseTimeLabels();
+    const TLogicalRect gone = store.rect("lGoneTimeExercise");
+    const TLogicalRect rest = store.rect("lResTimeExercise");
+    if (gone.y != rest.y) continue;  // one under the other
+    const float font = store.control("lGoneTimeExercise").fontSize;
+    // Whichever way the labels align their texts, the labels apart is
+    // the least the texts are.
+    EXPECT_GE(rest.x - (gone.x + gone.width) + 1e-3f, hooks.textWidth("0", font, false))
+        << "chart " << chart << ", font " << font;
+    for (const char* time : {"lGoneTimeExercise", "lResTimeExercise"})
+      EXPECT_GE(store.width(time) + 1e-3f, hooks.textWidth(captions[time], font, false)) << chart << " " << time;
+  }
+}
+
 // A workout's description badge before anything is ridden, on the strip's
 // top-left corner (the display puts it at the chart's x): on charts as
 // narrow as two riders leave them on a small window it stays inside the

@@ -4,6 +4,7 @@
 #include "foundation/mlog.h"
 #include "qt_print.h"
 #include "test_paths.h"
+#include "ui/button_looks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QFontMetricsF>
 #include <QFile>
 #include <QTemporaryDir>
@@ -321,14 +321,7 @@ TEST(ShippedStyles, AChoiceDrawsItsItemInTheRoomItsStyleReports) {
       font.setPixelSize(21);
       combo.setFont(font);
       const double needed = QFontMetricsF(font).horizontalAdvance(item);
-      const auto room = [&combo] {
-        QStyleOptionComboBox option;
-        option.initFrom(&combo);
-        option.frame = combo.hasFrame();
-        option.subControls = QStyle::SC_All;
-        return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
-                   .width() - 2;
-      };
+      const auto room = [&combo] { return comboTextRoom(&combo); };
       combo.resize(int(needed) + 200, 36);
       combo.show();
       const auto [roomyLeft, roomyRight] = itemColumns(combo);

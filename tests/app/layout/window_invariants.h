@@ -4,6 +4,7 @@
 // siblings overlapping only where the layout lays one over the other.
 
 #include "app/layout/main_layout.h"
+#include "ui/button_looks.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
@@ -318,16 +318,10 @@ inline void expectWholeEditText(const QLineEdit* edit) {
 // (the field less a pixel to either side, where the item is drawn).
 inline void expectWholeChoiceItems(const QComboBox* combo) {
   if (!combo || !combo->isVisible()) return;
-  QStyleOptionComboBox option;
-  option.initFrom(combo);
-  option.editable = combo->isEditable();
-  option.frame = combo->hasFrame();
-  option.subControls = QStyle::SC_All;
-  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                     QStyle::SC_ComboBoxEditField, combo);
+  const int room = comboTextRoom(combo);
   const QFontMetricsF metrics(combo->font());
   for (int i = 0; i < combo->count(); ++i)
-    EXPECT_LE(metrics.horizontalAdvance(combo->itemText(i)), field.width() - 2 + 0.5)
+    EXPECT_LE(metrics.horizontalAdvance(combo->itemText(i)), room + 0.5)
         << combo->objectName().toStdString() << " cuts \"" << combo->itemText(i).toStdString() << "\" at "
         << combo->width() << " px";
 }

@@ -23,6 +23,7 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "ui/button_looks.h"
 #include "ui/grid_model.h"
 #include "ui/style_colours.h"
 #include "test_shot.h"
@@ -38,7 +39,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QSlider>
 #include <QTableView>
@@ -523,15 +523,9 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
   }
   for (QComboBox* combo : view.window.findChildren<QComboBox*>()) {
     if (!combo->isVisible() || combo->width() <= 0 || combo->currentText().isEmpty()) continue;
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    option.subControls = QStyle::SC_All;
-    const QRect field =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int room = comboTextRoom(combo);
     const double needed = QFontMetricsF(combo->font()).horizontalAdvance(combo->currentText());
-    if (needed <= field.width() - 2 + 0.5) continue;
+    if (needed <= room + 0.5) continue;
     if (QLineEdit* edit = combo->isEditable() ? combo->lineEdit() : nullptr;
         edit && (combo->currentIndex() < 0 || combo->itemText(combo->currentIndex()) != combo->currentText())) {
       QHelpEvent help(QEvent::ToolTip, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
@@ -539,7 +533,7 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
       const bool tipHoldsIt = QToolTip::isVisible() && QToolTip::text().split('\n').contains(combo->currentText());
       QToolTip::hideText();
       if (edit->cursorPosition() != 0 || !tipHoldsIt)
-        cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
+        cut(combo, "choice", combo->currentText(), needed, room);
       continue;
     }
     combo->showPopup();
@@ -549,7 +543,7 @@ QStringList cutTexts(const TWindowView& view, const QString& where) {
     const bool listShowsIt =
         list->isVisible() && needed <= item.width() - 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 0.5;
     combo->hidePopup();
-    if (!listShowsIt) cut(combo, "choice", combo->currentText(), needed, field.width() - 2);
+    if (!listShowsIt) cut(combo, "choice", combo->currentText(), needed, room);
   }
   for (QLineEdit* edit : view.window.findChildren<QLineEdit*>()) {
     // A choice's or a spin box's own edit: the control around it is checked.
