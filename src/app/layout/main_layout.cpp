@@ -792,6 +792,9 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
     performanceFont = size;
     if (performanceFontChanged) performanceFontChanged(size);
   };
+  hooks.setBPMTabTitles = [this] {
+    if (bpmTabTitles) bpmTabTitles();
+  };
   hooks.rearrangeRiderGridLabels = [this](int rider) {
     if (TRiderGridView* view = rideLinks.riders[size_t(rider - 1)]) view->rearrangeRiderGridLabels();
   };

@@ -116,6 +116,9 @@ public:
   // picked yet), handed on to the page as the window's width changes.
   float performanceFontSize() const { return performanceFont; }
   std::function<void(float size)> performanceFontChanged;
+  // The performance pages' tab captions, set again with every font pass of
+  // the ride screen (the pages need not have been opened).
+  std::function<void()> bpmTabTitles;
 
   // The ride screen: made by the program once the ride panel, the riders'
   // views and the play bar exist; until then the re-layout leaves it out.

@@ -33,6 +33,7 @@ TPerformanceWiring::TPerformanceWiring(TPerformanceWiringParts p) : parts(std::m
   parts.pages.setTabHandler("bpm", [this] { openPage(false); });
   parts.pages.setTabHandler("bpm2", [this] { openPage(true); });
   parts.connectionsPage.setBPMTabTitlesHook = [this] { setBPMTabTitles(false); };
+  parts.layout.bpmTabTitles = [this] { setBPMTabTitles(true); };
   parts.layout.performanceFontChanged = [this](float size) {
     if (page) page->setFontSize(size);
   };
@@ -40,6 +41,7 @@ TPerformanceWiring::TPerformanceWiring(TPerformanceWiringParts p) : parts(std::m
 
 TPerformanceWiring::~TPerformanceWiring() {
   parts.layout.performanceFontChanged = {};
+  parts.layout.bpmTabTitles = {};
   parts.connectionsPage.setBPMTabTitlesHook = {};
 }
 

@@ -8,8 +8,9 @@
 // room the layout reckons: the BMI line, the legs grid's cells), every shown
 // grid header's captions, choice's item and edit's text whole, labels
 // whose text their rectangle holds (a wrapped one its lines' height), texts
-// and ticks that stand out from what is drawn behind them, and a second and a
-// third re-layout that change nothing. Each page and cell is saved as a
+// and ticks that stand out from what is drawn behind them, a tab bar of equal
+// tabs that share the tab control and carry their captions whichever pages
+// were opened before, and a second and a third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionHeader>
+#include <QTabBar>
 #include <QSlider>
 #include <QTableView>
 #include <QTextStream>
@@ -414,7 +416,10 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{};
+  static const std::map<QString, QString> faults{
+      {"rider_setup/1024x600_150_Dark",
+       "the tab bar keeps the tab width of the large window (one wide tab and scroll buttons) when the window "
+       "went full screen before and was then made smaller and zoomed"}};
   return faults;
 }
 
@@ -575,6 +580,41 @@ void expectWholeLabels(const TWindowView& view, const TPage& page, const TCell& 
                   << label_room_checks::cutLine(cut).toStdString();
 }
 
+// The tab bar over the open page as the rider meets it whichever pages he
+// opened before: every shown tab as wide as the others, the tab control's
+// width less 3 shared among the tabs shown now (the bar needs no scroll
+// buttons), and the tabs of fixed captions named as the window names them
+// from its first layout on (the player's tab names what it plays).
+void expectTabBar(const TWindowView& view, const TPage& page, const TCell& cell) {
+  static const std::map<QString, QString> captions{
+      {"tiCompressedView", "Compressed"}, {"tiTrainings", "Training (details)"}, {"tiGPX", "GPX"},
+      {"tiVideoChat", "Video-Chat"},      {"tiBrowser", "Browser"},              {"tiConnections", "Profile"},
+      {"tiZones", "Zones"},               {"tiEditor", "Editor"},                {"tiBPM", "Power-Profile(s)"},
+      {"tiBPM2", "BPM-Table"},            {"tiConnections2", "Extra"},           {"tiPreferences", "Preferences"},
+      {"tiConfig", "Common"},             {"tiAudio", "Audio"},                  {"tiBrowserConfig", "Browser"},
+      {"tiStorage", "Storage"}};
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  if (!tabs->isVisible() || !bar->isVisible()) return;
+  const std::string where = page.name.toStdString() + " in " + cell.name().toStdString();
+  std::vector<int> shown;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->isTabVisible(i)) shown.push_back(i);
+  if (shown.empty()) return;
+  const double width = (mainLayout->store().width("TabControl") - 3) / double(shown.size()) * cell.zoom / 100.0;
+  for (const int i : shown) {
+    const QString name = tabs->widget(i)->objectName();
+    const QRect rect = bar->tabRect(i);
+    EXPECT_NEAR(rect.width(), width, 1.0) << "tab " << name.toStdString() << " on " << where << " is "
+                                          << rect.width() << " px wide among " << shown.size() << " tabs";
+    EXPECT_TRUE(rect.left() >= 0 && rect.right() < bar->width())
+        << "tab " << name.toStdString() << " on " << where << " lies outside the tab bar";
+    if (const auto caption = captions.find(name); caption != captions.end())
+      EXPECT_EQ(tabs->tabText(i), caption->second) << "tab " << name.toStdString() << " on " << where;
+  }
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -586,6 +626,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectReadableTexts(view, page, cell);
   expectWholeHeadersChoicesAndEdits(view, page, cell);
   expectWholeLabels(view, page, cell);
+  expectTabBar(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})

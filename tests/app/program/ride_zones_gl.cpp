@@ -8,6 +8,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -42,6 +43,14 @@ bool shows(const TWindowView& view, const QString& name) {
   return widget && widget->isVisible();
 }
 
+// The caption of a page's tab as the tab bar shows it.
+QString tabCaption(const TWindowView& view, const char* page) {
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  QWidget* widget = view.find<QWidget>(page);
+  if (!tabs || !widget || tabs->indexOf(widget) < 0) return QStringLiteral("(no tab)");
+  return tabs->tabText(tabs->indexOf(widget));
+}
+
 void zonesThroughTheWindow(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -57,6 +66,10 @@ void zonesThroughTheWindow(TSpindoraF& window) {
   EXPECT_EQ(view.text("lZonesWatt1"), "Power-Zones (based on FTP 250)");
   EXPECT_FALSE(shows(view, "rZonesUser2"));
   EXPECT_FALSE(shows(view, "eZonesWatt1_7"));
+  // The performance pages' tabs carry their own captions from the window's
+  // first layout on, not only after one of them was opened.
+  EXPECT_EQ(tabCaption(view, "tiBPM"), "Power-Profile(s)");
+  EXPECT_EQ(tabCaption(view, "tiBPM2"), "BPM-Table");
   screenshot(window, "zones_one_rider");
 
   const QByteArray before = fileBytes(dataRoot() + "Spindora.spcc");
