@@ -519,6 +519,6 @@ void TRiderProfiles::place() {
   if (!view_) return;
   TGeometryStore& s = page_.store();
   page_.parts().adapter.bind("sgProfiles", view_);
-  s.setRect("sgProfiles", {10, 130, 700, 300});
+  s.setRect("sgProfiles", {10, 390, 700, 250});
   s.setVisible("sgProfiles", true);
 }

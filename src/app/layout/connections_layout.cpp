@@ -640,6 +640,15 @@ void TConnectionsLayout::placeLog() {
   if (ports.showConnectionsLog) ports.showConnectionsLog();
 }
 
+void TConnectionsLayout::placeExtraGrids(TGeometryStore& store, QSizeF page) {
+  const QString devices = QStringLiteral("sgDevices"), profiles = QStringLiteral("sgProfiles");
+  const float x = store.x(devices), y = store.y(devices);
+  const float width = std::max(0.0f, float(page.width()) - 2 * x);
+  const float height = std::max(0.0f, (float(page.height()) - y - 10) / 2);
+  store.setRect(devices, {x, y, width, height});
+  store.setRect(profiles, {x, y + height + 10, width, height});
+}
+
 void TConnectionsLayout::placeSlotLabels() {
   TGeometryStore& s = store;
   const float L = s.x("eConnectionsBPM1") + s.width("eConnectionsBPM1") +

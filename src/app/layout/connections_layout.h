@@ -157,6 +157,12 @@ public:
   // the least.
   QSizeF leastArea(const QString& sender, float viewWidth = 0) const;
 
+  // The Extra tab's grids on a page of that logical size: the known
+  // devices (sgDevices) keep their X and Y and reach across the page, the
+  // rider profiles (sgProfiles) stand 10 under them as wide, and the two
+  // share the page's height below the devices' top alike.
+  static void placeExtraGrids(TGeometryStore& store, QSizeF page);
+
 private:
   QString chooseRider(const QString& sender) const;
   // 0: both panels; otherwise the rider whose panel shows alone.

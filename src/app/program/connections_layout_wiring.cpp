@@ -10,6 +10,7 @@
 #include "ui/logical_geometry.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
@@ -26,6 +27,22 @@ const QString kTab = QStringLiteral("tiConnections");
 // Pixels a check box draws before its caption at the least, and a margin
 // after it so that rounding to the screen's pixels does not cut it.
 constexpr int kTickRoom = 20, kCaptionMargin = 4;
+
+// Runs a routine whenever the watched page shows or changes its size.
+class TShownOrResized : public QObject {
+public:
+  TShownOrResized(QObject* parent, std::function<void()> changed)
+      : QObject(parent), changed(std::move(changed)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) changed();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> changed;
+};
 
 }  // namespace
 
@@ -73,6 +90,18 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
   routine_->needResizeConnections = true;
   layout.chain().setPageRoutine(TLayoutPage::connections,
                                 {[this] { return pageShown(); }, [this] { layoutPage(); }});
+  // The Extra tab's grids fill the page it has whenever it shows, in the
+  // style's cell looks (made after the first re-layout, no later one may
+  // have bound them yet).
+  if (QWidget* extra = page.parts().extraPage) {
+    extra->installEventFilter(new TShownOrResized(extra, [this, extra] {
+      if (!extra->isVisible()) return;
+      const double zoom = std::max(0.01, main.scale().zoom());
+      TConnectionsLayout::placeExtraGrids(main.store(), QSizeF(extra->width() / zoom, extra->height() / zoom));
+      main.bindGridLooks();
+      main.commit();
+    }));
+  }
 }
 
 TConnectionsLayoutWiring::~TConnectionsLayoutWiring() {

@@ -4,8 +4,9 @@
 // and Devices blocks; the layout's routine registered with the resize chain
 // (its connections page) and run on each opening of the tab and when the
 // page asks for it (the second rider's box, a new profile); the progress
-// bar of device searches between the page and the reconnect row.
-// Main thread only.
+// bar of device searches between the page and the reconnect row; the Extra
+// tab's two grids placed and given their looks whenever that tab shows or
+// changes its size. Main thread only.
 
 #include "app/layout/connections_layout.h"
 

@@ -226,8 +226,8 @@ void TDeviceSetupWiring::buildPageButtons(QWidget* page) {
          [this] { release_->btConnectionsBatteryStatusXClick(); });
 }
 
-// The known devices below the profiles on the Extra tab; filled whenever
-// the tab is opened.
+// The known devices above the profiles on the Extra tab, under its boxes;
+// filled whenever the tab is opened.
 void TDeviceSetupWiring::buildDeviceGrid() {
   QWidget* extra = parts_.window.page("tiConnections2");
   if (!extra) return;
@@ -236,7 +236,7 @@ void TDeviceSetupWiring::buildDeviceGrid() {
   release_->setView(view);
   TGeometryStore& store = parts_.layout.store();
   parts_.layout.adapter().bind("sgDevices", view);
-  store.setRect("sgDevices", {10, 440, 700, 250});
+  store.setRect("sgDevices", {10, 130, 700, 250});
   store.setVisible("sgDevices", true);
   release_->displayDeviceGrid();
   QTabWidget* tabs = parts_.window.tabControl();

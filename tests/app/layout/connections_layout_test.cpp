@@ -537,6 +537,27 @@ TEST(ConnectionsLayout, LogNeverShorterThan100) {
   }
 }
 
+// The Extra tab at the sizes of a small, a middle and a large window: the
+// grids stood at fixed places before (the profiles' one below a low page).
+TEST(ConnectionsLayout, ExtraTabGridsShareThePageUnderItsBoxes) {
+  for (const QSizeF page : {QSizeF(680, 330), QSizeF(1000, 520), QSizeF(1580, 800)}) {
+    TGeometryStore s;
+    s.setRect("sgDevices", {10, 130, 700, 250});
+    s.setRect("sgProfiles", {10, 440, 700, 250});
+    TConnectionsLayout::placeExtraGrids(s, page);
+    const float foot = s.y("sgDevices") + s.height("sgDevices");
+    EXPECT_EQ(s.x("sgDevices"), 10) << page.width();
+    EXPECT_EQ(s.y("sgDevices"), 130) << page.width();
+    EXPECT_FLOAT_EQ(s.width("sgDevices"), float(page.width()) - 20) << page.width();
+    EXPECT_FLOAT_EQ(s.height("sgDevices"), (float(page.height()) - 130 - 10) / 2) << page.width();
+    EXPECT_EQ(s.x("sgProfiles"), 10) << page.width();
+    EXPECT_FLOAT_EQ(s.y("sgProfiles"), foot + 10) << page.width();
+    EXPECT_EQ(s.width("sgProfiles"), s.width("sgDevices")) << page.width();
+    EXPECT_EQ(s.height("sgProfiles"), s.height("sgDevices")) << page.width();
+    EXPECT_FLOAT_EQ(s.y("sgProfiles") + s.height("sgProfiles"), float(page.height())) << page.width();
+  }
+}
+
 TEST(ConnectionsLayout, NarrowProfileSettlesAtOnce) {
   // Two panels of 500: profile blocks 250 wide. The profile block is the
   // same from the first pass on; the values and slot labels read places

@@ -17,6 +17,9 @@
 #include "foundation/config_list.h"
 #include "model/rider/rider_list.h"
 #include "ui/geometry_adapter.h"
+#include "ui/grid_look.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
 #include "ui/tab_control.h"
 #include "window_invariants.h"
 
@@ -361,6 +364,44 @@ TEST_F(TRiderTabWindowTest, PhoneModeKeepsOnePanelAcrossWithTwoProfiles) {
   page->displayRider(addRider("Anna"), 0);
   addRider("Ben");
   expectArrangementEverywhere(false);
+}
+
+// The Extra tab's grids, made as the program makes them after the first
+// re-layout at their design places, in a small window: opened, the tab
+// shows both whole, the devices' under the boxes and the profiles' under
+// it, with their pictures drawn as large as their cells.
+TEST_F(TRiderTabWindowTest, TheExtraTabShowsBothGridsWholeWithTheirPicturesInTheCells) {
+  resizeTo({{1024, 600}, 150});
+  QWidget* extra = window.page("tiConnections2");
+  TGridModel model;
+  model.reset(1, 2);
+  model.setPicture(0, 1, "Unchecked");
+  std::map<QString, TGridView*> grids;
+  for (const char* name : {"sgDevices", "sgProfiles"}) {
+    auto* view = new TGridView(extra);
+    view->setObjectName(name);
+    view->setGridModel(&model);
+    layout.adapter().bind(name, view);
+    grids[name] = view;
+  }
+  layout.store().setRect("sgDevices", {10, 130, 700, 250});
+  layout.store().setRect("sgProfiles", {10, 390, 700, 250});
+  active = "tiConnections2";
+  window.tabControl()->setCurrentWidget(extra);
+  QApplication::processEvents();
+  const QRect page = extra->rect();
+  const QRect devices = grids["sgDevices"]->geometry();
+  const QRect profiles = grids["sgProfiles"]->geometry();
+  EXPECT_TRUE(page.contains(devices)) << devices.y() << "+" << devices.height() << " on " << page.height();
+  EXPECT_TRUE(page.contains(profiles)) << profiles.y() << "+" << profiles.height() << " on " << page.height();
+  EXPECT_GT(devices.top(), widget("cbConnectionsMoreLogs")->geometry().bottom());
+  EXPECT_GT(profiles.top(), devices.bottom());
+  EXPECT_GT(devices.width(), page.width() * 9 / 10);
+  for (const auto& [name, view] : grids) {
+    const auto* look = qobject_cast<TGridLook*>(view->itemDelegate());
+    EXPECT_TRUE(look && look->stretchPictures()) << name.toStdString();
+  }
+  for (const auto& [name, view] : grids) view->setGridModel(nullptr);
 }
 
 // Laid out while another tab shows, the page waits for its opening.
