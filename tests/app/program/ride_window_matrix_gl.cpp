@@ -418,8 +418,9 @@ std::vector<TPage> pages() {
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
       {"rider_setup/1024x600_150_Dark",
-       "the tab bar keeps the tab width of the large window (one wide tab and scroll buttons) when the window "
-       "went full screen before and was then made smaller and zoomed"}};
+       "the tab bar's tabs keep an earlier width (the large window's, or the last zoom's) after a resize and a "
+       "zoom in quick succession: the layout gives the bar the new width, the bar's tabs are not laid out "
+       "again"}};
   return faults;
 }
 
