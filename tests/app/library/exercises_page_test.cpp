@@ -87,6 +87,14 @@ public:
   int editorOpened = 0;
 };
 
+// The height the header and the shown rows take in the grid.
+int shownRowsHeight(const TGridView& view) {
+  int height = view.horizontalHeader()->height();
+  for (int row = 0; row < view.model()->rowCount(); ++row)
+    if (!view.isRowHidden(row)) height += view.rowHeight(row);
+  return height;
+}
+
 }  // namespace
 
 TEST(ExercisesPage, TheGridFillsItsPageAndChooseLoadsTheRow) {
@@ -150,9 +158,7 @@ TEST(ExercisesPage, TheHintUnderAShortListFollowsTheGridTheLayoutPlaced) {
   TGridView* view = wired.page->view();
   QLabel* hint = wired.page->infoLabel();
   ASSERT_TRUE(hint->isVisible());
-  int rows = view->horizontalHeader()->height();
-  for (int row = 0; row < view->model()->rowCount(); ++row)
-    if (!view->isRowHidden(row)) rows += view->rowHeight(row);
+  const int rows = shownRowsHeight(*view);
 
   struct Case {
     const char* what;
@@ -187,9 +193,7 @@ TEST(ExercisesPage, TheHintComesWhenTheGridTakesItsHeightAfterThePageShowed) {
   ASSERT_FALSE(hint->isVisible()) << "the rows fill the small grid";
   view->setGeometry(10, 200, 900, 450);
   EXPECT_TRUE(hint->isVisible());
-  int rows = view->horizontalHeader()->height();
-  for (int row = 0; row < view->model()->rowCount(); ++row)
-    if (!view->isRowHidden(row)) rows += view->rowHeight(row);
+  const int rows = shownRowsHeight(*view);
   EXPECT_EQ(hint->geometry(), QRect(20, 200 + rows + 5, 870, 450 - rows - 10));
 }
 
