@@ -108,15 +108,15 @@ void TZonesLayout::setDesign(const QString& host) {
   }
 }
 
-void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
+void TZonesLayout::placeZoneRows(float height, int listsDown) {
   // The gaps share what the page leaves below the lists' fixed parts, so
   // that the lists end on the page and never over each other (counting
   // rows of 25 instead of the 33 they stand apart let them run 87 past a
   // low page). A page too low for the rows keeps them apart at gap 0.
-  const float gap =
-      twoColumns
-          ? std::clamp((height - kTwoColumnOverhead - 2 * kListHeightWithoutGaps) / 14, 0.0F, 20.0F)
-          : std::clamp((height - kOneColumnOverhead - kListHeightWithoutGaps) / 7, 0.0F, 20.0F);
+  const int lists = std::max(1, listsDown);
+  const float overhead = lists == 1 ? kOneColumnOverhead : kTwoColumnOverhead * float(lists) / 2;
+  const float gap = std::clamp((height - overhead - float(lists) * kListHeightWithoutGaps) / float(kZoneRows * lists),
+                               0.0F, 20.0F);
   for (int k = 1; k <= kZoneRows; ++k) {
     const float y = k * gap + 38 + 33 * (k - 1);
     for (int r = 1; r <= 2; ++r)
@@ -139,32 +139,53 @@ void TZonesLayout::placeZoneRows(float height, bool twoColumns) {
 }
 
 void TZonesLayout::arrange(float xwidth, float xheight, bool twoColumns) {
-  const float namesNeed = widthForNames(twoColumns);
-  // A page too narrow for the names scrolls across: its bar stands at the
+  const bool scrolls = scrollBarExtent > 0 && store.contains(zn::scrollArea());
+  // The room an arrangement gives the names: the page's width, less the
+  // bar's where its lists run past the page's foot. Side by side where the
+  // names fit there, else one under the other.
+  const auto room = [&](bool stacked) {
+    stacked_ = stacked;
+    place(xwidth, xheight, twoColumns);
+    return scrolls && listsFoot(twoColumns) > xheight ? xwidth - scrollBarExtent : xwidth;
+  };
+  const float sideRoom = room(false);
+  stacked_ = widthForNames(twoColumns, false) > sideRoom;
+  const float namesNeed = widthForNames(twoColumns, stacked_);
+  // A page too narrow even for that scrolls across: its bar stands at the
   // foot, and the lists end above it.
-  const float height =
-      namesNeed > xwidth && scrollBarExtent > 0 ? std::max(0.0F, xheight - scrollBarExtent) : xheight;
-  placeZoneRows(height, twoColumns);
-  twoColumns ? arrangeTwo(std::max(xwidth, namesNeed), height) : arrangeOne(std::max(xwidth, namesNeed));
+  const float height = namesNeed > xwidth && scrolls ? std::max(0.0F, xheight - scrollBarExtent) : xheight;
+  place(std::max(xwidth, namesNeed), height, twoColumns);
   if (!store.contains(zn::scrollArea())) return;
   store.setRect(zn::scrollArea(), {0, 0, std::max(0.0F, xwidth), std::max(0.0F, xheight)});
   // A page too low for the lists scrolls down to them: its bar stands at
   // the right, and the columns end before it.
-  if (listsFoot(twoColumns) > height && scrollBarExtent > 0) {
+  if (listsFoot(twoColumns) > height && scrolls) {
     const float width = std::max({0.0F, xwidth - scrollBarExtent, namesNeed});
-    twoColumns ? arrangeTwo(width, height) : arrangeOne(width);
+    place(width, height, twoColumns);
   }
+}
+
+void TZonesLayout::place(float xwidth, float xheight, bool twoColumns) {
+  placeZoneRows(xheight, listsDown(twoColumns, stacked_));
+  if (twoColumns || stacked_) arrangeColumns(xwidth, xheight);
+  else arrangeOne(xwidth);
+}
+
+int TZonesLayout::listsDown(bool twoColumns, bool stacked) const {
+  if (!stacked) return twoColumns ? 2 : 1;
+  return twoColumns ? 4 : 2;
 }
 
 // The arrangements share the width out by fixed rules, so the need is the
 // width those rules turn into name edits of namesWidth (a names box of at
-// most 400 with one column and a column of at most 700 with two set the
-// limit).
-float TZonesLayout::widthForNames(bool twoColumns) const {
+// most 400 with one column and a column of at most 700 set the limit).
+float TZonesLayout::widthForNames(bool twoColumns, bool stacked) const {
   if (namesWidth <= 0) return 0;
   const float x1 = store.x(zn::column(1));
   const float box = namesWidth + store.x(zn::name(1, kWatt, 1)) + 3;
-  if (twoColumns) return 2 * std::min(box + store.width(zn::valuesBox(1, kWatt)), 700.0F) + 3 * x1;
+  const float column = std::min(box + store.width(zn::valuesBox(1, kWatt)), 700.0F);
+  if (stacked) return column + 2 * x1;
+  if (twoColumns) return 2 * column + 3 * x1;
   return 2 * std::min(box, 400.0F) + store.width(zn::valuesBox(1, kWatt)) +
          store.width(zn::valuesBox(1, kBPM)) + 3 * x1;
 }
@@ -179,13 +200,14 @@ float TZonesLayout::listsFoot(bool twoColumns) const {
   return foot;
 }
 
-void TZonesLayout::arrangeTwo(float xwidth, float xheight) {
+void TZonesLayout::arrangeColumns(float xwidth, float xheight) {
   const float x1 = store.x(zn::column(1));
-  const float w = std::min((xwidth - 3 * x1) / 2, 700.0F);
+  // Beside each other, the columns share the page; one under the other,
+  // each takes it.
+  const float w = std::min(stacked_ ? xwidth - 2 * x1 : (xwidth - 3 * x1) / 2, 700.0F);
   store.setWidth(zn::column(1), w);
   store.setWidth(zn::column(2), w);
   const float free = xwidth - (x1 + 2 * w);
-  store.setX(zn::column(2), x1 + w + std::min(free, 100.0F));
   for (int r = 1; r <= 2; ++r)
     for (const QString& list : {kWatt, kBPM}) store.setX(zn::namesBox(r, list), 0);
   const QString watt1 = zn::namesBox(1, kWatt);
@@ -199,9 +221,18 @@ void TZonesLayout::arrangeTwo(float xwidth, float xheight) {
   // A page too low for both lists lets them run past its foot, but never
   // over each other.
   const float bpmY = wattY + store.height(watt1) + std::max(k > 80 ? 80 : k / 2, kListSpace);
+  if (stacked_) {
+    // Rider 2's column starts where rider 1's ends (at the foot of its
+    // heart-rate list), the space of two columns beside each other apart.
+    store.setX(zn::column(2), x1);
+    store.setY(zn::column(2), store.y(zn::column(1)) + bpmY + store.height(bpm1) + x1);
+  } else {
+    store.setX(zn::column(2), x1 + w + std::min(free, 100.0F));
+    store.setY(zn::column(2), store.y(zn::column(1)));
+  }
   const float namesWidth = w - store.width(zn::valuesBox(1, kWatt));
   // A one-column arrangement moved the heart-rate header and add image
-  // beside the power list; in two columns they stand over their list again.
+  // beside the power list; under it they stand over their list again.
   for (int r = 1; r <= 2; ++r) {
     store.setX(zn::header(r, kBPM), store.x(zn::header(r, kWatt)));
     store.setX(zn::add(r, kBPM), store.x(zn::add(r, kWatt)));

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -138,17 +139,18 @@ TEST(ZonesPage, EveryControlInsideItsParentAndApartFromItsNeighbours) {
           EXPECT_EQ(column->parentWidget(), panel);
           EXPECT_LE(column->y() + bpm->y() + bpm->height(), panel->height() + 1) << r;  // rounding
         }
-        // Across only where the page is too narrow for the zone names; its
-        // bar then leaves the lowest page too low even for one rider's lists.
-        const bool across = c.width < 700;
-        EXPECT_EQ(area->verticalScrollBar()->isVisible(), (twoRiders && !c.twoFit) || across);
-        EXPECT_EQ(area->horizontalScrollBar()->isVisible(), across);
+        // Never across: a page too narrow for the zone names side by side
+        // puts the lists one under the other, and they run past its foot.
+        const bool stacked = c.width < 700;
+        EXPECT_EQ(rig.form->layout().stacked(), stacked);
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), (twoRiders && !c.twoFit) || stacked);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
       }
 }
 
-// Every zone name shows whole: on a page narrower than the names need (the
-// small window at zoom 150) the columns take the width the names need and
-// the page scrolls across to the rest; on a wide page nothing moves.
+// Every zone name shows whole: on a page narrower than the names need side
+// by side (the small window at zoom 150) the lists stand one under the
+// other; on a wide page nothing moves.
 TEST(ZonesPage, EveryZoneNameShowsWhole) {
   const QSizeF pages[] = {{623, 330}, {964, 530}, {1007, 600}, {1540, 800}};
   for (const QSizeF& size : pages)
@@ -178,6 +180,53 @@ TEST(ZonesPage, EveryZoneNameShowsWhole) {
   wide.open(1540, 800, 1.0, false);
   EXPECT_FLOAT_EQ(wide.store.width(zn::namesBox(1, "Watt")), 400);
   EXPECT_FLOAT_EQ(wide.store.x(zn::namesBox(1, "BPM")), 400 + 230 + 100);
+}
+
+// The small window (1024x600) at zoom 130 and 150: the page fits its
+// width. Where the lists side by side would cut a zone's name, one rider's
+// heart-rate list stands under his power list and two riders' columns one
+// under the other, the page scrolling down to them: no bar across, and
+// every image (delete, add, reset) whole inside the view's width and within
+// the reach of the page's scrolling. Only a page too narrow even for one
+// list's names scrolls across.
+TEST(ZonesPage, TheSmallWindowsPageFitsItsWidthAtAZoom) {
+  struct TCase {
+    float width, height;
+    double zoom;
+    bool across;
+  };
+  const TCase pages[] = {{745, 430, 1.3, false}, {640, 370, 1.5, false}, {300, 370, 1.5, true}};
+  for (const TCase& c : pages)
+    for (bool twoRiders : {false, true}) {
+      SCOPED_TRACE(QString("%1x%2 zoom %3 riders %4").arg(double(c.width)).arg(double(c.height)).arg(c.zoom)
+                       .arg(twoRiders ? 2 : 1).toStdString());
+      TZonesPageRig rig;
+      const QStringList faults = rig.open(c.width, c.height, c.zoom, twoRiders);
+      EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+      rig.page.show();
+      QApplication::processEvents();
+      auto* area = rig.page.findChild<QScrollArea*>(zn::scrollArea());
+      ASSERT_NE(area, nullptr);
+      EXPECT_EQ(area->horizontalScrollBar()->isVisible(), c.across);
+      const QWidget* view = area->viewport();
+      const QWidget* panel = area->widget();
+      int images = 0;
+      for (const QPushButton* button : panel->findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        ++images;
+        const QRect inPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+        EXPECT_LE(inPanel.bottom(), panel->height()) << button->objectName().toStdString();
+        if (c.across) continue;
+        const QRect inView(button->mapTo(view, QPoint(0, 0)), button->size());
+        EXPECT_GE(inView.left(), 0) << button->objectName().toStdString();
+        EXPECT_LE(inView.right(), view->width() - 1)
+            << button->objectName().toStdString() << " ends at " << inView.right() << " in a view "
+            << view->width() << " wide";
+      }
+      EXPECT_GE(images, twoRiders ? 2 * 12 : 12);
+      for (const QLineEdit* edit : panel->findChildren<QLineEdit*>())
+        if (edit->objectName().startsWith("lZones")) expectWholeEditText(edit);
+    }
 }
 
 // A zone's name longer than its box (the small window at zoom 150) reads
