@@ -50,6 +50,57 @@ constexpr float kBPMResultY[4] = {76, 146, 218, 254};
 // and lays it out in whole pixels.
 constexpr int kCellTextMargin = 8;
 
+// The least size a cell's text takes, in pixels at the zoom.
+constexpr float kLeastTextSize = 8;
+
+// A column narrower than one of its texts at the least size (a rider's
+// "User 1" over a column of the narrow table's share) is widened to it; the
+// columns with room to spare beyond their own texts' need give the pixels,
+// each in proportion to its room, so the grid keeps its width. Texts over
+// merged columns and wrapped ones are left to their cells.
+void widenColumnsForTheirTexts(QTableWidget& table, const TCellTable& cells, int leastPixels) {
+  const int columns = cells.columnCount();
+  std::vector<int> need(size_t(columns), 0);
+  for (int r = 0; r < cells.rowCount(); ++r)
+    for (int c = 0; c < columns; ++c) {
+      const TCell& cell = cells.at(c, r);
+      const auto span = cells.spans().find({c, r});
+      if (cell.text.isEmpty() || cell.wrap || (span != cells.spans().end() && span->second.columns > 1)) continue;
+      QFont font;
+      font.setBold(cell.bold);
+      font.setPixelSize(leastPixels);
+      font = font.resolve(table.font());
+      const int width = int(std::ceil(QFontMetricsF(font).horizontalAdvance(cell.text))) + kCellTextMargin;
+      need[size_t(c)] = std::max(need[size_t(c)], width);
+    }
+  int missing = 0;
+  int spare = 0;
+  for (int c = 0; c < columns; ++c) {
+    const int width = table.columnWidth(c);
+    missing += std::max(0, need[size_t(c)] - width);
+    spare += std::max(0, width - need[size_t(c)]);
+  }
+  if (missing == 0 || spare < missing) return;
+  // Each giving column's share, rounded down; the pixels left over come
+  // from the columns with the most room, one each.
+  std::vector<std::pair<int, int>> givers;  // (room, column)
+  int given = 0;
+  std::vector<int> widths(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    const int width = table.columnWidth(c);
+    const int room = width - need[size_t(c)];
+    widths[size_t(c)] = std::max(width, need[size_t(c)]);
+    if (room <= 0) continue;
+    const int share = int(qint64(missing) * room / spare);
+    widths[size_t(c)] = width - share;
+    given += share;
+    givers.emplace_back(room - share, c);
+  }
+  std::stable_sort(givers.begin(), givers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; given < missing && i < givers.size(); ++i, ++given) --widths[size_t(givers[i].second)];
+  for (int c = 0; c < columns; ++c) table.setColumnWidth(c, widths[size_t(c)]);
+}
+
 }  // namespace
 
 void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelShown, float xwidth, double zoom) {
@@ -85,6 +136,7 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
     }
   };
   edgesAt(cells.columnWidths, cells.columnCount(), [&table](int c, int width) { table.setColumnWidth(c, width); });
+  widenColumnsForTheirTexts(table, cells, px(kLeastTextSize));
   edgesAt(cells.rowHeights, cells.rowCount(), [&table](int r, int height) { table.setRowHeight(r, height); });
   for (int r = 0; r < cells.rowCount(); ++r) {
     for (int c = 0; c < cells.columnCount(); ++c) {
@@ -103,7 +155,8 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
         item->setForeground(QColor(Qt::white));
       }
       // A text wider than its column at that size (a narrow tab, "User 1")
-      // takes a smaller one, just small enough, down to 8 at the zoom.
+      // takes a smaller one, just small enough, down to the least size at
+      // the zoom (its column holds it there).
       const auto span = cells.spans().find({c, r});
       if (!cell.text.isEmpty() && (span == cells.spans().end() || span->second.columns <= 1)) {
         QFont shown = font.resolve(table.font());
@@ -114,7 +167,7 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
                                    ? table.rowHeight(r)
                                    : std::numeric_limits<double>::max();
         bool fitted = false;
-        while (size > px(8) && (QFontMetricsF(shown).horizontalAdvance(cell.text) > room ||
+        while (size > px(kLeastTextSize) && (QFontMetricsF(shown).horizontalAdvance(cell.text) > room ||
                                 QFontMetricsF(shown).height() > rowRoom)) {
           shown.setPixelSize(--size);
           fitted = true;

@@ -188,6 +188,44 @@ TEST_F(BPMPage, ACellTextTooWideForItsColumnTakesASmallerSize) {
   EXPECT_TRUE(smaller) << "the narrow tab needs a smaller size somewhere";
 }
 
+// The heart-rate table of two riders in the small window (1024x600) at
+// zoom 130 and 150: each rider's column header ("User 1", "User 2") and
+// every other text fits its column at the size it is drawn in, the columns
+// that need less giving a rider's column the room its header needs, and the
+// columns together still fill the grid.
+TEST_F(BPMPage, EveryTextOfTheTwoRidersHeartRateTableFitsItsColumnInTheSmallWindow) {
+  struct TCase {
+    double zoom;
+    float tabWidth, tabHeight;
+  };
+  for (const TCase& c : {TCase{1.3, 745, 430}, TCase{1.5, 640, 370}}) {
+    SCOPED_TRACE(c.zoom);
+    zoom = c.zoom;
+    host.resize(int(c.tabWidth * c.zoom), int(c.tabHeight * c.zoom));
+    for (int pass = 0; pass < 2; ++pass) {
+      form.processBPMForm(true, true, anna.get(), ben.get(), c.tabWidth, c.tabHeight, nullptr, true);
+      page.render("tiBPM2");
+    }
+    auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 19);
+    EXPECT_EQ(table->item(0, 1)->text(), "User 1");
+    EXPECT_EQ(table->item(0, 17)->text(), "User 2");
+    int width = 0;
+    for (int col = 0; col < table->columnCount(); ++col) width += table->columnWidth(col);
+    EXPECT_NEAR(width, form.grid.columnsWidth() * c.zoom, table->columnCount());
+    for (int r = 0; r < table->rowCount(); ++r)
+      for (int col = 0; col < table->columnCount(); ++col) {
+        const QTableWidgetItem* item = table->item(r, col);
+        if (!item || item->text().isEmpty()) continue;
+        const QFont font = item->font().resolve(table->font());
+        // Qt draws a cell's text inside its focus frame's margin on each side.
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(item->text()), table->columnWidth(col) - 8)
+            << r << "," << col << " \"" << item->text().toStdString() << "\" at " << font.pixelSize() << " px";
+      }
+  }
+}
+
 // The power ranges on a short tab (1024x600 at zoom 130 and 150): the ten
 // rows share the grid's height and the grid does not scroll, so every row,
 // the last one too, lies inside the grid, and a value's text fits its row.
