@@ -10,7 +10,9 @@
 // whose text their rectangle holds (a wrapped one its lines' height), texts
 // and ticks that stand out from what is drawn behind them, a tab bar of equal
 // tabs that share the tab control and carry their captions whichever pages
-// were opened before, and a second and a third re-layout that change nothing. Each page and cell is saved as a
+// were opened before, a page that fits its width (no panel scrolling across,
+// the performance grid's texts whole in their columns), and a second and a
+// third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
 
@@ -616,6 +618,25 @@ void expectTabBar(const TWindowView& view, const TPage& page, const TCell& cell)
   }
 }
 
+// A page fits its width: no scrolled panel of it shows a bar across (a page
+// too narrow for its controls side by side lays them one under the other
+// and scrolls down; a bar across hides what stands at its right edge until
+// the rider finds it), and every text of the performance page's grid, whose
+// first and last rows are its headers, whole in its column. Grids, text
+// fields and web views scroll their own content and are not asked.
+void expectFitsItsWidth(const TWindowView& view, const TPage& page, const TCell& cell) {
+  const std::string where = page.name.toStdString() + " in " + cell.name().toStdString();
+  for (const QScrollArea* area : view.window.findChildren<QScrollArea*>()) {
+    const QScrollBar* across = area->horizontalScrollBar();
+    if (area->isVisible() && across->isVisible() && across->maximum() > 0)
+      ADD_FAILURE() << area->objectName().toStdString() << " on " << where << " scrolls across by "
+                    << across->maximum() << " px (" << (area->widget() ? area->widget()->width() : 0) << " px panel in a "
+                    << area->viewport()->width() << " px view)";
+  }
+  SCOPED_TRACE(where);
+  expectWholeCells(gridNamed(*mainLayout, "sgBPM"));
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -628,6 +649,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectWholeHeadersChoicesAndEdits(view, page, cell);
   expectWholeLabels(view, page, cell);
   expectTabBar(view, page, cell);
+  expectFitsItsWidth(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})
