@@ -233,6 +233,42 @@ TEST_F(ZonesForm, NewPageSizeArrangesTheColumnsAndKeepsTheEdits) {
   EXPECT_FLOAT_EQ(store.width(zn::column(1)), 585);
 }
 
+// A page too narrow for the names side by side stacks the lists, and the
+// same page made wide again sets them side by side as before: one rider's
+// heart-rate list beside his power list, two riders' columns beside each
+// other at the top of the page.
+TEST_F(ZonesForm, ANarrowPageStacksTheListsAndAWideOneSetsThemSideBySideAgain) {
+  form->layout().scrollBarExtent = 15;
+  form->layout().nameWidth = [](const QString&) { return 150.0F; };
+  for (const bool two : {false, true}) {
+    SCOPED_TRACE(two ? "two riders" : "one rider");
+    form->tiZonesClick(riders["1"].get(), two ? riders["2"].get() : nullptr, 640, 370);
+    ASSERT_TRUE(form->layout().stacked());
+    for (int r = 1; r <= (two ? 2 : 1); ++r) {
+      EXPECT_FLOAT_EQ(store.x(zn::namesBox(r, "BPM")), store.x(zn::namesBox(r, "Watt"))) << r;
+      EXPECT_GE(store.y(zn::namesBox(r, "BPM")),
+                store.y(zn::namesBox(r, "Watt")) + store.height(zn::namesBox(r, "Watt"))) << r;
+      EXPECT_FLOAT_EQ(store.x(zn::header(r, "BPM")), store.x(zn::header(r, "Watt"))) << r;
+      // The column within the page less the bar; its names hold 150.
+      EXPECT_LE(store.x(zn::column(r)) + store.width(zn::column(r)), 640 - 15) << r;
+      EXPECT_GE(store.width(zn::name(r, "Watt", 1)), 150) << r;
+    }
+    if (two) {
+      EXPECT_FLOAT_EQ(store.x(zn::column(2)), store.x(zn::column(1)));
+      EXPECT_GE(store.y(zn::column(2)), store.y(zn::column(1)) + store.height(zn::column(1)));
+    }
+    form->relayout(1600, 900);
+    EXPECT_FALSE(form->layout().stacked());
+    if (two) {
+      EXPECT_FLOAT_EQ(store.y(zn::column(2)), store.y(zn::column(1)));
+      EXPECT_FLOAT_EQ(store.x(zn::column(2)), 10 + 700 + 100);
+    } else {
+      EXPECT_FLOAT_EQ(store.y(zn::namesBox(1, "BPM")), store.y(zn::namesBox(1, "Watt")));
+      EXPECT_FLOAT_EQ(store.x(zn::namesBox(1, "BPM")), 730);
+    }
+  }
+}
+
 TEST_F(ZonesForm, TypedBoundIsAppliedSortedAndStoredOnlyOnLeavingTheTab) {
   riders["1"]->pwrZones = zoneList({100, 200, 250, 9999});
   open();
