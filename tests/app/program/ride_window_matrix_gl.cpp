@@ -628,10 +628,11 @@ void expectFitsItsWidth(const TWindowView& view, const TPage& page, const TCell&
   const std::string where = page.name.toStdString() + " in " + cell.name().toStdString();
   for (const QScrollArea* area : view.window.findChildren<QScrollArea*>()) {
     const QScrollBar* across = area->horizontalScrollBar();
-    if (area->isVisible() && across->isVisible() && across->maximum() > 0)
-      ADD_FAILURE() << area->objectName().toStdString() << " on " << where << " scrolls across by "
-                    << across->maximum() << " px (" << (area->widget() ? area->widget()->width() : 0) << " px panel in a "
-                    << area->viewport()->width() << " px view)";
+    if (!area->isVisible() || !across->isVisible() || across->maximum() <= 0) continue;
+    const int panel = area->widget() ? area->widget()->width() : 0;
+    ADD_FAILURE() << area->objectName().toStdString() << " on " << where << " scrolls across by "
+                  << across->maximum() << " px (" << panel << " px panel in a " << area->viewport()->width()
+                  << " px view)";
   }
   SCOPED_TRACE(where);
   expectWholeCells(gridNamed(*mainLayout, "sgBPM"));

@@ -115,8 +115,8 @@ void TZonesLayout::placeZoneRows(float height, int listsDown) {
   // low page). A page too low for the rows keeps them apart at gap 0.
   const int lists = std::max(1, listsDown);
   const float overhead = lists == 1 ? kOneColumnOverhead : kTwoColumnOverhead * float(lists) / 2;
-  const float gap = std::clamp((height - overhead - float(lists) * kListHeightWithoutGaps) / float(kZoneRows * lists),
-                               0.0F, 20.0F);
+  const float free = height - overhead - float(lists) * kListHeightWithoutGaps;
+  const float gap = std::clamp(free / float(kZoneRows * lists), 0.0F, 20.0F);
   for (int k = 1; k <= kZoneRows; ++k) {
     const float y = k * gap + 38 + 33 * (k - 1);
     for (int r = 1; r <= 2; ++r)
