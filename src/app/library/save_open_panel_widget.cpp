@@ -1,9 +1,11 @@
 #include "app/library/save_open_panel_widget.h"
 
 #include "app/library/save_open_panel.h"
+#include "ui/button_looks.h"
 #include "ui/grid_view.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,11 @@ TSaveOpenPanelWidget::TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* paren
   btSaveOpenOK->setObjectName("btSaveOpenOK");
   btSaveOpenCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btSaveOpenCancel->setObjectName("btSaveOpenCancel");
+  // The corner buttons' colours, a lighter shade under the mouse.
+  setButtonStyle(btSaveOpenOK, QStringLiteral("ButtonCStyle_Pink"));
+  setButtonStyle(btSaveOpenCancel, QStringLiteral("ButtonCStyle_Grey"));
+  btSaveOpenOK->installEventFilter(this);
+  btSaveOpenCancel->installEventFilter(this);
 
   connect(btSaveOpenOK, &QPushButton::clicked, this, [this] { this->panel.btSaveOpenOKClick(); });
   connect(btSaveOpenCancel, &QPushButton::clicked, this,
@@ -50,6 +57,16 @@ TSaveOpenPanelWidget::TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* paren
   connect(sgSaveOpen, &TGridView::cellDoubleClicked, this,
           [this](int row, int) { this->panel.activateRow(row); });
   hide();
+}
+
+bool TSaveOpenPanelWidget::eventFilter(QObject* watched, QEvent* event) {
+  const bool enter = event->type() == QEvent::Enter;
+  if (enter || event->type() == QEvent::Leave) {
+    if (watched == btSaveOpenOK) colourButtonHover(btSaveOpenOK, QStringLiteral("Pink"), enter);
+    else if (watched == btSaveOpenCancel)
+      colourButtonHover(btSaveOpenCancel, QStringLiteral("Grey"), enter);
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void TSaveOpenPanelWidget::sync() {

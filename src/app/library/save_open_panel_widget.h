@@ -1,8 +1,8 @@
 #pragma once
 // The widgets of the save/open panel pSaveOpen over the window's pages: the
 // title, the drive choice, the folder the action will use, the file name,
-// the folder and file grid and OK/Cancel. They show TSaveOpenPanel's state
-// and hand every event to it.
+// the folder and file grid and OK (pink) and Cancel (grey). They show
+// TSaveOpenPanel's state and hand every event to it.
 
 #include <QFrame>
 
@@ -38,6 +38,8 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  // OK and Cancel take their hover colour while the mouse is over them.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void place();

@@ -415,7 +415,13 @@ void TMediaWiring::legStarted(int seqNr, int legNr) {
 void TMediaWiring::hideMediaControl() { center_->hideMediaControl(); }
 
 void TMediaWiring::showImage(const QString& filename) {
-  if (!filename.isEmpty()) showPicture(filename);
+  if (filename.isEmpty()) return;
+  showPicture(filename);
+  // A real picture is the panel's content now: the page's layouts no longer
+  // draw the hint for an empty panel, which would lie over a clip the rider
+  // starts later.
+  player_->firstRealImageLoaded = true;
+  player_->displayImage = true;
 }
 
 void TMediaWiring::playlistEndReached() {

@@ -261,7 +261,8 @@ public:
   // A leg begins (route rides pair playlist 1 with the legs).
   virtual void legStarted(int /*seqNr*/, int /*legNr*/) {}
   virtual void hideMediaControl() {}
-  // Shows a picture in the image view.
+  // Shows a picture in the image view; from then on it counts as the video
+  // panel's real picture (no hint for an empty panel is drawn over it).
   virtual void showImage(const QString& /*filename*/) {}
   // The workout's end ends the playlists.
   virtual void playlistEndReached() {}

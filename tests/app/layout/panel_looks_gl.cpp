@@ -129,6 +129,42 @@ TEST_F(TPanelLooksTest, TheSaveOpenPanelIsDarkWithItsActionsAsLinks) {
   save(widget, "save_open_dark");
 }
 
+// OK and Cancel are the panel's corner buttons in their colours: OK pink,
+// Cancel grey, each a lighter shade while the mouse is over it, in both
+// styles.
+TEST_F(TPanelLooksTest, TheSaveOpenButtonsTakeTheirColoursAndHover) {
+  QTemporaryDir dir;
+  TSaveOpenPanel& panel = makeSaveOpenPanel();
+  TSaveOpenPanelWidget* widget = saveOpen;
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    applyStyle(style);
+    panel.ShowSaveOpen(TSaveOpenMode::SAVEFILE, "Save Training for Rider 1", dir.path(), "ride.sptt",
+                       "*.sptt", 7, 7);
+    ASSERT_TRUE(panel.runDeferred());
+    QApplication::processEvents();
+    struct TCase { QPushButton* button; QColor fill; QColor hover; };
+    for (const TCase& c : {TCase{widget->btSaveOpenOK, QColor("#E6007E"), QColor("#EE55A9")},
+                           TCase{widget->btSaveOpenCancel, QColor("#9A9A9A"), QColor("#BBBBBB")}}) {
+      SCOPED_TRACE(c.button->objectName().toStdString());
+      ASSERT_TRUE(c.button->isVisible());
+      // Left of the caption, half way down: the button's own fill.
+      const auto fill = [&] {
+        return c.button->grab().toImage().pixelColor(c.button->height() / 2, c.button->height() / 2);
+      };
+      EXPECT_EQ(fill(), c.fill);
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(c.button, &enter);
+      EXPECT_EQ(fill(), c.hover);
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(c.button, &leave);
+      EXPECT_EQ(fill(), c.fill);
+    }
+    save(widget, "save_open_buttons_" + style.toLower());
+    panel.btSaveOpenCancelClick();
+  }
+}
+
 TEST_F(TPanelLooksTest, TheEmptyLapsGridShowsTheGridBackgroundNotWhite) {
   QWidget* tab = window.page("tiTrainings");
   ASSERT_NE(tab, nullptr);

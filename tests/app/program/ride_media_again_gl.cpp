@@ -1,9 +1,11 @@
 // A ride with a route clip stopped, and the same workout ridden again in
 // the same start of the program: the second ride's clip, which the image
 // player still holds paused, shows in the video panel on the player tab
-// and runs on, picture after picture.
+// and runs on, picture after picture. And a clip the rider picks from the
+// play files during a ride of a workout without media: it stays in view
+// when the window is resized and when the player tab opens again.
 
-#include "ride_window_rig.h"
+#include "ride_layout_checks.h"
 
 #include "media/views/av_view.h"
 
@@ -16,6 +18,14 @@ RIDE_WINDOW_SCREENS("ride_media_again");
 namespace {
 
 QString folder() { return dataRoot() + "myExercises/"; }
+
+QString logText() {
+  const QFileInfoList logs =
+      QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
+  if (logs.isEmpty()) return {};
+  QFile file(logs.first().absoluteFilePath());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 void writeWorkout() {
   ASSERT_TRUE(QDir().mkpath(folder()));
@@ -122,7 +132,97 @@ void rideStopAndRideAgain(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "second"));
 }
 
+// A workout without media ridden a little and stopped (the panel shows the
+// start picture), then ridden again; on the player tab the rider puts a
+// clip of the play files into the second list and starts it there. The
+// panel's hint for an empty panel, which every layout of the page draws
+// until a real picture was shown, must not come over the clip: not after a
+// resize of the window, not after the tab is opened again.
+void pickAClipWhileRiding(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 3));
+  const TQuestionView question{view.window};
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  // A ride this short is dropped without a question.
+  ASSERT_TRUE(waitUntil([&] { return logText().contains("Display image[1"); }))
+      << "the start picture after the stop";
+  EXPECT_FALSE(question.shown());
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  auto* files = view.find<QTableView>("sgPlayFiles");
+  auto* list2 = view.find<QTableView>("sgPlayList2");
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(files && list2 && pVideo);
+  ASSERT_TRUE(waitUntil([files] {
+    return files->isVisible() && gridRow(*files, "Hill") >= 0 && gridRow(*files, "Song") >= 0;
+  }));
+  const auto doubleClick = [](QTableView& grid, int row) {
+    const QPoint at = grid.visualRect(grid.model()->index(row, 0)).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+  };
+  // A song into the first list ("Video/Audio", the choice at the start),
+  // which unfolds the lists; with "Video(m)/Images" the clip into the
+  // second.
+  doubleClick(*files, gridRow(*files, "Song"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("sgPlayList")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(view.click("rbPlayImage"));
+  doubleClick(*files, gridRow(*files, "Hill"));
+  ASSERT_TRUE(waitUntil([list2] { return list2->isVisible() && list2->model()->rowCount() == 1; }));
+  doubleClick(*list2, 0);
+  TAVView* control = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+    if (!control || !control->isVisible() || control->bitmap().isNull()) return false;
+    const QImage& bitmap = control->bitmap();
+    return (bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2) & 0xFFFFFF) != 0;
+  })) << "the picked clip in the video panel";
+  // What the rider sees in the middle of the view: the clip, not the
+  // panel's colour of a hint lying over it.
+  const auto expectTheClipSeen = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(pVideo->isVisible() && control->isVisible());
+    const QObjectList children = pVideo->children();
+    for (qsizetype i = children.indexOf(control) + 1; i < children.size(); ++i)
+      if (auto* over = qobject_cast<QWidget*>(children[i]); over && over->isVisible())
+        EXPECT_FALSE(over->geometry().intersects(control->geometry()))
+            << over->objectName().toStdString() << " lies over the clip";
+    const QImage seen = pVideo->grab().toImage();
+    const QPoint middle = control->geometry().center();
+    EXPECT_NE(seen.pixel(middle) & 0xFFFFFF, 0x272727u) << "the hint's colour in the middle of the view";
+  };
+  expectTheClipSeen("as it starts");
+  for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
+    window.resize(size);
+    ride_layout::settled(view.find<QWidget>("rPlayer"));
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+    expectTheClipSeen(size.width() == 1024 ? "after the window shrank" : "after the window grew");
+  }
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiTrainings"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectTheClipSeen("after the player tab opened again");
+  screenshot(view.window, "picked_clip");
+}
+
 }  // namespace
+
+TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
+  const QString media = dataRoot() + "downloads/media/";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_TRUE(makeMediaFile(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=60",
+                                           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  ASSERT_TRUE(makeMediaFile(media + "Song.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=60",
+                                           "-c:a", "libmp3lame"}));
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(pickAClipWhileRiding), 0);
+}
 
 TEST(RideMediaAgain, TheClipShowsAgainInTheNextRide) {
   ASSERT_NO_FATAL_FAILURE(writeWorkout());
