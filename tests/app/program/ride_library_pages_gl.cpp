@@ -283,11 +283,6 @@ void libraryPages(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
   window.resize(1600, 900);
 
-  // The Extra tab with the devices just found and the rider's profile.
-  ASSERT_NO_FATAL_FAILURE(openRiderTab(view));
-  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConnections2"));
-  inEveryCell(window, "extra", "tiConnections2", extraGridsArranged, nullptr, kExtraCells);
-
   // The start page's code "music" lists the music package from the content
   // server; its download waits on the held file while the page is checked.
   contentServer->hold(kHeldFile);
@@ -353,6 +348,10 @@ void libraryPages(TSpindoraF& window) {
   // The Rider tab with a second rider beside the first.
   ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
   inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); });
+
+  // The Extra tab with the devices the search found and both profiles.
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConnections2"));
+  inEveryCell(window, "extra", "tiConnections2", extraGridsArranged, nullptr, kExtraCells);
 }
 
 }  // namespace
