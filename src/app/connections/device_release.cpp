@@ -2,6 +2,7 @@
 
 #include "app/connections/ble_search_state.h"
 #include "app/connections/ble_status_labels.h"
+#include "app/connections/font_change_filter.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_release.h"
@@ -15,6 +16,8 @@
 #include "model/rider/rider_list.h"
 #include "ui/bitmap_container.h"
 #include "ui/grid_view.h"
+
+#include <QHeaderView>
 #include "app/connections/connections_common.h"
 
 namespace {
@@ -84,7 +87,8 @@ TDeviceRelease::TDeviceRelease(TReconnectCore& core, TRiderList& riders, TDevice
   });
 }
 
-TDeviceRelease::~TDeviceRelease() = default;
+// The view may outlive the release: its font changes reach it no more.
+TDeviceRelease::~TDeviceRelease() { delete fonts_; }
 
 // ---- releasing a slot -----------------------------------------------------------------
 
@@ -226,6 +230,11 @@ void TDeviceRelease::setView(TGridView* view) {
   view->setGridModel(&grid_);
   QObject::connect(view, &TGridView::cellClicked, view,
                    [this](int row, int column) { sgDevicesCellClick(row, column); });
+  // A zoom reaches the grid's font after the columns took their widths.
+  delete fonts_;
+  fonts_ = new TFontChangeFilter(view, [this] { fitColumns(); });
+  view->installEventFilter(fonts_);
+  view->horizontalHeader()->installEventFilter(fonts_);
 }
 
 void TDeviceRelease::displayDeviceGrid() {
@@ -248,6 +257,10 @@ void TDeviceRelease::displayDeviceGrid() {
       grid_.setCell(row, kColumnKey, d.getDeviceTypeStr() + "|" + d.getDeviceID());
     }
   }
+  fitColumns();
+}
+
+void TDeviceRelease::fitColumns() {
   if (!view_) return;
   view_->setGridColumnWidth(kColumnKey, 0);
   for (int c = 0; c < kColumnDelete; ++c) {

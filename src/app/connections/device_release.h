@@ -93,6 +93,8 @@ public:
   static constexpr int kColumnDelete = 3, kColumnKey = 4;
 
 private:
+  // The columns as wide as their texts in the grid's font.
+  void fitColumns();
   void emptyControls(int rider, TSlotKind kind);
   void askRemove(int rider, TSlotKind kind, const QString& remembered);
 
@@ -101,4 +103,5 @@ private:
   TDeviceReleaseHooks hooks_;
   TGridModel grid_;
   QPointer<TGridView> view_;
+  QPointer<QObject> fonts_;
 };

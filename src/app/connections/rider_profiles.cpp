@@ -1,6 +1,7 @@
 #include "app/connections/rider_profiles.h"
 
 #include "app/connections/connections_page.h"
+#include "app/connections/font_change_filter.h"
 #include "app/connections/profile_values.h"
 #include "app/shell/rider_display_worker.h"
 #include "app/shell/answer_router.h"
@@ -43,22 +44,6 @@ QString riderTag(int rider) { return "(Rider " + QString::number(rider) + "): ";
 
 QString quoted(const QString& text) { return "\"" + text + "\" "; }
 
-
-// Tells of a watched widget's font change.
-class TFontChangeFilter : public QObject {
-public:
-  TFontChangeFilter(QObject* parent, std::function<void()> changed)
-      : QObject(parent), changed(std::move(changed)) {}
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FontChange) changed();
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  std::function<void()> changed;
-};
 
 }  // namespace
 

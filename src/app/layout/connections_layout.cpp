@@ -632,15 +632,16 @@ void TConnectionsLayout::placeLog() {
   s.setWidth(kLog, s.visible(kLogging) ? W - x - s.width(kLogging) - 10 : W - 2 * x);
   s.setY(kLog, panelsFoot() + 2 + s.height(kBar));
   s.setHeight(kLog, std::max(s.height(kArea) - s.y(kLog) - 3, 100.0f));
-  s.setWidth("cbConnectionsMoreLogs", W - s.x("cbConnectionsMoreLogs") - 10);
-  for (const char* name : {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice",
-                           "cbConnectionsOverwriteDT"})
-    s.setWidth(name, s.width("TabControl") - s.x(name) - 10);
   s.setX(kLogging, s.x(kLog) + s.width(kLog) + 5);
   if (ports.showConnectionsLog) ports.showConnectionsLog();
 }
 
-void TConnectionsLayout::placeExtraGrids(TGeometryStore& store, QSizeF page) {
+void TConnectionsLayout::placeExtraTab(TGeometryStore& store, QSizeF page) {
+  // The page's own width, at the zoom it shows in: the Rider tab's area
+  // (wider where it scrolls) and a layout before a zoom say nothing of it.
+  for (const char* name : {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice", "cbConnectionsOverwriteDT",
+                           "cbConnectionsMoreLogs"})
+    if (store.contains(name)) store.setWidth(name, std::max(0.0f, float(page.width()) - store.x(name) - 10));
   const QString devices = QStringLiteral("sgDevices"), profiles = QStringLiteral("sgProfiles");
   const float x = store.x(devices), y = store.y(devices);
   const float width = std::max(0.0f, float(page.width()) - 2 * x);

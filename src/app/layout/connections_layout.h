@@ -157,11 +157,12 @@ public:
   // the least.
   QSizeF leastArea(const QString& sender, float viewWidth = 0) const;
 
-  // The Extra tab's grids on a page of that logical size: the known
-  // devices (sgDevices) keep their X and Y and reach across the page, the
-  // rider profiles (sgProfiles) stand 10 under them as wide, and the two
-  // share the page's height below the devices' top alike.
-  static void placeExtraGrids(TGeometryStore& store, QSizeF page);
+  // The Extra tab on a page of that logical size: its boxes keep their X
+  // and end 10 before the page's right edge, the known devices (sgDevices)
+  // keep their X and Y and reach across the page, the rider profiles
+  // (sgProfiles) stand 10 under them as wide, and the two grids share the
+  // page's height below the devices' top alike.
+  static void placeExtraTab(TGeometryStore& store, QSizeF page);
 
 private:
   QString chooseRider(const QString& sender) const;

@@ -90,14 +90,14 @@ TConnectionsLayoutWiring::TConnectionsLayoutWiring(TMainLayout& layout, TConnect
   routine_->needResizeConnections = true;
   layout.chain().setPageRoutine(TLayoutPage::connections,
                                 {[this] { return pageShown(); }, [this] { layoutPage(); }});
-  // The Extra tab's grids fill the page it has whenever it shows, in the
+  // The Extra tab's boxes and grids fill the page it has whenever it shows, in the
   // style's cell looks (made after the first re-layout, no later one may
   // have bound them yet).
   if (QWidget* extra = page.parts().extraPage) {
     extra->installEventFilter(new TShownOrResized(extra, [this, extra] {
       if (!extra->isVisible()) return;
       const double zoom = std::max(0.01, main.scale().zoom());
-      TConnectionsLayout::placeExtraGrids(main.store(), QSizeF(extra->width() / zoom, extra->height() / zoom));
+      TConnectionsLayout::placeExtraTab(main.store(), QSizeF(extra->width() / zoom, extra->height() / zoom));
       main.bindGridLooks();
       main.commit();
     }));

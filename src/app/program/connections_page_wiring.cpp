@@ -16,12 +16,14 @@
 #include "model/rider/rider.h"
 
 #include <QAbstractButton>
+#include <QTabWidget>
 #include <QWidget>
 
 TConnectionsPageWiring::TConnectionsPageWiring(TConnectionsPageWiringParts parts)
     : parts_(parts) {}
 
 TConnectionsPageWiring::~TConnectionsPageWiring() {
+  QObject::disconnect(extraOpened_);
   parts_.pagePorts.riderPage = nullptr;
   if (TConnectionsController* c = parts_.context.connectionsController.get()) {
     c->sensors().hooks.saveConnections = {};
@@ -78,6 +80,12 @@ void TConnectionsPageWiring::build() {
                             c.enableCheckBoxList, values_, *save_},
       pageHooks());
   profiles_ = std::make_unique<TRiderProfiles>(*page_, cloud_, profileHooks());
+  // The Extra tab lists the profiles as they stand whenever it opens (a
+  // name or kind typed since the list was last filled).
+  if (auto* tabs = parts_.window.findChild<QTabWidget*>(QStringLiteral("TabControl")); tabs && extra)
+    extraOpened_ = QObject::connect(tabs, &QTabWidget::currentChanged, extra, [this, tabs, extra] {
+      if (tabs->currentWidget() == extra && profiles_) profiles_->displayProfileGrid();
+    });
   page_->place();
   profiles_->place();
   placeSlots();

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <QObject>
+
 #include <atomic>
 #include <memory>
 
@@ -107,6 +109,8 @@ private:
   std::unique_ptr<TRiderProfiles> profiles_;
   // Places the page's controls; destroyed before the page.
   std::unique_ptr<TConnectionsLayoutWiring> layout_;
+  // The Extra tab's opening refills the profiles; let go with the wiring.
+  QMetaObject::Connection extraOpened_;
   // Copies of settings that the save reads on other threads.
   std::atomic<bool> metric_{true};
   std::atomic<bool> storeTokens_{false};

@@ -3,10 +3,13 @@
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -32,6 +35,7 @@ QLabel* TMenuWidget::make(const QString& name, QWidget* parent, int index) {
 
 void TMenuWidget::build() {
   panel->setAutoFillBackground(true);
+  panel->installEventFilter(this);
   QLabel* big = make(TMyMenuItemList::kLogoRectBig, panel, -1);
   QLabel* small = make(TMyMenuItemList::kLogoRectSmall, panel, -1);
   make(TMyMenuItemList::kLogoImageBig, big, -1)->setScaledContents(true);
@@ -99,7 +103,49 @@ void TMenuWidget::sync() {
   }
 }
 
+int TMenuWidget::entryUnderCursor() const {
+  // The widget Qt would give the mouse's events: hidden rows and whatever
+  // lies over the menu count as Qt counts them.
+  for (const QWidget* at = QApplication::widgetAt(QCursor::pos()); at && at != panel; at = at->parentWidget()) {
+    const QVariant index = at->property(kIndexProperty);
+    if (!index.isValid() || !panel->isAncestorOf(at)) continue;
+    const int i = index.toInt();
+    if (i < 0 || i >= menu.count() || menu.item(i).selectable == TMyMenuItem::kSpacer) return -1;
+    return i;
+  }
+  return -1;
+}
+
+void TMenuWidget::hover(int index) {
+  if (index == hovered) return;
+  const int was = hovered;
+  hovered = index;
+  if (was >= 0) menu.unHoverFontColor(was);
+  if (index >= 0) menu.hoverFontColor(index);
+}
+
+void TMenuWidget::followCursorLater() {
+  if (followPending) return;
+  followPending = true;
+  // Not inside the re-layout: the new look lays the menu out again.
+  QTimer::singleShot(0, this, [this] {
+    followPending = false;
+    hover(entryUnderCursor());
+  });
+}
+
 bool TMenuWidget::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      // The rows moved, the mouse did not.
+      if (!controls.empty()) followCursorLater();
+      return false;
+    default:
+      break;
+  }
   const QVariant index = watched->property(kIndexProperty);
   if (!index.isValid()) return false;
   switch (event->type()) {
@@ -110,10 +156,13 @@ bool TMenuWidget::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::Enter:
-      menu.hoverFontColor(index.toInt());
+      // Entered again after a click gave the entry its plain look: hover anew.
+      if (index.toInt() == hovered) menu.hoverFontColor(hovered);
+      else hover(menu.item(index.toInt()).selectable == TMyMenuItem::kSpacer ? -1 : index.toInt());
       break;
     case QEvent::Leave:
-      menu.unHoverFontColor(index.toInt());
+      // Leaving a row's picture or text for the row itself keeps the entry.
+      hover(entryUnderCursor());
       break;
     default:
       break;

@@ -3,7 +3,10 @@
 // for every picture and text, all placed by the geometry store the menu list
 // fills. The widget shows what the list's entries say (text, tool-tip,
 // picture, colour) and hands clicks and the mouse's enter and leave back to
-// the list. Main thread only.
+// the list. The hover look belongs to the entry whose row is under the mouse:
+// it follows the rows when a re-layout moves them under a resting mouse
+// (Qt sends no enter or leave then) and when the mouse goes from a row's
+// picture or text onto the row itself. Main thread only.
 
 #include "app/shell/my_menu_item_list.h"
 
@@ -34,6 +37,13 @@ private:
   QLabel* make(const QString& name, QWidget* parent, int index);
   void showPicture(QLabel* label, const QString& name, const QString& control);
   static void setStyleSheetOnChange(QWidget* widget, const QString& sheet);
+  // The entry whose row shows under the mouse, -1 for none.
+  int entryUnderCursor() const;
+  // Moves the hover look to the entry (-1: to none).
+  void hover(int index);
+  // Once the running re-layout is through, the hover look goes to the entry
+  // under the mouse.
+  void followCursorLater();
   // The picture a label shows, as name, size and pixel ratio.
   static constexpr const char* kPictureKeyProperty = "menuPictureKey";
 
@@ -41,4 +51,6 @@ private:
   TGeometryAdapter& adapter;
   QWidget* panel;
   std::map<QString, QLabel*> controls;
+  int hovered = -1;
+  bool followPending = false;
 };

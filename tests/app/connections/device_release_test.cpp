@@ -6,8 +6,11 @@
 #include "app/connections/device_release.h"
 #include "app/connections/slot_release.h"
 #include "app/shell/answer_router.h"
+#include "ui/grid_view.h"
 #include "model/rider/rider_list.h"
 #include "reconnect_rig.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +300,36 @@ TEST(KnownDevicesGrid, ARowDeletesItsOwnDeviceAfterTheListChanged) {
   EXPECT_TRUE(rig->knows(TDeviceType::POWER, kMeter));
   EXPECT_FALSE(rig->knows(TDeviceType::TRAINER, kMeter));
   EXPECT_EQ(rig->devices.count(), 1);
+}
+
+// A zoom grows the grid's font after the columns took their texts' widths
+// (the Extra tab opened before the zoom reached it): the columns fit the
+// identifiers, names and kinds in the new font again, whole.
+TEST(KnownDevicesGrid, TheColumnsFitTheirTextsAfterTheZoomGrowsTheGridsFont) {
+  auto rig = std::make_unique<TReleaseRig>();
+  rig->known(TDeviceType::HEARTBEAT, kBelt);
+  rig->known(TDeviceType::TRAINER, kMeter);
+  TGridView view;
+  view.resize(700, 250);
+  rig->release->setView(&view);
+  rig->release->displayDeviceGrid();
+  TGridModel& grid = rig->release->grid();
+  ASSERT_EQ(grid.rowCount(), 2);
+  QFont font = view.font();
+  font.setPixelSize(26);
+  view.setFont(font);
+  const QFontMetricsF metrics(view.font());
+  for (int row = 0; row < grid.rowCount(); ++row)
+    for (const int column : {0, 1, 2}) {
+      const QString text = grid.cell(row, column);
+      ASSERT_FALSE(text.isEmpty());
+      // Qt draws a cell's text inside its focus frame's margin on each side.
+      EXPECT_LE(metrics.horizontalAdvance(text), view.columnWidth(column) - 6) << text.toStdString();
+    }
+  rig.reset();
+  // The view outlives the release: a later font change reaches nothing.
+  font.setPixelSize(13);
+  view.setFont(font);
 }
 
 TEST(DisconnectDevices, ASlotLabelReleasesItsSlotsOnly) {

@@ -539,12 +539,26 @@ TEST(ConnectionsLayout, LogNeverShorterThan100) {
 
 // The Extra tab at the sizes of a small, a middle and a large window: the
 // grids stood at fixed places before (the profiles' one below a low page).
+// The boxes come with the width a layout in a wider window or at a smaller
+// zoom left them (the Rider tab's, laid out before the zoom): they end 10
+// before the page's edge, and so they stay inside the window.
 TEST(ConnectionsLayout, ExtraTabGridsShareThePageUnderItsBoxes) {
+  const char* const boxes[] = {"cbConnectionsRenewWatt", "cbConnectionsSecondPowerDevice", "cbConnectionsOverwriteDT",
+                               "cbConnectionsMoreLogs"};
   for (const QSizeF page : {QSizeF(680, 330), QSizeF(1000, 520), QSizeF(1580, 800)}) {
     TGeometryStore s;
     s.setRect("sgDevices", {10, 130, 700, 250});
     s.setRect("sgProfiles", {10, 440, 700, 250});
-    TConnectionsLayout::placeExtraGrids(s, page);
+    float y = 10;
+    for (const char* box : boxes) {
+      s.setRect(box, {10, y, 1514, 24});
+      y += 28;
+    }
+    TConnectionsLayout::placeExtraTab(s, page);
+    for (const char* box : boxes) {
+      EXPECT_EQ(s.x(box), 10) << box;
+      EXPECT_FLOAT_EQ(s.x(box) + s.width(box), float(page.width()) - 10) << box << " " << page.width();
+    }
     const float foot = s.y("sgDevices") + s.height("sgDevices");
     EXPECT_EQ(s.x("sgDevices"), 10) << page.width();
     EXPECT_EQ(s.y("sgDevices"), 130) << page.width();

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,16 @@ TEST(ConnectionsPageInTheWindow, ANewRiderIsSavedAndShownAgainWithItsTrainerAfte
     ASSERT_TRUE(xmllint.waitForFinished(30000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
     screenshot(*rig.window, "connections_page_", "first_rider");
+    // The Extra tab's profiles list the rider by the name and kind he has
+    // now, not as "Create New" made him.
+    rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections2", true);
+    auto* profiles = rig.find<QTableView>("sgProfiles");
+    ASSERT_TRUE(profiles && profiles->model());
+    ASSERT_TRUE(waitUntil([&] { return profiles->isVisible(); }));
+    ASSERT_EQ(profiles->model()->rowCount(), 1);
+    EXPECT_EQ(profiles->model()->index(0, 0).data().toString(), "Anna");
+    EXPECT_FALSE(profiles->model()->index(0, 1).data().toString().isEmpty());
+    rig.pages->showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
 
     // Search New finds the simulated trainer; the connection saves it.
     rig.find<QComboBox>("cbConnectionsSearchFor")->setCurrentText("Trainer (Bike) 1");

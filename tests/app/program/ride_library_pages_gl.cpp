@@ -2,8 +2,9 @@
 // in the state a rider meets it in: the workouts page with a workout's info
 // panel open, the save panel that a ride's Stop brings, the downloads page
 // while a download from a local content server is under way (the server
-// holds a file back until the test has looked), and the Rider tab with one
-// and with two riders. Each is laid out by the program's own resize chain
+// holds a file back until the test has looked), the Rider tab with one
+// and with two riders, and the Extra tab with the devices the search found
+// (at zoom 150 in the smallest window too). Each is laid out by the program's own resize chain
 // at 1024x600, 1600x900 and 3440x1440 and at zoom 150, checked with the
 // window's invariants (every control inside its parent and the window, only
 // the declared overlaps, captions that fit, a re-layout that changes
@@ -18,11 +19,14 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QFontMetricsF>
 #include <QProgressBar>
 #include <QSlider>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 #include <utility>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -75,9 +79,10 @@ void setZoom(const TWindowView& view, int zoom) {
 // known: a fault of the page's own check that its owner still works on; its
 // failures are printed, not counted (the window's invariants still count).
 void inEveryCell(TSpindoraF& window, const QString& page, const char* panel,
-                 const std::function<void(const TWindowView&)>& check = {}, const char* known = nullptr) {
+                 const std::function<void(const TWindowView&)>& check = {}, const char* known = nullptr,
+                 const std::vector<TCell>& in = cells()) {
   const TWindowView view{window};
-  for (const TCell& cell : cells()) {
+  for (const TCell& cell : in) {
     SCOPED_TRACE((page + " " + cell.name()).toStdString());
     window.resize(cell.size);
     ASSERT_NO_FATAL_FAILURE(setZoom(view, cell.zoom));
@@ -148,6 +153,33 @@ void riderTabArranged(const TWindowView& view, int riders) {
   if (log->isVisible()) {
     EXPECT_GE(inWindow(view, "mConnections").top(), inWindow(view, "pConnections1").bottom());
   }
+}
+
+// The Extra tab at zoom 150 in the smallest window and a middle one, and
+// at zoom 100.
+const std::vector<TCell> kExtraCells{{{1024, 600}, 150}, {{1600, 900}, 150}, {{1600, 900}, 100}};
+
+// The Extra tab's grids: every text of their rows whole in the font the
+// zoom gives them (the columns as wide as their texts, the rows as high as
+// a line of them).
+void extraGridsArranged(const TWindowView& view) {
+  const std::pair<const char*, std::vector<int>> textColumns[] = {{"sgDevices", {0, 1, 2}}, {"sgProfiles", {0, 1}}};
+  for (const auto& [name, columns] : textColumns) {
+    auto* grid = view.find<QTableView>(name);
+    ASSERT_TRUE(grid && grid->isVisible() && grid->model()) << name;
+    const QFontMetricsF metrics(grid->font());
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+      EXPECT_GE(grid->rowHeight(row), std::ceil(metrics.height())) << name << " row " << row;
+      for (const int column : columns) {
+        const QString text = grid->model()->index(row, column).data().toString();
+        // Qt draws a cell's text inside its focus frame's margin on each side.
+        EXPECT_LE(metrics.horizontalAdvance(text), grid->columnWidth(column) - 6)
+            << name << " \"" << text.toStdString() << "\"";
+      }
+    }
+  }
+  // The devices the search found are listed.
+  EXPECT_GE(view.find<QTableView>("sgDevices")->model()->rowCount(), 3);
 }
 
 void openRiderTab(const TWindowView& view) {
@@ -316,6 +348,10 @@ void libraryPages(TSpindoraF& window) {
   // The Rider tab with a second rider beside the first.
   ASSERT_NO_FATAL_FAILURE(secondRiderProfile(view));
   inEveryCell(window, "rider_two", "tiConnections", [](const TWindowView& v) { riderTabArranged(v, 2); });
+
+  // The Extra tab with the devices the search found and both profiles.
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiConnections2"));
+  inEveryCell(window, "extra", "tiConnections2", extraGridsArranged, nullptr, kExtraCells);
 }
 
 }  // namespace

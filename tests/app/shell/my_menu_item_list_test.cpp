@@ -11,6 +11,9 @@
 #include "ui/bitmap_container.h"
 #include "ui/geometry_adapter.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QCursor>
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
@@ -571,4 +574,111 @@ TEST_F(MenuTest, ShowingAnUnchangedMenuAgainDrawsNoPictureAndSetsNoStyleSheet) {
   widget.sync();
   EXPECT_NE(image->pixmap().cacheKey(), shown);
   EXPECT_EQ(image->pixmap().width(), int(std::lround(store.width(TMyMenuItemList::imageName(2)))));
+}
+
+namespace {
+
+// The menu's widgets on a shown panel, shown again after every change of
+// the menu as the window's layout does.
+struct TShownMenu {
+  QWidget panel;
+  TGeometryAdapter adapter;
+  TMenuWidget widget;
+  explicit TShownMenu(TMyMenuItemList& menu, TGeometryStore& store)
+      : adapter(store), widget(menu, adapter, &panel) {
+    panel.setObjectName("pMenu");
+    panel.resize(170, 700);
+    widget.build();
+    menu.setChanged([this] {
+      adapter.apply(1.0);
+      widget.sync();
+    });
+    adapter.apply(1.0);
+    widget.sync();
+    panel.show();
+    QApplication::processEvents();
+  }
+  QWidget* row(int index) const { return widget.control(TMyMenuItemList::rowName(index)); }
+  // The mouse moves there (global position of a point of the widget).
+  static void moveMouse(const QWidget* over, QPoint at) {
+    QCursor::setPos(over->mapToGlobal(at));
+    QApplication::processEvents();
+  }
+  // The entry shows its hover look, or its plain one: its text's colour
+  // (the label's too) and its picture.
+  testing::AssertionResult shows(const TMyMenuItemList& menu, int index, bool hovered) const {
+    const TMyMenuItem& item = menu.item(index);
+    const QRgb colour = hovered ? item.getHoverFontColor() : item.getFontColor();
+    const QString picture = item.getBitmap(hovered, false);
+    const auto* text = static_cast<const QLabel*>(widget.control(TMyMenuItemList::labelName(index)));
+    if (item.controls.fontColor == colour && item.controls.bitmap == picture &&
+        text->styleSheet().contains(QColor::fromRgba(colour).name()))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "entry " << index << (hovered ? " not hovered" : " hovered")
+                                       << ": text colour " << QColor::fromRgba(item.controls.fontColor).name().toStdString()
+                                       << ", picture " << item.controls.bitmap.toStdString() << ", label \""
+                                       << text->styleSheet().toStdString() << "\"";
+  }
+  // The entry whose row holds the mouse, -1 for none.
+  int rowUnderMouse(const TMyMenuItemList& menu) const {
+    for (int i = 0; i < menu.count(); ++i)
+      if (row(i)->isVisible() && row(i)->rect().contains(row(i)->mapFromGlobal(QCursor::pos()))) return i;
+    return -1;
+  }
+};
+
+}  // namespace
+
+// A zoom or a new window height lays the menu out under a resting mouse: Qt
+// tells no row that the mouse left it or came over it, yet the entry that
+// moved away from the mouse gives up its hover look and the one now under
+// it takes it.
+TEST_F(MenuTest, TheHoverLookFollowsTheRowsThatARelayoutMovesUnderARestingMouse) {
+  menu->paintMenu(0);
+  TShownMenu shown(*menu, store);
+  const int home = menu->indexOf(8000);
+  TShownMenu::moveMouse(shown.row(home), shown.row(home)->rect().center());
+  EXPECT_TRUE(shown.shows(*menu, home, true));
+  // The same place lies in another row once the rows are lower.
+  const QRect before = shown.row(home)->geometry();
+  menu->panelHeight = 400;
+  menu->resizeMenu();
+  QApplication::processEvents();
+  ASSERT_FALSE(shown.row(home)->geometry().contains(shown.panel.mapFromGlobal(QCursor::pos())))
+      << "the row stayed under the mouse: " << before.y() << " -> " << shown.row(home)->y();
+  EXPECT_TRUE(shown.shows(*menu, home, false));
+  const int under = shown.rowUnderMouse(*menu);
+  ASSERT_GT(under, home);
+  EXPECT_TRUE(shown.shows(*menu, under, true));
+  for (int i = 0; i < menu->count(); ++i)
+    if (i != under && menu->item(i).selectable != TMyMenuItem::kSpacer && menu->item(i).visible)
+      EXPECT_NE(menu->item(i).controls.fontColor, menu->item(i).getHoverFontColor()) << i;
+  // The rows move on under the mouse: one entry at a time shows the hover.
+  menu->panelHeight = 700;
+  menu->resizeMenu();
+  QApplication::processEvents();
+  EXPECT_TRUE(shown.shows(*menu, home, true));
+  EXPECT_TRUE(shown.shows(*menu, under, false));
+  // Away from the menu, no entry shows it.
+  TShownMenu::moveMouse(&shown.panel, {shown.panel.width() + 50, 10});
+  EXPECT_TRUE(shown.shows(*menu, home, false));
+}
+
+// The mouse goes from an entry's picture onto its row beside the picture:
+// Qt tells the picture it was left and the row nothing, and the entry keeps
+// its hover look; it gives it up when the mouse leaves the row.
+TEST_F(MenuTest, FromAnEntrysPictureOntoItsRowTheEntryKeepsItsHoverLook) {
+  menu->paintMenu(0);
+  TShownMenu shown(*menu, store);
+  const int workouts = menu->indexOf(8001);
+  QWidget* picture = shown.widget.control(TMyMenuItemList::imageName(workouts));
+  ASSERT_GT(picture->x(), 2);
+  TShownMenu::moveMouse(shown.row(workouts), shown.row(workouts)->rect().center());
+  TShownMenu::moveMouse(picture, picture->rect().center());
+  EXPECT_TRUE(shown.shows(*menu, workouts, true));
+  TShownMenu::moveMouse(shown.row(workouts), {2, shown.row(workouts)->height() / 2});
+  EXPECT_TRUE(shown.shows(*menu, workouts, true));
+  TShownMenu::moveMouse(shown.row(workouts), {2, shown.row(workouts)->height() + 2});
+  EXPECT_TRUE(shown.shows(*menu, workouts, false));
+  EXPECT_TRUE(shown.shows(*menu, workouts + 1, true));
 }
