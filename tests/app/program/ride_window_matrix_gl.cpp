@@ -799,9 +799,12 @@ bool extraViewCell(const TCell& cell) {
 }
 
 // A view with cells of its own (inCell) runs in those of them its style
-// rule picks, any other in one cell a size.
+// rule picks and a developer's run chose (no cell is switched to for a view
+// left out), any other in one cell a size.
 bool extraViewRuns(const TPage& page, const TCell& cell) {
-  return page.inCell ? page.inCell(cell) && styleChecked(page, cell) : extraViewCell(cell);
+  if (!page.inCell) return extraViewCell(cell);
+  return page.inCell(cell) && styleChecked(page, cell) && chosen("SPINDORA_WINDOW_MATRIX_PAGES", page.name) &&
+         chosen("SPINDORA_WINDOW_MATRIX_CELLS", cell.name());
 }
 
 void extraViewsIn(TSpindoraF& window, const TWindowView& view, const std::vector<TPage>& views, const TCell& cell) {
