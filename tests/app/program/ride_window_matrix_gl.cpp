@@ -626,9 +626,15 @@ void expectTabBar(const TWindowView& view, const TPage& page, const TCell& cell)
 // fields and web views scroll their own content and are not asked.
 void expectFitsItsWidth(const TWindowView& view, const TPage& page, const TCell& cell) {
   const std::string where = page.name.toStdString() + " in " + cell.name().toStdString();
+  // The performance page keeps its input panel's and its grid's widths (two
+  // riders' side by side are about 785 wide): a narrower page scrolls to
+  // the second rider's part.
+  static const QStringList scrollsAcross{"sbBPM"};
   for (const QScrollArea* area : view.window.findChildren<QScrollArea*>()) {
     const QScrollBar* across = area->horizontalScrollBar();
-    if (!area->isVisible() || !across->isVisible() || across->maximum() <= 0) continue;
+    if (!area->isVisible() || !across->isVisible() || across->maximum() <= 0 ||
+        scrollsAcross.contains(area->objectName()))
+      continue;
     const int panel = area->widget() ? area->widget()->width() : 0;
     ADD_FAILURE() << area->objectName().toStdString() << " on " << where << " scrolls across by "
                   << across->maximum() << " px (" << panel << " px panel in a " << area->viewport()->width()
@@ -792,15 +798,27 @@ bool extraViewCell(const TCell& cell) {
          (w == 3440 && cell.zoom == 100 && cell.style == "Dark");
 }
 
+// A view with cells of its own (inCell) runs in those of them its style
+// rule picks and a developer's run chose (no cell is switched to for a view
+// left out), any other in one cell a size.
+bool extraViewRuns(const TPage& page, const TCell& cell) {
+  if (!page.inCell) return extraViewCell(cell);
+  return page.inCell(cell) && styleChecked(page, cell) && chosen("SPINDORA_WINDOW_MATRIX_PAGES", page.name) &&
+         chosen("SPINDORA_WINDOW_MATRIX_CELLS", cell.name());
+}
+
 void extraViewsIn(TSpindoraF& window, const TWindowView& view, const std::vector<TPage>& views, const TCell& cell) {
-  if (!extraViewCell(cell)) {
-    for (const TPage& page : views) shots.push_back({page.name, cell.name(), {}, "one cell a size for this view"});
-    return;
+  std::vector<TPage> here;
+  for (const TPage& page : views) {
+    if (extraViewRuns(page, cell)) here.push_back(page);
+    else if (!page.inCell) shots.push_back({page.name, cell.name(), {}, "one cell a size for this view"});
+    else pageInEveryCell(window, view, page, cell);  // notes why it does not run here
   }
+  if (here.empty()) return;
   window.resize(cell.size);
   ASSERT_NO_FATAL_FAILURE(setZoomAndStyle(view, cell));
   settle();
-  for (const TPage& page : views) pageInEveryCell(window, view, page, cell);
+  for (const TPage& page : here) pageInEveryCell(window, view, page, cell);
 }
 
 // The second rider, made on the Rider tab as the first one was, with his
@@ -826,13 +844,20 @@ std::vector<TPage> riderSetupPages() {
            }}};
 }
 
-// The pages a second rider changes, as "<page>_two_riders".
+// The pages a second rider changes, as "<page>_two_riders". The profile's
+// zones and performance pages, whose riders stand side by side, run in the
+// small window only, at both zooms: the larger ones have room for both.
 std::vector<TPage> twoRiderPages(const std::vector<TPage>& all) {
+  static const QStringList smallWindowOnly{"zones", "watt_bpm", "bpm_table"};
   std::vector<TPage> two;
   for (const TPage& page : all)
-    if (page.name == "rider" || page.name == "ride_screen") {
+    if (page.name == "rider" || page.name == "ride_screen" || smallWindowOnly.contains(page.name)) {
       two.push_back(page);
       two.back().name += "_two_riders";
+      if (smallWindowOnly.contains(page.name)) {
+        two.back().inCell = [](const TCell& cell) { return cell.size.width() == 1024; };
+        two.back().cellNote = "two riders in the small window only";
+      }
       if (page.name != "ride_screen") continue;
       // Both riders' displays stand on the ride screen, side by side.
       two.back().expectShown = [](const TWindowView& v) {

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ constexpr float kBPMEditWidth = 70;
 const char* const kBPMEditNames[6] = {"eBPM5s", "eBPM20s", "eBPM1m", "eBPM4m", "eBPM5m", "eBPM20m"};
 const char* const kBPMResultNames[4] = {"lBPMVO2MAX", "lBPMAWC", "lBPMCP", "lBPMFTP"};
 constexpr float kBPMResultY[4] = {76, 146, 218, 254};
+const QString kScrollArea = QStringLiteral("sbBPM");
+const QString kScrollPanel = QStringLiteral("sbBPMPanel");
 // Qt draws a cell's text inside its focus frame's margin on either side
 // and lays it out in whole pixels.
 constexpr int kCellTextMargin = 8;
@@ -198,7 +201,22 @@ T* TBPMPage::make(QWidget* parent, const QString& name, float x, float y, float 
 }
 
 void TBPMPage::build(QWidget* host) {
-  panel = make<QWidget>(host, "pBPM", 5, 5, 778, TFBPM::kPanelHeight);
+  // Everything lies on the panel of a scroll area that fills the page, so a
+  // page too small for it scrolls to the rest.
+  area = make<QScrollArea>(host, kScrollArea, 0, 0, 960, 640);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->viewport()->setAutoFillBackground(false);
+  // The page's colour of the style shows through the area and its panel.
+  area->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport, QWidget#%2 "
+                                     "{ background: transparent; }")
+                          .arg(kScrollArea, kScrollPanel));
+  scrollPanel = new QWidget;
+  scrollPanel->setObjectName(kScrollPanel);
+  scrollPanel->setAutoFillBackground(false);
+  area->setWidget(scrollPanel);
+  adapter.bindHost(kScrollPanel, scrollPanel);
+  panel = make<QWidget>(scrollPanel, "pBPM", 5, 5, 778, TFBPM::kPanelHeight);
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setStyleSheet("#pBPM { background-color: #272727; } QLabel { color: white; }");
   titles[0] = make<QLabel>(panel, "lBPMTitle1", 8, 8, 230, 26);
@@ -261,16 +279,16 @@ void TBPMPage::build(QWidget* host) {
       render();
     });
   }
-  grid = make<QTableWidget>(host, "sgBPM", 5, 292, 590, 300);
+  grid = make<QTableWidget>(scrollPanel, "sgBPM", 5, 292, 590, 300);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setWordWrap(true);
-  memo = make<QPlainTextEdit>(host, "mBPM", 600, 5, 300, 400);
+  memo = make<QPlainTextEdit>(scrollPanel, "mBPM", 600, 5, 300, 400);
   memo->setReadOnly(true);
   memo->setStyleSheet("font-size: 14px;");
   for (int i = 0; i < 2; ++i) {
-    legends[size_t(i)] = make<QLabel>(host, "lBPMZones" + QString::number(i + 1), 7, 0, 600, 25);
+    legends[size_t(i)] = make<QLabel>(scrollPanel, "lBPMZones" + QString::number(i + 1), 7, 0, 600, 25);
     legends[size_t(i)]->setAlignment(Qt::AlignCenter);
   }
   // Logical sizes, shown at the window's zoom.
@@ -332,7 +350,8 @@ bool TBPMPage::eventFilter(QObject* watched, QEvent* event) {
 void TBPMPage::render(const QString& tabPage) {
   rendering = true;
   page = tabPage;
-  for (const char* name : {"pBPM", "sgBPM", "mBPM", "lBPMZones1", "lBPMZones2"}) store.setParent(name, page);
+  store.setParent(kScrollArea, page);
+  fitScrollArea();
   store.setVisible("pBPM", form.panelVisible);
   store.setWidth("pBPM", form.panelWidth);
   for (int s = 0; s < 2; ++s) {
@@ -371,5 +390,31 @@ void TBPMPage::render(const QString& tabPage) {
   }
   fitLegends();
   if (commit) commit();
+  fitScrollPanel();
   rendering = false;
+}
+
+void TBPMPage::fitScrollArea() {
+  // Both pages are the tab control's, of one size: the one the area stands
+  // on gives it.
+  const QWidget* on = area->parentWidget();
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  if (!on || shownAt <= 0) return;
+  store.setRect(kScrollArea, {0, 0, float(on->width() / shownAt), float(on->height() / shownAt)});
+}
+
+// The panel reaches as far as the shown controls, so the page scrolls to
+// the last of them and no further.
+void TBPMPage::fitScrollPanel() {
+  QSize size(0, 0);
+  for (const QWidget* control : scrollPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isHidden()) continue;
+    const QRect placed = control->geometry();
+    size = size.expandedTo(QSize(placed.x() + placed.width(), placed.y() + placed.height()));
+  }
+  // A control that rounds a pixel past the view asks for no bar.
+  const QSize view = area->maximumViewportSize();
+  if (size.width() <= view.width() + 1) size.setWidth(std::min(size.width(), view.width()));
+  if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
+  if (scrollPanel->minimumSize() != size) scrollPanel->setMinimumSize(size);
 }

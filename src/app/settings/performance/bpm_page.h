@@ -1,7 +1,10 @@
 #pragma once
 // The performance window's widgets: the input panel pBPM, the grid sgBPM,
 // the memo mBPM and the heart-rate legends, built once and placed through
-// the geometry store on the page that is opened (Watt/BPM or BPM (min/max)).
+// the geometry store on the page that is opened (Watt/BPM or BPM (min/max)),
+// on the panel of a scroll area sbBPM that fills it: a page smaller than
+// what it shows (two riders side by side in a small window at a zoom)
+// scrolls to the rest.
 // They are drawn from TFBPM; edits, buttons and hovers go back to it.
 // Main thread only.
 
@@ -15,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 class QWidget;
 class TCellTable;
@@ -57,6 +61,10 @@ private:
   // A legend wider than its row at its size takes a smaller one, just small
   // enough (down to 8).
   void fitLegends();
+  // The scroll area fills the page it stands on; its panel reaches as far
+  // as the shown controls.
+  void fitScrollArea();
+  void fitScrollPanel();
 
   TFBPM& form;
   TGeometryStore& store;
@@ -65,6 +73,8 @@ private:
   QString page = QStringLiteral("tiBPM");
   // The first legend's size the window gave it.
   float legendSize = 18;
+  QScrollArea* area = nullptr;
+  QWidget* scrollPanel = nullptr;
   QWidget* panel = nullptr;
   QTableWidget* grid = nullptr;
   QPlainTextEdit* memo = nullptr;

@@ -9,8 +9,11 @@
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -256,6 +259,60 @@ TEST_F(BPMPage, ThePowerRangesRowsFitAShortGridAtAZoom) {
                   QFontMetricsF(font).height() <= table->rowHeight(1))
           << font.pixelSize() << " px text in a row of " << table->rowHeight(1);
     }
+  }
+}
+
+// Two riders side by side on the Watt/BPM page of the small window
+// (1024x600) at zoom 130 and 150: the input panel and the ranges grid are
+// wider than the page. Every control stays inside its parent, the page's
+// scroll area inside the page, and the area scrolls to the panel's and the
+// grid's right edges; one rider's page fits without a bar.
+TEST_F(BPMPage, TwoRidersOnASmallPageScrollToWhatLiesPastItAndStayInsideTheirParents) {
+  struct TCase {
+    double zoom;
+    float pageWidth, pageHeight;
+    bool twoRiders;
+  };
+  host.show();
+  for (const TCase& c : {TCase{1.3, 738, 427, true}, TCase{1.5, 640, 370, true}, TCase{1.5, 640, 370, false}}) {
+    SCOPED_TRACE(std::to_string(c.zoom) + (c.twoRiders ? " two riders" : " one rider"));
+    zoom = c.zoom;
+    host.resize(int(c.pageWidth * c.zoom), int(c.pageHeight * c.zoom));
+    for (int pass = 0; pass < 2; ++pass) {
+      form.processBPMForm(true, c.twoRiders, anna.get(), c.twoRiders ? ben.get() : nullptr, c.pageWidth,
+                          c.pageHeight, nullptr, false);
+      page.render("tiBPM");
+    }
+    // The scroll area takes its panel's new size as the window's event loop
+    // hands it the panel's layout request.
+    QCoreApplication::sendPostedEvents();
+    for (const QWidget* control : host.findChildren<QWidget*>()) {
+      if (control->objectName().isEmpty() || !control->isVisibleTo(&host) ||
+          control->objectName().startsWith("qt_"))
+        continue;
+      const QWidget* parent = control->parentWidget();
+      // The scroll area's panel is larger than its view where it scrolls.
+      if (parent->objectName() == "qt_scrollarea_viewport") continue;
+      EXPECT_TRUE(parent->rect().contains(control->geometry()))
+          << control->objectName().toStdString() << " " << control->geometry().x() << ","
+          << control->geometry().y() << " " << control->width() << "x" << control->height() << " in "
+          << parent->objectName().toStdString() << " " << parent->width() << "x" << parent->height();
+    }
+    auto* area = host.findChild<QScrollArea*>("sbBPM");
+    ASSERT_NE(area, nullptr) << "the page's controls stand on the page itself";
+    EXPECT_TRUE(host.rect().contains(area->geometry()));
+    const QWidget* content = area->widget();
+    ASSERT_NE(content, nullptr);
+    int right = 0;
+    for (const char* name : {"pBPM", "sgBPM"}) {
+      const QWidget* control = adapter.widget(name);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->parentWidget(), content) << name;
+      right = std::max(right, control->geometry().right() + 1);
+    }
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), std::max(0, right - area->viewport()->width()));
+    if (c.twoRiders) EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    else EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
   }
 }
 
