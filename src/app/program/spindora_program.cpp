@@ -778,6 +778,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   saveOpenHooks.trainingColumns = [&trainingStore](const QString& file) {
     return TTrainingSavePanel::trainingColumns(trainingStore, file);
   };
+  // While the panel is open the menu and the pages wait for its answer.
+  saveOpenHooks.panelShown = [&window](bool open) { window.enablePanels(!open); };
   saveOpenHooks.changed = [&saveOpenWidget] {
     if (saveOpenWidget) saveOpenWidget->sync();
   };

@@ -150,6 +150,9 @@ bool TMenuWidget::eventFilter(QObject* watched, QEvent* event) {
   if (!index.isValid()) return false;
   switch (event->type()) {
     case QEvent::MouseButtonRelease:
+      // A disabled menu (a panel over the pages waits for its answer) takes
+      // no clicks; the filter sees them all the same.
+      if (!static_cast<QWidget*>(watched)->isEnabled()) return true;
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         menu.menuItemClickForIndex(index.toInt(), true);
         return true;

@@ -40,6 +40,13 @@ void TSpindoraF::TQuestionWindowPort::enablePanels(bool enabled) {
   if (QWidget* central = window.centralWidget()) central->setEnabled(enabled);
 }
 
+void TSpindoraF::enablePanels(bool enabled) {
+  for (const char* name : {"pMenu", "pWizard", "pExercise", "pWorkouts", "tiDownload", "pDebug",
+                           "TabControl", "pInvite", "pMediaSelector", "pHelp"}) {
+    if (QWidget* panel = findChild<QWidget*>(QString::fromLatin1(name))) panel->setEnabled(enabled);
+  }
+}
+
 void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
   if (window.shellServices) window.shellServices->hideHourglass();
 }

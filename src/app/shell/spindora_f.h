@@ -55,6 +55,12 @@ public:
   void setCloseQuery(std::function<bool()> query) { closeQuery = std::move(query); }
   // The root of every control the form layout places ("layout").
   QWidget* rootLayout() const { return centralWidget(); }
+  // Enables or disables the side menu and every page at once (the start
+  // page, the ride panel, the library, the download page, the debug page,
+  // the tab control, the invitation, media selector and help panels where
+  // they exist); a panel that stays usable over them (the save/open panel)
+  // keeps its own state.
+  void enablePanels(bool enabled);
   // The busy cursor's owner, made after the window (null: none).
   void setShellServices(TShellServices* services) { shellServices = services; }
   // What the question captions name (the riders, the start page's boxes, the

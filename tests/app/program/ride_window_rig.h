@@ -657,9 +657,19 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
   ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  // The menu waits for the panel's answer: Setup clicked meanwhile shows
+  // nothing of its own.
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pSaveOpen")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view.find<QWidget>("pSaveOpen")->isVisible());
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(view.find<QWidget>("tiPreferences"))));
   QString stored;
   ASSERT_NO_FATAL_FAILURE(saveProposed(view, "Anna", stored));
   storedBase = stored;
+  // The trainings page comes with the ride's own tabs, not Setup's.
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(view.find<QWidget>("tiPreferences"))));
   TFitCheckResult fit;
   ASSERT_NO_FATAL_FAILURE(checkStoredFiles(stored, fit));
   // The time ridden on the ride's clock (a pause is not timer time).

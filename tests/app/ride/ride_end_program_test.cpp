@@ -121,6 +121,29 @@ TEST_F(RideEnd, TwoMinutesWithAPauseAndALapThenStopAndTheSavePanelsOkWriteChecke
   EXPECT_TRUE(store->finishStoreTrainings);
 }
 
+// The store chain keeps the riders' trainings of the stopped ride; the
+// training tab reads them from there. The next ride's start hands it that
+// ride's trainings, so the tab shows the ride going on, not the last one.
+TEST_F(RideEnd, TheNextRideHandsItsOwnTrainingToTheStore) {
+  startRiding();
+  run(20000);
+  ride->row().btStop()->click();
+  context.questions.processShowPending();
+  ASSERT_EQ(context.questions.modalFollowUpYes(), 100);
+  context.questions.btQuestionYesClick();
+  ASSERT_TRUE(saveOpen->visible);
+  saveOpen->btSaveOpenOKClick();
+  const TTraining* stopped = &training();
+  ASSERT_EQ(store->riders[0].training.get(), stopped);
+
+  ride->row().btPlay()->click();
+  ASSERT_TRUE(runUntil([&] { return context.toolTimer.exerciseTimerEnabled.load(); }));
+  ASSERT_NE(&training(), stopped);
+  run(5000);
+  EXPECT_EQ(store->riders[0].training.get(), &training());
+  EXPECT_TRUE(store->riders[0].set);
+}
+
 TEST_F(RideEnd, ClosingMidRideAsksAndYesStoresTheRideDirectly) {
   startRiding();
   wireClose();

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -681,4 +682,36 @@ TEST_F(MenuTest, FromAnEntrysPictureOntoItsRowTheEntryKeepsItsHoverLook) {
   TShownMenu::moveMouse(shown.row(workouts), {2, shown.row(workouts)->height() + 2});
   EXPECT_TRUE(shown.shows(*menu, workouts, false));
   EXPECT_TRUE(shown.shows(*menu, workouts + 1, true));
+}
+
+// While a panel over the pages waits for its answer the window disables the
+// menu: a click on an entry's row, picture or text then runs nothing and
+// selects nothing; enabled again, the entry answers.
+TEST_F(MenuTest, ADisabledMenuTakesNoClicks) {
+  menu->paintMenu(0);
+  QWidget panel;
+  panel.setObjectName("pMenu");
+  panel.resize(170, 700);
+  TGeometryAdapter adapter(store);
+  TMenuWidget widget(*menu, adapter, &panel);
+  widget.build();
+  adapter.apply(1.0);
+  panel.show();
+  const int setup = menu->indexOf(8004);
+  ASSERT_GE(setup, 0);
+  const int selected = menu->selectedItem;
+  panel.setEnabled(false);
+  for (const QString& name : {TMyMenuItemList::rowName(setup), TMyMenuItemList::imageName(setup),
+                              TMyMenuItemList::labelName(setup)}) {
+    QWidget* control = widget.control(name);
+    ASSERT_NE(control, nullptr) << name.toStdString();
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+  }
+  EXPECT_TRUE(host.actions.empty());
+  EXPECT_EQ(menu->selectedItem, selected);
+  panel.setEnabled(true);
+  QWidget* row = widget.control(TMyMenuItemList::labelName(setup));
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  EXPECT_EQ(host.actions, std::vector<int>{8004});
+  EXPECT_EQ(menu->selectedItem, setup);
 }

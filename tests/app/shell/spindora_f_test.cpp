@@ -11,7 +11,9 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -183,4 +185,46 @@ TEST(SpindoraFTest, AResizeBeforeTheHandlerReachesItOnceItIsGiven) {
   EXPECT_EQ(resizes, 1);
   QApplication::sendEvent(&window, &event);
   EXPECT_EQ(resizes, 2);
+}
+
+// A panel that waits for its answer over the pages (the save/open panel)
+// disables the menu and the pages: their buttons take no clicks, its own
+// still do, and all answer again once it closes.
+TEST(SpindoraFTest, DisabledPanelsTakeNoClicksAndThePanelOverThemStaysUsable) {
+  TShellContext context;
+  TSpindoraF window(context.questions, context.start);
+  QWidget* root = window.rootLayout();
+  const auto panelWithButton = [](QWidget* parent, const char* name, int& clicks) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto* button = new QPushButton("b", panel);
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    return button;
+  };
+  int menuClicks = 0, rideClicks = 0, pageClicks = 0, saveOpenClicks = 0;
+  QPushButton* menu = panelWithButton(root, "pMenu", menuClicks);
+  QPushButton* ride = panelWithButton(window.page("tiTrainings"), "pExercise", rideClicks);
+  QPushButton* page = panelWithButton(root, "pWizard", pageClicks);
+  QPushButton* ok = panelWithButton(root, "pSaveOpen", saveOpenClicks);
+  window.show();
+  QApplication::processEvents();
+
+  const auto clickAll = [&] {
+    for (QPushButton* button : {menu, ride, page, ok})
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  };
+  window.enablePanels(false);
+  EXPECT_FALSE(window.tabControl()->isEnabled());
+  clickAll();
+  EXPECT_EQ(menuClicks, 0);
+  EXPECT_EQ(rideClicks, 0);
+  EXPECT_EQ(pageClicks, 0);
+  EXPECT_EQ(saveOpenClicks, 1);
+  window.enablePanels(true);
+  EXPECT_TRUE(window.tabControl()->isEnabled());
+  clickAll();
+  EXPECT_EQ(menuClicks, 1);
+  EXPECT_EQ(rideClicks, 1);
+  EXPECT_EQ(pageClicks, 1);
+  EXPECT_EQ(saveOpenClicks, 2);
 }

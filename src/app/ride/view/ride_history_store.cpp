@@ -27,7 +27,10 @@ void TRideHistoryStore::freeLoadedTraining() {
 }
 
 void TRideHistoryStore::displayRBTraining() {
-  if (store.displayRBTraining) store.displayRBTraining(4);  // a ride starts
+  // A ride starts: the chain's riders are this ride's, no longer the
+  // trainings of the ride stopped before (the training tab reads them).
+  handOver();
+  if (store.displayRBTraining) store.displayRBTraining(4);
 }
 
 void TRideHistoryStore::storeTrainings() {
