@@ -15,6 +15,14 @@ void TEqualTabBar::setTabWidth(int value) {
   updateGeometry();
 }
 
+void TEqualTabBar::showEvent(QShowEvent* event) {
+  // Hidden, the bar only notes that its tabs need laying out (a font or a
+  // style changed, a tab was shown), and the same setTabVisible() forgets
+  // the note: shown, the tabs are laid out in any case.
+  setIconSize(iconSize());
+  QTabBar::showEvent(event);
+}
+
 QSize TEqualTabBar::tabSizeHint(int index) const {
   QSize size = QTabBar::tabSizeHint(index);
   if (equalWidth > 0) size.setWidth(equalWidth);

@@ -15,6 +15,7 @@ public:
 
 protected:
   QSize tabSizeHint(int index) const override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   int equalWidth = 0;

@@ -70,4 +70,28 @@ TEST(TabControl, WidthZeroFitsEachCaption) {
   EXPECT_GT(bar->tabRect(3).width(), bar->tabRect(2).width()) << "Power-Profile(s) against Zones";
 }
 
+// A larger font while the tab control is hidden (a zoom on a page without
+// tabs): shown again, the tabs are as large as their captions in it, also
+// when their visibility was set again, unchanged, in between (the page
+// change that shows the tabs does that before it shows them).
+TEST(TabControl, TheTabsTakeAFontSetWhileHidden) {
+  for (const bool visibilityAgain : {false, true}) {
+    const std::string name = visibilityAgain ? "font, then the same tabs shown" : "font alone";
+    TFiveTabs five(1600);
+    QTabBar* bar = five.tabs.tabBar();
+    const QSize before = bar->tabRect(3).size();
+    five.tabs.hide();
+    QFont larger = five.tabs.font();
+    larger.setPixelSize(2 * QFontMetrics(larger).height());
+    five.tabs.setFont(larger);
+    QApplication::processEvents();
+    if (visibilityAgain) five.showTheSameTabs();
+    five.tabs.show();
+    QApplication::processEvents();
+    EXPECT_GT(bar->tabRect(3).height(), before.height()) << name;
+    EXPECT_GT(bar->tabRect(3).width(), before.width()) << name;
+    EXPECT_GE(bar->tabRect(3).width(), QFontMetrics(larger).horizontalAdvance("Power-Profile(s)")) << name;
+  }
+}
+
 }  // namespace
