@@ -11,13 +11,14 @@ public:
   explicit TEqualTabBar(QWidget* parent = nullptr) : QTabBar(parent) {}
   // 0: every tab fits its caption.
   void setTabWidth(int width);
-  int tabWidth() const { return width; }
+  int tabWidth() const { return equalWidth; }
 
 protected:
   QSize tabSizeHint(int index) const override;
+  void showEvent(QShowEvent* event) override;
 
 private:
-  int width = 0;
+  int equalWidth = 0;
 };
 
 class TTabControl : public QTabWidget {

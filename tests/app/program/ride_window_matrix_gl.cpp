@@ -418,11 +418,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-      {"rider_setup/1024x600_150_Dark",
-       "the tab bar's tabs keep an earlier width (the large window's, or the last zoom's) after a resize and a "
-       "zoom in quick succession: the layout gives the bar the new width, the bar's tabs are not laid out "
-       "again"}};
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
