@@ -169,6 +169,13 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_EQ(rig.height, 423);  // 1.5 x (280 + 2)
   EXPECT_EQ(rig.views.splitHeight, 423);
   rig.views.btDisplayViewClick();
+  // The quick row lies inside the panel, which is as high as both.
+  rig.store.setParent("pQuick", "pExercise");
+  rig.store.setRect("pQuick", {2, 220, 1294, 60});
+  rig.store.setVisible("pQuick", true);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 423);
+  rig.views.btDisplayViewClick();
   EXPECT_TRUE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 900);
   EXPECT_EQ(rig.views.splitHeight, -1);
