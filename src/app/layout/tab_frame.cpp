@@ -70,9 +70,11 @@ void TTabFrame::placeTop(bool setPositionY) {
     mlog::info(prefix + QString::number(store.y("pExercise")));
   }
   // In full screen the ride panel stands on the window's own layout above
-  // the pages: they start 2 below it, their tab headers hidden under it.
+  // the pages: their tab headers end where it ends, hidden under it (lower,
+  // their last pixels would show as a strip under the panel), and the pages
+  // start right below it, inside the frame the style draws around them.
   if (view.inFullscreenMode && store.visible("pExercise") && store.parent("pExercise") == kRootLayout) {
-    store.setY("TabControl", store.y("pExercise") + store.height("pExercise") - getTabHeaderHeight() + 2);
+    store.setY("TabControl", store.y("pExercise") + store.height("pExercise") - getTabHeaderHeight());
     return;
   }
   store.setY("TabControl", 0);

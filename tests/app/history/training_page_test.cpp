@@ -9,9 +9,11 @@
 #include "model/training/level_counter_list.h"
 #include "model/training/training_upload_list.h"
 #include "history_test_support.h"
+#include "ui/default_font.h"
 #include "ui/grid_view.h"
 
 #include <QFile>
+#include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QFontMetricsF>
 #include <QStyle>
@@ -261,6 +263,37 @@ TEST_F(TrainingTab, InfoRowCaptionsFitTheZoomedFont) {
       lastRight = edit->geometry().right();
     }
   }
+}
+
+// Every cell shows its whole text at zoom 150 in the program's font, the
+// share sign "٪" (drawn from a fallback font) included: the columns are at
+// least as wide as the cell's delegate asks for its text.
+TEST_F(TrainingTab, TheLapCellsShowTheirWholeTextAtZoom150) {
+  TTrainingPageLinks links;
+  links.zoom = [] { return 1.5; };
+  page.setLinks(links);
+  // The program's font, which has no share sign of its own.
+  ASSERT_TRUE(TDefaultFont::loadFont("SPINDORAFONT"));
+  QFont font(TDefaultFont::GetDefaultFontFamilyName());
+  font.setPixelSize(21);
+  tab.setFont(font);
+  auto training = showMinuteWithZones();
+  auto* grid = tab.findChild<TGridView*>("sgTrainingLaps");
+  ASSERT_NE(grid, nullptr);
+  QStyleOptionViewItem option;
+  option.initFrom(grid);
+  option.font = grid->font();
+  int shares = 0;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+      const QModelIndex index = grid->model()->index(row, c);
+      const QString text = index.data().toString();
+      if (text.isEmpty() || grid->isColumnHidden(c)) continue;
+      if (text.contains(QChar(0x066A))) ++shares;
+      EXPECT_GE(grid->columnWidth(c), grid->itemDelegate()->sizeHint(option, index).width())
+          << text.toStdString();
+    }
+  EXPECT_GE(shares, 2) << "the watt and heart-rate shares";
 }
 
 // The header grows with the zoom as the window's font does: at zoom 150

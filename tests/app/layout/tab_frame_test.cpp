@@ -149,14 +149,15 @@ TEST_F(TTabFrameTest, CompressedFullScreenPushesTheHeadersOut) {
 }
 
 // Full screen outside the compressed view: the ride panel stands on the
-// window's own layout above the pages, which start 2 below it with their
-// headers hidden under it; back in the window the pages start at the top.
+// window's own layout above the pages, which start right below it with
+// their headers hidden under it, no pixel of them below its bottom; back in
+// the window the pages start at the top.
 TEST_F(TTabFrameTest, FullScreenPagesStartBelowTheRidePanel) {
   store.setParent("pExercise", "layout");
   view.inFullscreenMode = true;
   layOut(3440, 1440);
-  EXPECT_FLOAT_EQ(store.y("TabControl"), 250 - 30 + 2);
-  EXPECT_FLOAT_EQ(store.y("TabControl") + 30, store.y("pExercise") + store.height("pExercise") + 2);
+  EXPECT_FLOAT_EQ(store.y("TabControl"), 250 - 30);
+  EXPECT_FLOAT_EQ(store.y("TabControl") + 30, store.y("pExercise") + store.height("pExercise"));
   EXPECT_FLOAT_EQ(store.y("TabControl") + store.height("TabControl"), 1440 - 2);
   // A ride panel on a tab page leaves the tab control at the top.
   store.setParent("pExercise", "tiTrainings");

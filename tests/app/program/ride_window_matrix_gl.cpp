@@ -291,6 +291,38 @@ struct TPage {
   std::function<void(const TWindowView&)> expectShown{};
 };
 
+// Full screen: the ride panel on the window's own layout covers the tab
+// headers under it whole; a pixel row of them below it shows as a strip.
+void expectTabHeadersUnderTheRidePanel(const TWindowView& view) {
+  auto* panel = view.find<QWidget>("pExercise");
+  auto* tabs = view.find<QTabWidget>("TabControl");
+  ASSERT_TRUE(panel && tabs);
+  const QTabBar* bar = tabs->tabBar();
+  if (!panel->isVisible() || !tabs->isVisible() || !bar->isVisible()) return;
+  QWidget* window = panel->window();
+  const int panelBottom = panel->mapTo(window, QPoint(0, panel->height())).y();
+  const int barBottom = bar->mapTo(window, QPoint(0, bar->height())).y();
+  EXPECT_LE(barBottom, panelBottom) << "the tab headers show " << barBottom - panelBottom
+                                    << " px under the ride panel";
+}
+
+// Split view: the window is as low as the ride panel (its quick row
+// inside it) as the re-layout leaves it: nothing of it cut, no empty band
+// under it (a strip that shrank, a row counted twice).
+void expectWindowEndsUnderTheRidePanel(const TWindowView& view) {
+  auto* panel = view.find<QWidget>("pExercise");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  QWidget* window = panel->window();
+  const int bottom = panel->mapTo(window, QPoint(0, panel->height())).y();
+  EXPECT_GE(window->height(), bottom) << "the window cuts the ride panel";
+  // The window keeps 2 below the panel, at zoom 150 3, and a pixel of
+  // rounding.
+  const int band = window->height() - bottom;
+  EXPECT_LE(band, 4)
+      << "an empty band of " << band << " px under the ride panel";
+}
+
 // A page checked in one style a size: Dark at the small and the large
 // size, Light at the middle one; a cell named in
 // SPINDORA_WINDOW_MATRIX_CELLS (below) shows every page in its style.
@@ -369,7 +401,8 @@ std::vector<TPage> pages() {
        },
        // Full screen takes the X screen's size, the largest cell's.
        [](const TCell& cell) { return cell.size.width() == 3440; },
-       "full screen fills the screen of 3440x1440: checked in that size's cells", true},
+       "full screen fills the screen of 3440x1440: checked in that size's cells", true,
+       expectTabHeadersUnderTheRidePanel},
       {"ride_split",
        [](const TWindowView& v) {
          heightBeforeSplit = v.window.height();
@@ -379,7 +412,8 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) {
          return openMenu(v, "Split-Mode") &&
                 waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000);
-       }},
+       },
+       {}, {}, false, expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
       // The save/open panel as the trainings tab's Open shows it; Cancel
       // closes it.
