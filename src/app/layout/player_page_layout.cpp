@@ -3,6 +3,8 @@
 #include "foundation/mlog.h"
 #include "ui/logical_geometry.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 
 #include <algorithm>
@@ -147,6 +149,8 @@ void TPlayerPageLayout::myResizePlayer() {
   // Over the video the time edits take the choice's lines themselves.
   rearrangePlayerTimeLabels();
   setFontSizes();
+  // The percentage's band follows the font just set.
+  if (s.parent("lPlayVolume") == kPlayerSound) placeVolumeLabel();
 }
 
 void TPlayerPageLayout::placePlaylistButtons(float gap) {
@@ -512,7 +516,35 @@ void TPlayerPageLayout::placeSound() {
     s.setVisible("cbPlayDynamicVideoSpeed", false);
   }
   s.setX("btPlayLUnmute", s.x("btPlayLMute"));
-  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
+  placeVolumeLabel();
+}
+
+// The volume's percentage has a band of its own at the bar's start (above a
+// lying bar, at the top of an upright one) as deep as its text at the
+// label's font; the bar keeps the rest, so its line never strikes the text.
+void TPlayerPageLayout::placeVolumeLabel() {
+  TGeometryStore& s = store;
+  s.setParent("lPlayVolume", kPlayerSound);
+  QFont font;
+  if (const float size = playerFontSize(s, "lPlayVolume"); size > 0)
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+  const QFontMetricsF metrics(font);
+  TLogicalRect bar = s.rect("tbPlayVolume");
+  // Already split (the fonts changed since): the band goes back to the bar.
+  const TLogicalRect old = s.rect("lPlayVolume");
+  if (old.height > 0 && old.x == bar.x && old.width == bar.width && old.y + old.height == bar.y) {
+    bar.y = old.y;
+    bar.height += old.height;
+  }
+  if (volumeVertical) {
+    const float band = std::min(bar.height, std::ceil(float(metrics.horizontalAdvance(QStringLiteral("100%")))) + 2);
+    s.setRect("lPlayVolume", {bar.x, bar.y, bar.width, band});
+    s.setRect("tbPlayVolume", {bar.x, bar.y + band, bar.width, bar.height - band});
+  } else {
+    const float band = std::min(bar.height, std::ceil(float(metrics.height())));
+    s.setRect("lPlayVolume", {bar.x, bar.y, bar.width, band});
+    s.setRect("tbPlayVolume", {bar.x, bar.y + band, bar.width, bar.height - band});
+  }
 }
 
 // On the video-chat page the sound control is one bar above the session
@@ -524,8 +556,8 @@ void TPlayerPageLayout::placeSoundOnVideoChat() {
   s.setX("btPlayLUnmute", 5);
   const float x = playerRight(s, "btPlayLMute") + 5;
   s.setRect("tbPlayVolume", {x, s.y("btPlayLMute") + 3, std::max(0.0f, s.width(kPlayerSound) - x - 9), 43});
-  s.setRect("lPlayVolume", {0, 0, s.width("tbPlayVolume"), s.height("tbPlayVolume")});
   volumeVertical = false;
+  placeVolumeLabel();
 }
 
 void TPlayerPageLayout::rearrangePlayerTimeLabels() {

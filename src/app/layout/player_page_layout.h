@@ -131,6 +131,7 @@ private:
   void placeUnfoldedSound();
   void placeSound();
   void placeSoundOnVideoChat();
+  void placeVolumeLabel();
   void dynamicVideoRoom();
   void setFontSizes();
 

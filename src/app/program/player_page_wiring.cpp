@@ -580,8 +580,9 @@ void TPlayerPageWiring::makePlayerLayout() {
   store.setParent("rSound", "rPlayer");
   for (const char* filter : {"cbPlayFilesName", "cbPlayFilesGroup", "cbPlayFilesBPM"})
     store.setParent(filter, "rPlayer");
-  // The volume's percentage stands inside the bar; clicks go to the bar.
-  store.setParent("lPlayVolume", "tbPlayVolume");
+  // The volume's percentage stands beside the bar (the layout gives it its
+  // band); clicks on it go through.
+  store.setParent("lPlayVolume", "rSound");
   if (QWidget* label = adapter.widget("lPlayVolume"))
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 

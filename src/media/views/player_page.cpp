@@ -45,7 +45,7 @@ const std::pair<const char*, const char*> kPlayerRowButtons[] = {
 const char* const kInfoButtons[] = {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo",
                                     "btPlayer_DisplayLyrics"};
 
-// The volume's percentage inside the bar; upright along a vertical bar.
+// The volume's percentage in its band beside the bar; upright beside a vertical bar.
 class TPlayerVolumeLabel : public QLabel {
 public:
   using QLabel::QLabel;

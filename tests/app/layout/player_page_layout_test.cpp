@@ -289,9 +289,11 @@ TEST(PlayerPageLayout, FoldedSoundHeightIsNotMonotonic) {
   EXPECT_FLOAT_EQ(rig.store.y("rSound"), 3 + 50 + 5);
   EXPECT_TRUE(rig.layout.volumeVertical);
   EXPECT_FLOAT_EQ(rig.store.width("tbPlayVolume"), 50);
-  // Under the mute button (y 3, 50 high) and 7 px of air, to the control's bottom.
-  EXPECT_FLOAT_EQ(rig.store.y("tbPlayVolume"), 60);
-  EXPECT_NEAR(rig.store.height("tbPlayVolume"), 268 - 60, 0.01);
+  // Under the mute button (y 3, 50 high) and 7 px of air, to the control's
+  // bottom: the percentage's band first, the slider below it.
+  EXPECT_FLOAT_EQ(rig.store.y("lPlayVolume"), 60);
+  EXPECT_FLOAT_EQ(rig.store.y("tbPlayVolume"), 60 + rig.store.height("lPlayVolume"));
+  EXPECT_NEAR(rig.store.y("tbPlayVolume") + rig.store.height("tbPlayVolume"), 268, 0.01);
   EXPECT_FALSE(rig.store.visible("cbPlayDynamicVideoSpeed"));
 }
 
@@ -326,6 +328,49 @@ TEST(PlayerPageLayout, SoundOverThePlaylistColumnWhenUnfolded) {
   EXPECT_FLOAT_EQ(buttons.store.width("tbPlayVolume"), sound.width - 50 - 9);
 }
 
+// The volume's percentage has its own band beside the slider at every font
+// and zoom: the slider's line never runs through the text.
+TEST(PlayerPageLayout, VolumeLabelStandsClearOfTheSlider) {
+  struct Case {
+    const char* name;
+    bool right;       // unfolded: a lying bar; folded: an upright one
+    int soundParent;  // 1: the video-chat page's bar
+    float xwidth;     // >= 1300 gives the labels the wide font
+  };
+  const Case cases[] = {{"lying", true, 0, 1200},   {"lying wide", true, 0, 1500},
+                        {"upright", false, 0, 1200}, {"upright wide", false, 0, 1500},
+                        {"video chat", true, 1, 1500}};
+  for (const Case& c : cases) {
+    TPlayerRig rig;
+    rig.right = c.right;
+    rig.xwidth = c.xwidth;
+    rig.tabHeight = 460;
+    if (!c.right) rig.store.setVisible("pExercise", false);
+    for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+                             "btPlaylistShuffle", "cbSync", "cbPlayEdit"})
+      rig.store.setVisible(name, false);
+    rig.layout.myResizePlayer();
+    if (c.soundParent) {
+      rig.soundParent = c.soundParent;
+      rig.store.setRect("rSound", {55, 0, 335, 50});
+      rig.layout.rearrangePlayerControls();
+    }
+    EXPECT_EQ(rig.store.find("lPlayVolume")->parent, rig.store.find("tbPlayVolume")->parent) << c.name;
+    QFont font;
+    for (double zoom : {1.0, 1.5}) {
+      font.setPixelSize(int(std::lround(rig.store.find("lPlayVolume")->fontSize * zoom)));
+      const QFontMetricsF metrics(font);
+      const QRect label = physicalRect(rig.store.rect("lPlayVolume"), zoom);
+      const QRect slider = physicalRect(rig.store.rect("tbPlayVolume"), zoom);
+      EXPECT_FALSE(label.intersects(slider)) << c.name << " zoom " << zoom;
+      // The band holds the text: its line height lying, "100%" upright.
+      const double text = rig.layout.volumeVertical ? metrics.horizontalAdvance("100%") : metrics.height();
+      EXPECT_GE(rig.layout.volumeVertical ? label.height() : label.height() + 1, int(text)) << c.name << " zoom " << zoom;
+      EXPECT_GE(slider.height(), 10) << c.name << " zoom " << zoom;
+    }
+  }
+}
+
 // On the video-chat page the sound control is one bar: the mute buttons at
 // its left, the volume bar lying beside them, and the transport row is not
 // touched; back on the player page the sound lies over the playlists again.
@@ -338,8 +383,11 @@ TEST(PlayerPageLayout, SoundOnTheVideoChatPageLiesInOneBar) {
   rig.layout.rearrangePlayerControls();
   for (const char* name : {"btPlayLMute", "btPlayLUnmute"})
     EXPECT_EQ(rig.store.rect(name), (TLogicalRect{5, 3, 50, 50})) << name;
-  EXPECT_EQ(rig.store.rect("tbPlayVolume"), (TLogicalRect{60, 6, 335 - 60 - 9, 43}));
-  EXPECT_EQ(rig.store.rect("lPlayVolume"), (TLogicalRect{0, 0, 335 - 60 - 9, 43}));
+  // The bar's 43 px are shared by the percentage's band above the slider.
+  const TLogicalRect label = rig.store.rect("lPlayVolume");
+  const TLogicalRect bar = rig.store.rect("tbPlayVolume");
+  EXPECT_EQ(label, (TLogicalRect{60, 6, 335 - 60 - 9, label.height}));
+  EXPECT_EQ(bar, (TLogicalRect{60, 6 + label.height, 335 - 60 - 9, 43 - label.height}));
   EXPECT_FALSE(rig.layout.volumeVertical);
   EXPECT_EQ(rig.store.rect("rSound"), (TLogicalRect{55, 0, 335, 50}));
   EXPECT_EQ(rig.store.rect("playTrackBar"), trackBar);

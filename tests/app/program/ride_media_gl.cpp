@@ -17,6 +17,9 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +32,27 @@ namespace ride_media_window {
 RIDE_WINDOW_SCREENS("ride_media");
 
 namespace {
+
+// The volume's percentage and the slider's line and knob (as the style
+// draws them) share no pixel in the window.
+void expectVolumeLabelClearOfSlider(const TWindowView& view, const char* where) {
+  auto* label = view.find<QLabel>("lPlayVolume");
+  auto* slider = view.find<QSlider>("tbPlayVolume");
+  ASSERT_TRUE(label && slider) << where;
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  const QRect text = ride_layout::inWindow(view.window, label);
+  for (QStyle::SubControl part : {QStyle::SC_SliderGroove, QStyle::SC_SliderHandle}) {
+    const QRect drawn = slider->style()->subControlRect(QStyle::CC_Slider, &option, part, slider);
+    const QRect inWindow(slider->mapTo(&view.window, drawn.topLeft()), drawn.size());
+    EXPECT_FALSE(text.intersects(inWindow)) << where << " part " << int(part);
+  }
+}
 
 QString folder() { return dataRoot() + "myExercises/"; }
 
@@ -184,6 +208,7 @@ void checkPlayerPage(const TWindowView& view) {
   EXPECT_EQ(volume->text(), "0%");
   ASSERT_NO_FATAL_FAILURE(view.click("btPlayLUnmute"));
   EXPECT_EQ(volume->text(), "100%");
+  expectVolumeLabelClearOfSlider(view, "lying");
   // The second song dragged onto the first row: Save is enabled.
   auto* save = view.find<QWidget>("btPlayListSave");
   ASSERT_NE(save, nullptr);
@@ -290,6 +315,7 @@ void checkPlayerPageSizes(TSpindoraF& window) {
   EXPECT_EQ(sound->x(), fold->x());
   EXPECT_GT(sound->y(), fold->y() + fold->height());
   EXPECT_TRUE(sound->rect().contains(volume->geometry()));
+  expectVolumeLabelClearOfSlider(view, "upright");
   // It stands among the page's controls, and the video, above them, ends
   // before it: the rider sees the whole sound control.
   EXPECT_EQ(sound->parentWidget()->objectName(), "rPlayer");
