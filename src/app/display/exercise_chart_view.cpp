@@ -156,8 +156,9 @@ void TExerciseChartView::rebuild() {
 }
 
 void TExerciseChartView::paintChart(QPainter& painter, const TExerciseChartGeometry& chart,
-                                    const TExerciseProgress* progress) {
-  if (chart.background != 0) painter.fillRect(QRectF(0, 0, chart.width, chart.height), argb(chart.background));
+                                    const TExerciseProgress* progress, quint32 fill) {
+  if (chart.background != 0)
+    painter.fillRect(QRectF(0, 0, chart.width, chart.height), argb(fill != 0 ? fill : chart.background));
   for (const TChartLine& line : chart.grid) drawVertical(painter, line);
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const TChartShape& shape : chart.shapes) drawShape(painter, shape);
@@ -168,7 +169,9 @@ void TExerciseChartView::paintChart(QPainter& painter, const TExerciseChartGeome
 
 void TExerciseChartView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintChart(painter, chart, progress);
+  // A fill the look gives the chart (its panel's colour) stands for the
+  // chart's own dark one, so the light look's chart is light too.
+  paintChart(painter, chart, progress, autoFillBackground() ? palette().color(QPalette::Window).rgba() : 0);
   // A key the rebuilt chart no longer has frames nothing.
   if (const TChartShape* shape = marked.isEmpty() || route ? nullptr : chart.find(marked))
     drawFrame(painter, *shape, markedViolet);

@@ -62,8 +62,9 @@ public:
   // and the tests).
   static QImage render(const TExercise* exercise, QSize size, const TExerciseChartOptions& options,
                        const TExerciseProgress* progress = nullptr);
+  // fill: drawn instead of the chart's own background (0: the chart's).
   static void paintChart(QPainter& painter, const TExerciseChartGeometry& chart,
-                         const TExerciseProgress* progress);
+                         const TExerciseProgress* progress, quint32 fill = 0);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

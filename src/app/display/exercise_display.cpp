@@ -218,12 +218,10 @@ QLabel* TExerciseDisplay::label(const QString& name) {
   // White on the panel's own dark grey; a style's label colour (and the
   // light panel of a light style) goes over it, which a sheet of the
   // label's own would not let through. The workout's times stand on the
-  // chart, dark in every style, so they keep white whatever the style says.
+  // chart, which takes the panel's colour too.
   QPalette text = widget->palette();
   text.setColor(QPalette::WindowText, Qt::white);
   widget->setPalette(text);
-  if (std::any_of(std::begin(kTimes), std::end(kTimes), [&name](const THeaderLabel& t) { return name == t.name; }))
-    widget->setStyleSheet("color: white");
   widgets.bind(name, widget);
   store.setParent(name, kPanel);
   labels[name] = widget;

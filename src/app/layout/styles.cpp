@@ -205,7 +205,7 @@ void TStyles::applyColours() {
   // Colours that follow the ones just set.
   setFont("cbDownloadsChoosePlatform", fonts["lConnectionsStatus"]);
   for (const char* panel : kPanelsLikeWizard) setFill(panel, fills["pWizard"]);
-  for (const char* panel : {"rBackground", "pExercise", "pMenu", "pQuick"})
+  for (const char* panel : {"rBackground", "pExercise", "rExercise", "pMenu", "pQuick"})
     setFill(panel, pageBackground);
   for (const char* grid : kGrids) setFill(grid, styleColours.gridBackgroundColor);
   setFont("lWizardHelloActiveRider", argb(0xFFFFFFFF));

@@ -381,7 +381,7 @@ double contrastIn(QWidget& panel, const QRect& place) {
 
 // The leg's labels in and under the leg circle and the next leg's column
 // stand on the page's fill of the style: dark text in "Light", light text
-// in "Dark". The workout's times stand on the chart, dark in both.
+// in "Dark". The workout's times stand on the chart, which takes that fill too.
 TEST(RideScreenLooks, TheProgressAreasTextsAreReadableInBothStyles) {
   for (const char* style : {"Light", "Dark"}) {
     SCOPED_TRACE(style);
@@ -410,6 +410,36 @@ TEST(RideScreenLooks, TheProgressAreasTextsAreReadableInBothStyles) {
     const QString folder = QStringLiteral(SPINDORA_SCREENS_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(sptest::TTestShot::save(w.window.grab(), folder + "/ride_looks_" + style + ".png"));
+    qApp->setStyleSheet({});
+  }
+}
+
+// The workout chart stands on the page's fill of the style: the band above
+// its bars is light in "Light" and dark in "Dark", the panel's own colour.
+TEST(RideScreenLooks, TheWorkoutChartTakesThePagesFillInBothStyles) {
+  for (const char* style : {"Light", "Dark"}) {
+    SCOPED_TRACE(style);
+    TRideScreenWindow w;
+    w.open(QSize(1600, 900), 100);
+    TConfigList config;
+    config.storeStringValue("UIStyle", style);
+    w.layout.initStyle(sourceDir() + "/", sourceDir() + "/", config);
+    w.relayout();
+    QWidget* chart = w.layout.adapter().widget("rExercise");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_GT(chart->height(), 20);
+    // The top rows: above every bar but the highest one's edge.
+    const QImage band = chart->grab(QRect(0, 0, chart->width(), 4)).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < band.height(); ++y)
+      for (int x = 0; x < band.width(); ++x) ++counts[band.pixel(x, y) | 0xFF000000u];
+    const QRgb fill =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const QRgb page = w.display->panel()->palette().color(QPalette::Window).rgb();
+    EXPECT_EQ(fill, page) << std::hex << fill << " on the page's " << page;
+    if (std::string(style) == "Light") EXPECT_GT(qGray(fill), 200) << std::hex << fill;
+    else EXPECT_LT(qGray(fill), 60) << std::hex << fill;
     qApp->setStyleSheet({});
   }
 }

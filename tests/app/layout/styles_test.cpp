@@ -2,9 +2,12 @@
 #include "foundation/config_list.h"
 #include "foundation/format_settings.h"
 #include "foundation/mlog.h"
+#include "foundation/string_utils.h"
 #include "qt_print.h"
 #include "test_paths.h"
 #include "ui/button_looks.h"
+#include "ui/grid_look.h"
+#include "ui/style_colours.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +17,11 @@
 #include <QItemSelectionModel>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QFontMetricsF>
@@ -375,6 +383,59 @@ TEST(ShippedStyles, AChoiceDrawsItsItemInTheFieldItsStyleReports) {
     for (int y = 0; y < shot.height(); ++y)
       for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != wide.pixel(x, y);
     EXPECT_EQ(differing, 0) << "the item is cut in a field " << narrow.width() << " wide";
+  }
+  qApp->setStyleSheet({});
+}
+
+// The colour a drawn control shows most.
+QRgb mostFrequentColour(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+           return a.second < b.second;
+         })->first;
+}
+
+// Controls the base style draws in its own light colours unless the look
+// names them: a list's scroll bar, the editor's duration edit (a time edit
+// with arrows) and the player's information buttons, which stand greyed
+// until a file is chosen. Each takes its look's dark or light face, and the
+// information buttons' texts stay readable on it.
+TEST(ShippedStyles, ScrollBarsTimeEditsAndInfoButtonsTakeTheirLooksFace) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    const bool dark = TStringUtils::isDarkmodeOn(style.name);
+    // A grid too narrow for its columns, with the grids' own sheet over the look.
+    QStandardItemModel model(3, 12);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setStyleSheet(TGridLook::viewStyleSheet(TStyleColours::forMode(dark)));
+    grid.resize(300, 150);
+    grid.show();
+    QScrollBar& bar = *grid.horizontalScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    QTimeEdit duration(QTime(0, 10));
+    duration.setDisplayFormat("H:mm:ss");
+    duration.resize(120, 30);
+    QToolButton info;
+    info.setObjectName("btPlayer_DisplayAudioInfo");
+    info.setText("Display Audio Info");
+    info.setEnabled(false);
+    info.resize(160, 30);
+    for (QWidget* control : std::initializer_list<QWidget*>{&bar, &duration, &info}) {
+      SCOPED_TRACE(control->metaObject()->className());
+      control->show();
+      const QImage shot = control->grab().toImage();
+      ASSERT_FALSE(shot.isNull());
+      const QRgb face = mostFrequentColour(shot);
+      if (dark) EXPECT_LT(relativeLuminance(face), 0.1) << std::hex << face;
+      else EXPECT_GT(relativeLuminance(face), 0.5) << std::hex << face;
+    }
+    EXPECT_GE(listContrast(info.grab().toImage()), 3.0);
   }
   qApp->setStyleSheet({});
 }

@@ -47,6 +47,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTextStream>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <gtest/gtest-spi.h>
@@ -1258,6 +1259,41 @@ void expectLookOfStyle(const TWindowView& view, bool dark) {
   }
 }
 
+// The controls the base style draws in its own light colours unless the
+// style names them, and the ride chart, which paints a fill of its own: each
+// shown one takes the style's face, dark in Dark and light in Light (its
+// most frequent colour as drawn).
+void expectControlsOfStyle(const TWindowView& view, bool dark) {
+  const char* mode = dark ? "Dark" : "Light";
+  const auto face = [](QWidget& control, const QRect& part) {
+    const QImage shown = control.grab(part).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) ++counts[shown.pixel(x, y) | 0xFF000000u];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+             return a.second < b.second;
+           })->first;
+  };
+  const auto expectFace = [&](QWidget& control, const QRect& part, const std::string& what) {
+    const QRgb seen = face(control, part);
+    if (dark) EXPECT_LT(qGray(seen), 120) << what << " shows " << std::hex << seen << " in " << mode;
+    else EXPECT_GT(qGray(seen), 150) << what << " shows " << std::hex << seen << " in " << mode;
+  };
+  for (QWidget* control : view.window.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->width() < 8 || control->height() < 8) continue;
+    const bool named = qobject_cast<QScrollBar*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                       (qobject_cast<QToolButton*>(control) && control->objectName().startsWith("btPlayer_Display"));
+    if (named)
+      expectFace(*control, control->rect(),
+                 std::string(control->metaObject()->className()) + " " +
+                     (control->objectName().isEmpty() && control->parentWidget()
+                          ? control->parentWidget()->objectName() : control->objectName()).toStdString());
+  }
+  // The chart's top rows stand above its bars.
+  if (QWidget* chart = view.find<QWidget>("rExercise"); chart && chart->isVisible() && chart->height() > 8)
+    expectFace(*chart, QRect(0, 0, chart->width(), 4), "the workout chart");
+}
+
 void styleSwitchedLive(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NE(mainLayout, nullptr);
@@ -1280,6 +1316,7 @@ void styleSwitchedLive(TSpindoraF& window) {
     const std::map<QString, QRect> before = placesOfShownControls(view);
     ASSERT_FALSE(before.empty());
     expectLookOfStyle(view, true);
+    expectControlsOfStyle(view, true);
     for (const char* style : {"Light", "Dark"}) {
       SCOPED_TRACE(style);
       ASSERT_NO_FATAL_FAILURE(pickStyle(view, style));
@@ -1287,6 +1324,7 @@ void styleSwitchedLive(TSpindoraF& window) {
       settle();
       relayoutNow();
       expectLookOfStyle(view, QString(style) == "Dark");
+      expectControlsOfStyle(view, QString(style) == "Dark");
       const std::map<QString, QRect> after = placesOfShownControls(view);
       for (const auto& [name, place] : before) {
         const auto found = after.find(name);
