@@ -3,6 +3,7 @@
 
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "test_paths.h"
 #include "ui/grid_view.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -151,4 +153,45 @@ TEST(SaveOpenPanelWidget, EveryHeaderCaptionHoldsAtTheZoom) {
     // With room the fixed columns have their logical widths at the zoom.
     if (c.gridWidth == 1700) EXPECT_NEAR(header->sectionSize(2), 200 * c.zoom, 1);
   }
+}
+
+// In both looks a disabled OK/Select button is drawn grey, not in the
+// pink of the enabled one, and the picked row of the list takes the
+// style's selection colour, not the platform's blue.
+TEST(SaveOpenPanelWidget, ADisabledOkLooksDisabledAndThePickedRowTakesTheStylesColour) {
+  for (const char* name : {"Dark", "Light"}) {
+    SCOPED_TRACE(name);
+    QFile file(sourceDir() + "/styles/" + name + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    {
+      QTemporaryDir dir;
+      QDir().mkpath(dir.path() + "/clips");
+      TSaveOpenPageRig rig;
+      rig.page.show();
+      rig.panel.ShowSaveOpen(TSaveOpenMode::SELECTDIR, "Choose a folder", dir.path(), "", "*.*", 0, 0);
+      ASSERT_TRUE(rig.panel.runDeferred());
+      auto* ok = rig.widget->findChild<QPushButton*>("btSaveOpenOK");
+      ASSERT_NE(ok, nullptr);
+      QColor fills[2];
+      for (bool enabled : {true, false}) {
+        rig.panel.okEnabled = enabled;
+        rig.widget->sync();
+        ASSERT_EQ(ok->isEnabled(), enabled);
+        const QImage shot = ok->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        // Left of the caption, below the rounded corner: the button's fill.
+        fills[enabled ? 0 : 1] = QColor(shot.pixel(ok->height() / 2 + 2, ok->height() / 2));
+      }
+      EXPECT_GT(fills[0].hsvSaturation(), 150) << fills[0].name().toStdString();
+      EXPECT_LT(fills[1].hsvSaturation(), 40) << fills[1].name().toStdString();
+
+      auto* grid = rig.widget->findChild<TGridView*>("sgSaveOpen");
+      ASSERT_NE(grid, nullptr);
+      grid->ensurePolished();
+      EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight).name(), QString("#df2d8e"));
+      EXPECT_EQ(grid->palette().color(QPalette::Inactive, QPalette::Highlight).name(), QString("#df2d8e"));
+    }
+  }
+  qApp->setStyleSheet({});
 }
