@@ -778,12 +778,24 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   saveOpenHooks.trainingColumns = [&trainingStore](const QString& file) {
     return TTrainingSavePanel::trainingColumns(trainingStore, file);
   };
-  // While the panel is open the menu and the pages wait for its answer.
-  saveOpenHooks.panelShown = [&window](bool open) { window.enablePanels(!open); };
+  // While the panel is open the menu and the pages wait for its answer; the
+  // menu folds and the active page hides until it closes.
+  TSaveOpenPanel* saveOpenState = nullptr;
+  saveOpenHooks.panelShown = [&window, &pages, &saveOpenState](bool open) {
+    window.enablePanels(!open);
+    if (open) {
+      pages.coverActivePanel();
+      return;
+    }
+    // OK codes 7 and 8 store the ride's trainings of rider 1 and 2.
+    const int okCode = saveOpenState ? saveOpenState->saveOpenFollowUpOK : 0;
+    pages.uncoverActivePanel(okCode == 7 || okCode == 8);
+  };
   saveOpenHooks.changed = [&saveOpenWidget] {
     if (saveOpenWidget) saveOpenWidget->sync();
   };
   TSaveOpenPanel saveOpen(saveOpenHooks);
+  saveOpenState = &saveOpen;
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
   TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget);
   TWorkoutsPageWiring workoutsPageWiring(layout, exercisesPage, [&layout, &pages] {

@@ -330,6 +330,30 @@ QString TPageController::getActivePanel() const {
   return menu ? menu->activePanel : QString();
 }
 
+void TPageController::coverActivePanel() {
+  // A panel opened from the closing one's follow-up covers the same page.
+  if (!covering) {
+    covered = getActivePanel();
+    coveredMenuFolded = !menu || menu->folded;
+    covering = true;
+  }
+  if (menu) menu->foldMenu();
+  if (isTabItem(covered)) store.setVisible(kPageTabControl, false);
+  else if (!covered.isEmpty()) store.setVisible(covered, false);
+  notify();
+}
+
+void TPageController::uncoverActivePanel(bool storingRideTraining) {
+  if (!covering) return;
+  covering = false;
+  if (!(storingRideTraining && covered == kWorkouts)) {
+    if (isTabItem(covered)) store.setVisible(kPageTabControl, true);
+    else if (!covered.isEmpty()) store.setVisible(covered, true);
+    if (menu && !coveredMenuFolded) menu->unfoldMenu();
+  }
+  notify();
+}
+
 void TPageController::moveTab(bool moveLeft) {
   if (closing) return;
   TMainThread::synchronize([this, moveLeft] {

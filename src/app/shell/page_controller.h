@@ -94,6 +94,15 @@ public:
   void endPassingTab(const QString& key);
   bool showBackToAction() override;
   QString getActivePanel() const;
+  // A panel over the pages (the save/open panel): the menu folds and the
+  // active page hides while it is open. Closing shows that page again and
+  // gives the menu back its width; a ride's training stored over the
+  // workouts page leaves it hidden (the store's follow-up shows the
+  // trainings).
+  void coverActivePanel();
+  void uncoverActivePanel(bool storingRideTraining);
+  // The page hidden by coverActivePanel, empty when none is covered.
+  QString coveredPanel() const { return covering ? covered : QString(); }
   // A tab item (tiPlayer, tiGPX, ...) shown in the tab control's row.
   bool tabItemVisible(const QString& name) const {
     const int index = tabIndex(name);
@@ -185,4 +194,7 @@ private:
   std::atomic<bool> closing{false};
   bool tabEventsMuted = false;
   int reportedTab = -1;
+  bool covering = false;
+  QString covered;
+  bool coveredMenuFolded = true;
 };

@@ -416,8 +416,8 @@ std::vector<TPage> pages() {
        },
        {}, {}, false, expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
-      // The save/open panel as the trainings tab's Open shows it; Cancel
-      // closes it.
+      // The save/open panel as the trainings tab's Open shows it in the
+      // tab control's place; Cancel closes it and shows the tab again.
       {"save_open",
        [](const TWindowView& v) {
          if (!openRideTab(v, "tiTrainings") || !clickButton(v, "btTrainingsOpen")) return false;
@@ -429,10 +429,13 @@ std::vector<TPage> pages() {
          if (!question.shown()) return true;
          if (!question.text().contains("does not exists, should I")) return false;
          if (!clickButton(v, "btQuestionYes") || !waitUntil([&] { return !question.shown(); }, 5000)) return false;
-         return v.find<QWidget>("pSaveOpen")->isVisible() || clickButton(v, "btTrainingsOpen");
+         return (v.find<QWidget>("pSaveOpen")->isVisible() || clickButton(v, "btTrainingsOpen")) &&
+                hides(v, "TabControl");
        },
        "pSaveOpen", 0, {}, false, {},
-       [](const TWindowView& v) { return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen"); }},
+       [](const TWindowView& v) {
+         return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
+       }},
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       // The route map's tab shows beside a route's ride and the video

@@ -661,6 +661,8 @@ inline void stopAndStore(const TWindowView& view, double riddenMs, TFitCheckResu
   // nothing of its own.
   auto* tabs = view.find<QTabWidget>("TabControl");
   ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pSaveOpen")->isVisible(); }));
+  // The panel takes the ride's page's place until it closes.
+  EXPECT_TRUE(waitUntil([&] { return !tabs->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Setup"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(view.find<QWidget>("pSaveOpen")->isVisible());

@@ -234,6 +234,51 @@ TEST_F(PagesTest, APassingTabGivesThePageBeforeBack) {
   }
 }
 
+// A panel over the pages (the save/open panel) folds the menu and hides the
+// active page while open; closing shows the page and the menu's width again,
+// except a ride's training stored over the workouts page.
+TEST_F(PagesTest, APanelOverThePagesHidesTheActivePageUntilItCloses) {
+  struct TCase {
+    const char* name;
+    std::function<void()> show;
+    const char* page;  // the store's name of what is hidden
+    bool storingRideTraining;
+    bool shownAfter;
+    bool foldedAfter;
+  };
+  const auto trainings = [&] { pages.showTabControl("trainings;player", "trainings", false); };
+  const auto start = [&] { pages.showPanel("pWizard"); };
+  const auto workouts = [&] { pages.showPanel("pWorkouts"); };
+  const std::vector<TCase> cases{
+      {"start page, OK of another code", start, "pWizard", false, true, false},
+      {"start page, a ride's training", start, "pWizard", true, true, false},
+      {"trainings tab", trainings, "TabControl", false, true, true},
+      {"trainings tab, a ride's training", trainings, "TabControl", true, true, true},
+      {"workouts page, another code", workouts, "pWorkouts", false, true, true},
+      {"workouts page, a ride's training", workouts, "pWorkouts", true, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    ASSERT_TRUE(store.visible(c.page));
+    pages.coverActivePanel();
+    EXPECT_TRUE(menu.folded);
+    EXPECT_FALSE(store.visible(c.page));
+    // A panel opened again from the first one's follow-up covers the same page.
+    pages.uncoverActivePanel(false);
+    pages.coverActivePanel();
+    EXPECT_FALSE(store.visible(c.page));
+    EXPECT_TRUE(menu.folded);
+    pages.uncoverActivePanel(c.storingRideTraining);
+    EXPECT_EQ(store.visible(c.page), c.shownAfter);
+    EXPECT_EQ(menu.folded, c.foldedAfter);
+    EXPECT_TRUE(pages.coveredPanel().isEmpty());
+    // Closing twice changes nothing.
+    pages.uncoverActivePanel(false);
+    EXPECT_EQ(store.visible(c.page), c.shownAfter);
+  }
+}
+
 TEST_F(PagesTest, MoveTabFromAWorkerWrapsAndSkipsHiddenTabs) {
   pages.showTabControl("player;gpx;trainings", "player", false);
   clicked.clear();
