@@ -564,6 +564,62 @@ TEST_F(CrashJournalTest, RecordCutByTheCrashCostsNothingAppendedAfterIt) {
   }
 }
 
+// What an append leaves in the file, byte for byte: the text after a whole
+// last line, a torn record cut off first (or closed when no line end lies in
+// the last 64 KB), nothing at all (no file made) for a journal that is gone.
+// The lines the recovery reads afterwards are those it read before and the
+// appended one: a last line that ends in a carriage return alone is whole
+// to the recovery and stays.
+TEST_F(CrashJournalTest, AppendLeavesTheJournalsBytes) {
+  const QByteArray added = "V|W200|M3000|E6000\r\n";
+  const QByteArray longRecord(70000, 'x');
+  struct Case {
+    const char* name;
+    QByteArray before;
+    QByteArray after;
+    bool linesKept = true;  // the recovery's lines before, then the appended one
+  } cases[] = {
+      {"whole last line", "head\r\nL|M0\r\n", "head\r\nL|M0\r\n" + added},
+      {"line feed alone", "head\n", "head\n" + added},
+      {"empty", "", added},
+      {"torn record", "head\r\nL|M0\r\nV|W19", "head\r\nL|M0\r\n" + added},
+      {"carriage return alone", "head\r\nL|M0\r", "head\r\nL|M0\r" + added},
+      {"no line end in the last 64 KB", "head\r\n" + longRecord,
+       "head\r\n" + longRecord + "\r\n" + added, false},
+      {"a line end just inside the last 64 KB", "head\n" + QByteArray(65535, 'x'),
+       "head\n" + added},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(journal());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.before);
+    file.close();
+    const QStringList lines = TCrashJournal::readLines(journal());
+    QString error;
+    ASSERT_TRUE(TCrashJournal::append(journal(), QString::fromUtf8(added), error)) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.after);
+    file.close();
+    if (c.linesKept) EXPECT_EQ(TCrashJournal::readLines(journal()), lines + QStringList{"V|W200|M3000|E6000"});
+    // A second append goes after the first.
+    ASSERT_TRUE(TCrashJournal::append(journal(), QString::fromUtf8(added), error, false));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.after + added);
+    file.close();
+  }
+  ASSERT_TRUE(QFile::remove(journal()));
+  QString error;
+  EXPECT_FALSE(TCrashJournal::append(journal(), QString::fromUtf8(added), error));
+  EXPECT_EQ(error, "journal missing");
+  EXPECT_FALSE(QFile::exists(journal()));
+  // A folder in the journal's place is no journal either.
+  ASSERT_TRUE(QDir().mkpath(journal()));
+  error.clear();
+  EXPECT_FALSE(TCrashJournal::append(journal(), QString::fromUtf8(added), error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
   EXPECT_EQ(TCrashJournal::journalFilename("/data/Trainings", "{ab/../c d}"),
             "/data/Trainings/ab____c_d.sptt.tmp");
