@@ -53,7 +53,8 @@ QString TCrashJournal::dateTime(TDateTime value, const TFormatSettings& settings
 namespace {
 // The text of a field without its tag letter; a view, as fields are read
 // by the thousand when a ride is rebuilt.
-QStringView numberText(const QStringList& fields, int index, bool tagged) {
+template <class TList>
+QStringView numberText(const TList& fields, int index, bool tagged) {
   if (index < 0 || index >= fields.size())
     throw EConvertError("missing field " + QString::number(index));
   return tagged ? QStringView(fields[index]).mid(1) : QStringView(fields[index]);
@@ -68,12 +69,29 @@ qint64 TCrashJournal::int64At(const QStringList& fields, int index, bool tagged)
   return TStringUtils::strToInt64(numberText(fields, index, tagged));
 }
 
-double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
+namespace {
+double realOf(QStringView text) {
   bool ok = false;
-  const QStringView text = numberText(fields, index, tagged);
   const double value = text.toDouble(&ok);
   if (!ok) throw EConvertError("'" + text.toString() + "' is not a valid number");
   return value;
+}
+}  // namespace
+
+double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
+  return realOf(numberText(fields, index, tagged));
+}
+
+qint32 TCrashJournal::intAt(const TFields& fields, int index, bool tagged) {
+  return TStringUtils::strToInt(numberText(fields, index, tagged));
+}
+
+qint64 TCrashJournal::int64At(const TFields& fields, int index, bool tagged) {
+  return TStringUtils::strToInt64(numberText(fields, index, tagged));
+}
+
+double TCrashJournal::realAt(const TFields& fields, int index, bool tagged) {
+  return realOf(numberText(fields, index, tagged));
 }
 
 namespace {

@@ -49,6 +49,12 @@ public:
   static qint32 intAt(const QStringList& fields, int index, bool tagged);
   static qint64 int64At(const QStringList& fields, int index, bool tagged);
   static double realAt(const QStringList& fields, int index, bool tagged);
+  // The same over a line's fields as views into the line (the recovery
+  // splits thousands of lines: no text is made per field).
+  using TFields = QList<QStringView>;
+  static qint32 intAt(const TFields& fields, int index, bool tagged);
+  static qint64 int64At(const TFields& fields, int index, bool tagged);
+  static double realAt(const TFields& fields, int index, bool tagged);
 
   // The lines of a journal for the recovery; a last line without its line
   // end was cut by the crash and is left out (with a log line).

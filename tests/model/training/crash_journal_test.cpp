@@ -3,6 +3,7 @@
 // a ride killed with SIGKILL.
 
 #include "foundation/file_utils.h"
+#include "foundation/mlog.h"
 #include "journal_kill_trial.h"
 #include "test_paths.h"
 
@@ -244,6 +245,27 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   // An odd done list is closed at the restored position.
   ASSERT_EQ(t.exerciseDoneList->count(), 4);
   EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(3), 700);
+}
+
+// A skipped line is named in the log, when the log takes it: the line's
+// number, the reason and the line itself.
+TEST_F(CrashJournalTest, SkippedLinesAreLoggedWhenTheLogTakesThem) {
+  const QStringList lines{"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0", "V|W1",
+                          "V|W180|R85|B120|L50|C-1|S-1|C-1|Dx|M0|E3000|Time"};
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    mlog::memoActive = taken;
+    mlog::takeMemoLines();
+    TRebuild rebuild;
+    rebuild.from(lines);
+    const QStringList logged = mlog::takeMemoLines();
+    mlog::memoActive = false;
+    EXPECT_EQ(logged.filter("Skip short crash-file line 5: V|W1").size(), taken ? 1 : 0);
+    EXPECT_EQ(logged.filter("Skip unreadable crash-file line 6 ('x' is not a valid number): V|W180|")
+                  .size(),
+              taken ? 1 : 0);
+    EXPECT_EQ(rebuild.ride.training->lapList.size(), 1u);
+  }
 }
 
 // A journaled sample stands for the readings of its seconds: the resumed
