@@ -64,7 +64,8 @@ public:
   // Appends text in one write (open, append, close) and, with sync, waits
   // until it is on the disk, so that a power cut loses nothing journaled;
   // false on any failure (short writes included), with the reason in error.
-  // A record the crash cut (left out by readLines) is cut off first.
+  // A record the crash cut (left out by readLines) is cut off first; a last
+  // carriage return alone ends a line there as it does for readLines.
   static bool append(const QString& filename, const QString& text, QString& error,
                      bool sync = true);
   // Appends that reached the disk since the program started.
