@@ -100,6 +100,10 @@ public:
   static QString filename();
   static QString remoteLogFilename();
 
+  // True when an info line goes anywhere (the file or the general buffer):
+  // a caller that writes a line per record or per point builds it only then.
+  static bool infoTaken() { return infoLevel.load() != 0 || memoActive.load(); }
+
   // Writers (see the channel table in the developer notes of mlog.cpp).
   static void info(const QString& str);
   static void infoForce(const QString& str);  // never cut

@@ -334,14 +334,18 @@ bool readDate(const QString& text, const TFormatSettings& settings, TDateTime& r
   return true;
 }
 
-// The stamp the program writes with its own short format ("2026-12-16 07:30"),
-// read in place: the library reads the last save of every workout. Any
-// other text, and a date or time out of range, is left to readDate.
+// The stamps the program writes with its own formats ("2026-12-16 07:30",
+// and "2026-12-16 07:30:15.250" in the journal and the training file), read
+// in place: the library reads the last save of every workout, a rebuilt
+// ride every sample's and point's time. Any other text, and a date or time
+// out of range, is left to readDate.
 bool readOwnStamp(const QString& text, const TFormatSettings& settings, TDateTime& result) {
-  if (text.size() != 16 || settings.dateSeparator != u'-' ||
+  const bool withSeconds = text.size() == 23;
+  if ((text.size() != 16 && !withSeconds) || settings.dateSeparator != u'-' ||
       settings.shortDateFormat != QLatin1String("YYYY-MM-DD"))
     return false;
   if (text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':') return false;
+  if (withSeconds && (text[16] != u':' || text[19] != u'.')) return false;
   const auto number = [&text](int from, int digits, int& value) {
     value = 0;
     for (int i = from; i < from + digits; ++i) {
@@ -351,12 +355,12 @@ bool readOwnStamp(const QString& text, const TFormatSettings& settings, TDateTim
     }
     return true;
   };
-  int year = 0, month = 0, day = 0, h = 0, mi = 0;
+  int year = 0, month = 0, day = 0, h = 0, mi = 0, s = 0, ms = 0;
   if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, h) ||
       !number(14, 2, mi))
     return false;
-  if (!QDate::isValid(year, month, day) || h > 23 || mi > 59) return false;
-  const int s = 0, ms = 0;
+  if (withSeconds && (!number(17, 2, s) || !number(20, 3, ms))) return false;
+  if (!QDate::isValid(year, month, day) || h > 23 || mi > 59 || s > 59) return false;
   result = TDateTimeUtils::encodeDate(year, month, day) +
            ((h * 60.0 + mi) * 60.0 + s + ms / 1000.0) / 86400.0;
   return true;

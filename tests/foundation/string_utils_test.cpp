@@ -473,6 +473,41 @@ TEST(StringUtilsTest, OwnStampReadsAsAnyDate) {
                    TDateTimeUtils::encodeDateTime(2026, 12, 16, 7, 30, 0, 0));
 }
 
+// The same for the stamp with seconds and milliseconds the journal and the
+// training file write ("2026-12-16 07:30:15.250"), under both formats.
+TEST(StringUtilsTest, OwnLongStampReadsAsAnyDate) {
+  for (const TFormatSettings* my :
+       {&TAppFormats::myFormatSettings(), &TAppFormats::myShortFormatSettings()}) {
+    const auto reading = [my](const QString& text) {
+      try {
+        return QString::number(TStringUtils::myStrToDatetime(text, *my), 'g', 17);
+      } catch (const EConvertError& e) {
+        return "raises " + QString::fromUtf8(e.what());
+      }
+    };
+    QStringList texts{"2026-12-16 07:30:15.250", "2024-02-29 23:59:59.999", "2023-02-29 10:00:00.000",
+                      "2026-12-16 07:30:60.000", "2026-12-16 07:30:15,250", "2026-12-16 07:30:15.25 ",
+                      "2026-12-16 24:00:00.000", "0000-01-01 00:00:00.000", "9999-12-31 23:59:59.999",
+                      "2026-12-16 07:30:1.2500", "2026-12-16T07:30:15.250"};
+    std::mt19937 random(2316);
+    const QString pieces = "0123456789-:. ,";
+    for (int i = 0; i < 3000; ++i) {
+      QString text = "2026-12-16 07:30:15.250";
+      for (int change = int(random() % 3); change >= 0; --change)
+        text[int(random() % 23)] = pieces[int(random() % pieces.size())];
+      texts << text;
+    }
+    for (const QString& text : texts) {
+      const QString general = reading(" " + text);
+      EXPECT_EQ(reading(text),
+                general.startsWith("raises") ? "raises '" + text + "' is not a valid date" : general)
+          << text.toStdString();
+    }
+  }
+  EXPECT_DOUBLE_EQ(TStringUtils::myStrToDatetime("2026-12-16 07:30:15.250", TAppFormats::myFormatSettings()),
+                   TDateTimeUtils::encodeDateTime(2026, 12, 16, 7, 30, 15, 250));
+}
+
 namespace {
 
 struct ZuluRow {

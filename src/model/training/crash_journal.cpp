@@ -53,7 +53,8 @@ QString TCrashJournal::dateTime(TDateTime value, const TFormatSettings& settings
 namespace {
 // The text of a field without its tag letter; a view, as fields are read
 // by the thousand when a ride is rebuilt.
-QStringView numberText(const QStringList& fields, int index, bool tagged) {
+template <class TList>
+QStringView numberText(const TList& fields, int index, bool tagged) {
   if (index < 0 || index >= fields.size())
     throw EConvertError("missing field " + QString::number(index));
   return tagged ? QStringView(fields[index]).mid(1) : QStringView(fields[index]);
@@ -68,12 +69,29 @@ qint64 TCrashJournal::int64At(const QStringList& fields, int index, bool tagged)
   return TStringUtils::strToInt64(numberText(fields, index, tagged));
 }
 
-double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
+namespace {
+double realOf(QStringView text) {
   bool ok = false;
-  const QStringView text = numberText(fields, index, tagged);
   const double value = text.toDouble(&ok);
   if (!ok) throw EConvertError("'" + text.toString() + "' is not a valid number");
   return value;
+}
+}  // namespace
+
+double TCrashJournal::realAt(const QStringList& fields, int index, bool tagged) {
+  return realOf(numberText(fields, index, tagged));
+}
+
+qint32 TCrashJournal::intAt(const TFields& fields, int index, bool tagged) {
+  return TStringUtils::strToInt(numberText(fields, index, tagged));
+}
+
+qint64 TCrashJournal::int64At(const TFields& fields, int index, bool tagged) {
+  return TStringUtils::strToInt64(numberText(fields, index, tagged));
+}
+
+double TCrashJournal::realAt(const TFields& fields, int index, bool tagged) {
+  return realOf(numberText(fields, index, tagged));
 }
 
 namespace {
@@ -121,27 +139,32 @@ namespace {
 // crash inside a record. The recovery left that record out; it is cut off
 // before anything is appended, or the next record would be glued to it and
 // both would be lost at the next recovery. Without a line end near the end,
-// the record is closed instead, so that the next one starts a line.
-bool cutTornRecord(const QString& filename, QString& error) {
+// the record is closed instead, so that the next one starts a line. A last
+// carriage return alone ends a line for the recovery (a crash between the
+// two bytes of a line end): that record stays. file is open for reading and
+// writing; on success it stands at its end.
+bool cutTornRecord(QFile& file, QString& error) {
   constexpr qint64 kLongestTail = 65536;
-  QFile file(filename);
-  if (!file.open(QIODevice::ReadWrite)) {
+  const qint64 size = file.size();
+  if (size == 0) return true;
+  char last = 0;
+  if (!file.seek(size - 1) || !file.getChar(&last)) {
     error = file.errorString();
     return false;
   }
-  const qint64 size = file.size();
-  if (size == 0 || (file.seek(size - 1) && file.read(1) == "\n")) return true;
+  if (last == '\n' || last == '\r') return true;
   const qint64 from = std::max<qint64>(0, size - kLongestTail);
   if (!file.seek(from)) {
     error = file.errorString();
     return false;
   }
   const QByteArray tail = file.read(size - from);
-  const qsizetype lineEnd = tail.lastIndexOf('\n');
+  const qsizetype lineEnd = std::max(tail.lastIndexOf('\n'), tail.lastIndexOf('\r'));
   mlog::info("Cut torn crash-file record before appending: " +
              QString::fromUtf8(tail.mid(lineEnd + 1)));
-  const bool done = lineEnd >= 0 ? file.resize(from + lineEnd + 1)
-                                 : file.seek(size) && file.write("\r\n") == 2 && file.flush();
+  const bool done = lineEnd >= 0
+                        ? file.resize(from + lineEnd + 1) && file.seek(from + lineEnd + 1)
+                        : file.seek(size) && file.write("\r\n") == 2 && file.flush();
   if (!done) error = file.errorString();
   return done;
 }
@@ -149,18 +172,15 @@ bool cutTornRecord(const QString& filename, QString& error) {
 
 bool TCrashJournal::append(const QString& filename, const QString& text, QString& error,
                            bool sync) {
+  // One open for the check of the last record and the append. A journal
+  // that vanished is not made again: it would be a file without its head.
   QFile file(filename);
-  if (!file.exists()) {
-    // Appending to a journal that vanished would leave a file without its head.
-    error = QStringLiteral("journal missing");
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    error = file.exists() ? file.errorString() : QStringLiteral("journal missing");
     return false;
   }
-  if (!cutTornRecord(filename, error)) return false;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    error = file.errorString();
-    return false;
-  }
-  const qint64 oldSize = file.size();
+  if (!cutTornRecord(file, error)) return false;
+  const qint64 oldSize = file.pos();
   const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) == bytes.size() && file.flush()) {
     if (!sync) return true;

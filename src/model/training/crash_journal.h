@@ -49,6 +49,12 @@ public:
   static qint32 intAt(const QStringList& fields, int index, bool tagged);
   static qint64 int64At(const QStringList& fields, int index, bool tagged);
   static double realAt(const QStringList& fields, int index, bool tagged);
+  // The same over a line's fields as views into the line (the recovery
+  // splits thousands of lines: no text is made per field).
+  using TFields = QList<QStringView>;
+  static qint32 intAt(const TFields& fields, int index, bool tagged);
+  static qint64 int64At(const TFields& fields, int index, bool tagged);
+  static double realAt(const TFields& fields, int index, bool tagged);
 
   // The lines of a journal for the recovery; a last line without its line
   // end was cut by the crash and is left out (with a log line).
@@ -58,7 +64,8 @@ public:
   // Appends text in one write (open, append, close) and, with sync, waits
   // until it is on the disk, so that a power cut loses nothing journaled;
   // false on any failure (short writes included), with the reason in error.
-  // A record the crash cut (left out by readLines) is cut off first.
+  // A record the crash cut (left out by readLines) is cut off first; a last
+  // carriage return alone ends a line there as it does for readLines.
   static bool append(const QString& filename, const QString& text, QString& error,
                      bool sync = true);
   // Appends that reached the disk since the program started.

@@ -209,7 +209,7 @@ std::unique_ptr<TFITFile> fitFileOf(const TTraining& training, const QString& fi
     const TLap& lap = *training.lapList[i];
     const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
     const bool routeLap = !ignoreRoute && hasParts && pointTimes.anyInside(from, to);
-    if (routeLap)
+    if (routeLap && mlog::infoTaken())
       mlog::info(QStringLiteral("Store fit for LapList %1 with GpxData %2 %3")
                      .arg(i)
                      .arg(TStringUtils::myDatetimeToStr(

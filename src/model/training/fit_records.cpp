@@ -167,7 +167,8 @@ void TFitRecordBuilder::addSampleBySamples(const TTrainingValue& sample, qint64 
       const double t = 1.0 - carriedTime_ / 1000.0;
       x = carriedDistance_ + (d > 0 && L > 0 ? t * d / (L / 1000.0) : 0);
       if (x < 0) {
-        mlog::info("DistanceFix(2): " + num(x) + " " + num(carriedDistance_) + " " + num(d));
+        if (mlog::infoTaken())
+          mlog::info("DistanceFix(2): " + num(x) + " " + num(carriedDistance_) + " " + num(d));
         x = 0;
       }
     } else {
@@ -297,7 +298,7 @@ void TFitRecordBuilder::usePoint(const TTrainingValue& sample, int partIndex, in
       x = carriedDistance_ +
           (point.distance > 0 && P - W > 0 ? t * point.distance / ((P - W) / 1000.0) : 0);
       if (x < 0) {
-        mlog::info("DistanceFix(1): " + num(x) + " " + num(carriedDistance_));
+        if (mlog::infoTaken()) mlog::info("DistanceFix(1): " + num(x) + " " + num(carriedDistance_));
         x = 0;
       }
     } else {
@@ -337,7 +338,9 @@ void TFitRecordBuilder::makeFirstRecord(TRules rules) {
 double TFitRecordBuilder::correctSpeed(double m, bool shared, TRules rules, bool isPause,
                                        double x) {
   const int code = rules == TRules::samples ? (shared ? 5 : 7) : (shared ? 1 : 3);
+  // A line per corrected record: built only when the log takes it.
   const auto log = [&](int n, double fixed) {
+    if (!mlog::infoTaken()) return;
     mlog::info(QStringLiteral("SpeedFix(%1): pause=%2 x=%3 m=%4 prev=%5 -> %6")
                    .arg(n)
                    .arg(TStringUtils::BoolToStr(isPause), num(x), num(m), num(prevSpeed_),

@@ -21,10 +21,11 @@
 namespace {
 
 using TJ = TCrashJournal;
+using TFields = TCrashJournal::TFields;
 
 // The letter of a record: its first field when that is one ASCII character
 // (0 otherwise: no record of any layout).
-char letterOf(const QString& first) {
+char letterOf(QStringView first) {
   return first.size() == 1 && first[0].unicode() < 128 ? char(first[0].unicode()) : 0;
 }
 
@@ -59,7 +60,7 @@ const char* layoutTags(char letter, qsizetype fields) {
   }
 }
 
-void checkTags(char letter, const QStringList& f) {
+void checkTags(char letter, const TFields& f) {
   const char* tags = layoutTags(letter, f.size());
   if (tags == nullptr) {
     if (letter == 'T' || letter == 'P' || letter == 'V' || letter == 'G')
@@ -102,7 +103,8 @@ public:
 
   QString workoutLine, doneLine;
 
-  void read(char letter, const QStringList& f) {
+  // f: the fields of line, views into it.
+  void read(char letter, const TFields& f, const QString& line) {
     switch (letter) {
       case 'L': {
         if (t_.currentLap != nullptr) averageLap(*t_.currentLap);
@@ -115,23 +117,23 @@ public:
       case 'Q': t_.distanceInSeq = TJ::realAt(f, 1, false); break;
       case 'R': {
         const qint32 first = TJ::intAt(f, 2, false);
-        startTimes_ << f[1];
+        startTimes_ << f[1].toString();
         firstTimes_ << first;
         break;
       }
       case 'T': readTarget(f); break;
       case 'G': readPoint(f); break;
-      case 'H': lastGpxInfo_ = f.join('|'); break;
+      case 'H': lastGpxInfo_ = line; break;
       case 'I': {
         // The last position that reads wins; a damaged one leaves the one before.
         TWorkoutInfo position;
         if (f[1] != QLatin1String("-1") && f[2] != QLatin1String("-1") &&
-            position.parseWorkoutInfoLine(f.join('|'), fs_))
-          workoutLine = f.join('|');
+            position.parseWorkoutInfoLine(line, fs_))
+          workoutLine = line;
         break;
       }
       // A "D" without values (the line cut right after its letter) means no done list.
-      case 'D': doneLine = hasValues(f) ? f.join('|') : QString(); break;
+      case 'D': doneLine = hasValues(f) ? line : QString(); break;
       case 'P': readSample(f, true); break;
       case 'V': readSample(f, false); break;
       default: break;
@@ -142,13 +144,13 @@ private:
   // Times inside a ride are milliseconds since its start; one beyond the
   // longest the ride can have lasted comes from a damaged line (kept, it
   // would make a ride of weeks whose exports hold a record per second).
-  qint64 rideTime(const QStringList& f, int index) const {
+  qint64 rideTime(const TFields& f, int index) const {
     const qint64 ms = TCrashJournal::int64At(f, index, true);
     if (ms < 0 || ms > longestMs_) throw EConvertError("time out of range: " + QString::number(ms));
     return ms;
   }
 
-  static bool hasValues(const QStringList& f) {
+  static bool hasValues(const TFields& f) {
     for (int i = 1; i < f.size(); ++i)
       if (!f[i].trimmed().isEmpty()) return true;
     return false;
@@ -159,7 +161,7 @@ private:
     return *t_.currentLap;
   }
 
-  void readTarget(const QStringList& f) {
+  void readTarget(const TFields& f) {
     TLap& l = lap();
     const int n = f.size();
     const qint32 watt = TJ::intAt(f, 1, true), wattEnd = TJ::intAt(f, 2, true),
@@ -185,7 +187,7 @@ private:
     target->durationPlanned = planned;
   }
 
-  void readPoint(const QStringList& f) {
+  void readPoint(const TFields& f) {
     const int part = TJ::intAt(f, 1, false);
     // Each route start ("R") opened a part, which may have got no point (a
     // stretch ridden without a position): the next part's points then name
@@ -196,9 +198,9 @@ private:
     if (part == int(gpx_.size())) gpx_.push_back(std::make_unique<TTrainingGPXValueList>());
     if (gpx_.empty()) throw std::runtime_error("GPS point without a part");
     auto p = std::make_unique<TTrainingGPXValue>();
-    p->lat = f[2];
-    p->lon = f[3];
-    p->eleStr = f[4];
+    p->lat = f[2].toString();
+    p->lon = f[3].toString();
+    p->eleStr = f[4].toString();
     p->ele = TJ::realAt(f, 4, false);
     p->power = TJ::intAt(f, 5, true);
     p->cadence = TJ::intAt(f, 6, true);
@@ -208,12 +210,12 @@ private:
     int i = 10;
     p->coreHsi = f.size() >= 14 ? TJ::intAt(f, i++, true) : -1;
     p->smo2 = TJ::intAt(f, i++, true);
-    p->time = TStringUtils::myStrToDatetime(f[i++], fs_);
+    p->time = TStringUtils::myStrToDatetime(f[i++].toString(), fs_);
     p->distance = TJ::realAt(f, i, true);
     gpx_.back()->push_back(std::move(p));
   }
 
-  void readSample(const QStringList& f, bool isPause) {
+  void readSample(const TFields& f, bool isPause) {
     TLap& l = lap();
     const bool withHsi = f.size() >= (isPause ? 12 : 13);
     int i = 1;
@@ -225,7 +227,7 @@ private:
     const qint32 climb = isPause ? -1 : TJ::intAt(f, i++, true);
     const double distance = TJ::realAt(f, i++, true);
     const qint64 ms = rideTime(f, i++), end = rideTime(f, i++);
-    const QString reason = f.value(i);
+    const QString reason = i < f.size() ? f[i].toString() : QString();
     l.trainingValueList->addValues(qint32(ms), qint32(end), watt, bpm, rpm, balance, core, hsi,
                                    smo2, climb, distance, isPause, reason);
     if (isPause) {
@@ -355,19 +357,21 @@ int TTraining::initTrainingFromCrashFile(const QStringList& list, const TFormatS
       const QString line = list[n].trimmed();
       if (line.isEmpty()) continue;
       stage = 8;
-      const QStringList f = line.split('|');
+      const TFields f = QStringView(line).split(u'|');
       const char letter = letterOf(f[0]);
       if (f.size() < minimumFields(letter)) {
-        mlog::info("Skip short crash-file line " + QString::number(n + 1) + ": " + line);
+        if (mlog::infoTaken())
+          mlog::info("Skip short crash-file line " + QString::number(n + 1) + ": " + line);
         continue;
       }
       try {
         checkTags(letter, f);
-        reader.read(letter, f);
+        reader.read(letter, f, line);
       } catch (const EConvertError& e) {
         // One damaged line costs that line, not the ride.
-        mlog::info("Skip unreadable crash-file line " + QString::number(n + 1) + " (" +
-                   e.message() + "): " + line);
+        if (mlog::infoTaken())
+          mlog::info("Skip unreadable crash-file line " + QString::number(n + 1) + " (" +
+                     e.message() + "): " + line);
       }
     }
     if (lapList.empty()) throw std::runtime_error("journal without any lap");

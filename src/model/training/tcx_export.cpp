@@ -356,7 +356,7 @@ void TTcxWriter::writeLap(int i) {
   const TLap& lap = *t_.lapList[i];
   const qint64 from = lap.started, to = lap.started + lap.durationBrutto;
   const bool hasGps = lapHasGps(from, to);
-  if (hasGps)
+  if (hasGps && mlog::infoTaken())
     mlog::info(QStringLiteral("Store tcx for LapList %1 with GpxData %2 %3")
                    .arg(i)
                    .arg(TStringUtils::myDatetimeToStr(TTrainingTime::localDateTime(t_.startedUtc() + from), TAppFormats::myFormatSettings()),

@@ -528,7 +528,7 @@ void logTcxSpeeds(const TXMLUtils& xml, const TFormatSettings& settings) {
   double sumDiff = 0, sumAbs = 0;
   // A line per trackpoint: formatted only when the log takes it (a filled
   // file holds one point a second).
-  const bool logged = mlog::infoLevel != 0 || mlog::memoActive;
+  const bool logged = mlog::infoTaken();
   speeds([&](double speed, qint64 time) {
     sumDiff += diff(speed);
     sumAbs += std::fabs(diff(speed));

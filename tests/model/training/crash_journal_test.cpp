@@ -3,6 +3,7 @@
 // a ride killed with SIGKILL.
 
 #include "foundation/file_utils.h"
+#include "foundation/mlog.h"
 #include "journal_kill_trial.h"
 #include "test_paths.h"
 
@@ -244,6 +245,27 @@ TEST_F(CrashJournalTest, OldLayoutsAndACutLastLineAreRead) {
   // An odd done list is closed at the restored position.
   ASSERT_EQ(t.exerciseDoneList->count(), 4);
   EXPECT_DOUBLE_EQ(t.exerciseDoneList->getValue(3), 700);
+}
+
+// A skipped line is named in the log, when the log takes it: the line's
+// number, the reason and the line itself.
+TEST_F(CrashJournalTest, SkippedLinesAreLoggedWhenTheLogTakesThem) {
+  const QStringList lines{"x", "", "S|2024-05-01 18:04:07.000|-1", "L|M0", "V|W1",
+                          "V|W180|R85|B120|L50|C-1|S-1|C-1|Dx|M0|E3000|Time"};
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    mlog::memoActive = taken;
+    mlog::takeMemoLines();
+    TRebuild rebuild;
+    rebuild.from(lines);
+    const QStringList logged = mlog::takeMemoLines();
+    mlog::memoActive = false;
+    EXPECT_EQ(logged.filter("Skip short crash-file line 5: V|W1").size(), taken ? 1 : 0);
+    EXPECT_EQ(logged.filter("Skip unreadable crash-file line 6 ('x' is not a valid number): V|W180|")
+                  .size(),
+              taken ? 1 : 0);
+    EXPECT_EQ(rebuild.ride.training->lapList.size(), 1u);
+  }
 }
 
 // A journaled sample stands for the readings of its seconds: the resumed
@@ -562,6 +584,62 @@ TEST_F(CrashJournalTest, RecordCutByTheCrashCostsNothingAppendedAfterIt) {
     EXPECT_EQ(t.lapList[0]->trainingValueList->size(), 2u);
     EXPECT_EQ(t.durationNetto, 6000);
   }
+}
+
+// What an append leaves in the file, byte for byte: the text after a whole
+// last line, a torn record cut off first (or closed when no line end lies in
+// the last 64 KB), nothing at all (no file made) for a journal that is gone.
+// The lines the recovery reads afterwards are those it read before and the
+// appended one: a last line that ends in a carriage return alone is whole
+// to the recovery and stays.
+TEST_F(CrashJournalTest, AppendLeavesTheJournalsBytes) {
+  const QByteArray added = "V|W200|M3000|E6000\r\n";
+  const QByteArray longRecord(70000, 'x');
+  struct Case {
+    const char* name;
+    QByteArray before;
+    QByteArray after;
+    bool linesKept = true;  // the recovery's lines before, then the appended one
+  } cases[] = {
+      {"whole last line", "head\r\nL|M0\r\n", "head\r\nL|M0\r\n" + added},
+      {"line feed alone", "head\n", "head\n" + added},
+      {"empty", "", added},
+      {"torn record", "head\r\nL|M0\r\nV|W19", "head\r\nL|M0\r\n" + added},
+      {"carriage return alone", "head\r\nL|M0\r", "head\r\nL|M0\r" + added},
+      {"no line end in the last 64 KB", "head\r\n" + longRecord,
+       "head\r\n" + longRecord + "\r\n" + added, false},
+      {"a line end just inside the last 64 KB", "head\n" + QByteArray(65535, 'x'),
+       "head\n" + added},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(journal());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.before);
+    file.close();
+    const QStringList lines = TCrashJournal::readLines(journal());
+    QString error;
+    ASSERT_TRUE(TCrashJournal::append(journal(), QString::fromUtf8(added), error)) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.after);
+    file.close();
+    if (c.linesKept) EXPECT_EQ(TCrashJournal::readLines(journal()), lines + QStringList{"V|W200|M3000|E6000"});
+    // A second append goes after the first.
+    ASSERT_TRUE(TCrashJournal::append(journal(), QString::fromUtf8(added), error, false));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.after + added);
+    file.close();
+  }
+  ASSERT_TRUE(QFile::remove(journal()));
+  QString error;
+  EXPECT_FALSE(TCrashJournal::append(journal(), QString::fromUtf8(added), error));
+  EXPECT_EQ(error, "journal missing");
+  EXPECT_FALSE(QFile::exists(journal()));
+  // A folder in the journal's place is no journal either.
+  ASSERT_TRUE(QDir().mkpath(journal()));
+  error.clear();
+  EXPECT_FALSE(TCrashJournal::append(journal(), QString::fromUtf8(added), error));
+  EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(CrashJournalTest, FileNameKeepsOnlySafeCharactersAndDeleteRemovesIt) {
