@@ -4,6 +4,7 @@
 #include "app/layout/preference_controls.h"
 #include "app/display/rider_grid_view.h"
 #include "app/display/widget_progress.h"
+#include "app/shell/control_font_size.h"
 #include "app/shell/menu_widget.h"
 #include "app/shell/question_panel.h"
 #include "app/shell/question_panel_widget.h"
@@ -573,36 +574,19 @@ void TMainLayout::commitPass() {
 
 namespace {
 
-// The font a control took from its parent through this step, as the step
-// gave it: the program setting another one makes the font the control's own.
-const char* const kParentFont = "fontTakenFromParent";
-
-bool sameSize(const QFont& a, const QFont& b) {
-  return a.pixelSize() == b.pixelSize() && a.pointSizeF() == b.pointSizeF();
-}
-
-// Whether the control's size is the program's, its owner's or its style
-// sheet's rather than its parent's. Only what marks a control tells it: a
-// size that merely equals the parent's says nothing. A style sheet of the
-// control's own sets its size only with a font rule: without one Qt gives
-// the control the application's font, whatever its parent shows. An owner
-// that changed only the style of the size it took (bold, italic) leaves
-// the size its parent's.
-bool hasOwnFontSize(const QWidget* control) {
-  if (control->styleSheet().contains(QLatin1String("font"), Qt::CaseInsensitive)) return true;
-  if (!control->testAttribute(Qt::WA_SetFont)) return false;
-  const QVariant taken = control->property(kParentFont);
-  return !taken.isValid() || !sameSize(taken.value<QFont>(), control->font());
-}
-
-// The control takes its parent's size, and keeps its other traits.
+// The control takes its parent's size, and keeps its other traits. A size
+// that already equals the parent's is marked as taken all the same: an
+// owner changing only the control's style later must not make it its own.
 void takeParentSize(QWidget* control, const QFont& parentFont) {
-  if (sameSize(control->font(), parentFont)) return;
-  QFont font = control->font();
-  if (parentFont.pixelSize() > 0) font.setPixelSize(parentFont.pixelSize());
-  else font.setPointSizeF(parentFont.pointSizeF());
-  control->setFont(font);
-  control->setProperty(kParentFont, control->font());
+  const QFont current = control->font();
+  if (current.pixelSize() != parentFont.pixelSize() ||
+      current.pointSizeF() != parentFont.pointSizeF()) {
+    QFont font = current;
+    if (parentFont.pixelSize() > 0) font.setPixelSize(parentFont.pixelSize());
+    else font.setPointSizeF(parentFont.pointSizeF());
+    control->setFont(font);
+  }
+  TControlFontSize::markTakenFromParent(control);
 }
 
 // Parents first: a control takes the size its parent has after this step.
@@ -613,7 +597,7 @@ void followParents(QWidget* parent, const TGeometryAdapter& adapter) {
     auto* control = qobject_cast<QWidget*>(object);
     // A window of its own (a drop-down's list) has no parent's size to take.
     if (!control || control->isWindow() || (control->isHidden() && adapter.isPage(control))) continue;
-    if (!hasOwnFontSize(control)) takeParentSize(control, parent->font());
+    if (!TControlFontSize::isOwn(control)) takeParentSize(control, parent->font());
     followParents(control, adapter);
   }
 }

@@ -1,5 +1,7 @@
 #include "app/shell/update_label_list.h"
 
+#include "app/shell/control_font_size.h"
+
 #include "foundation/main_thread.h"
 #include "foundation/mlog.h"
 #include "foundation/string_utils.h"
@@ -67,7 +69,11 @@ void setFontStyle(QWidget* control, const TFontStyles& style, const QString& sty
   font.setItalic(style.italic);
   font.setUnderline(style.underline);
   font.setStrikeOut(style.strikeOut);
+  // Setting the font fixes every trait it holds, the size too: a size the
+  // control took from its parent stays its parent's.
+  const bool sizeFromParent = !TControlFontSize::isOwn(control);
   control->setFont(font);
+  if (sizeFromParent) TControlFontSize::markTakenFromParent(control);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/shell/shell_context.h"
 #include "app/shell/question_panel_widget.h"
 #include "app/shell/spindora_f.h"
+#include "app/shell/update_label_list.h"
 #include "foundation/config_list.h"
 #include "foundation/integer_utils.h"
 #include "test_paths.h"
@@ -219,6 +220,46 @@ TEST_F(TMainLayoutTest, AStyleChangedByItsOwnerKeepsAControlOnTheWindowsSize) {
     EXPECT_TRUE(search->font().bold());
   }
   delete search;
+}
+
+// The same when the window's size already was the control's: the style
+// posted to the update-label list before any re-layout saw the control, or
+// set by its owner after a re-layout that found the size equal, fixed the
+// zoom's size as the control's own (a Reconnect caption kept 150's size).
+TEST_F(TMainLayoutTest, AStyleSetAtTheWindowsSizeLeavesTheSizeTheWindows) {
+  const TProgramLook look;
+  QWidget* page = window.page("tiPreferences");
+  ASSERT_NE(page, nullptr);
+  window.tabControl()->setCurrentWidget(page);
+  const std::vector<std::pair<const char*, bool>> cases{{"through the list, not yet laid out", false},
+                                                        {"by its owner, laid out at that size", true}};
+  for (const auto& [name, laidOutFirst] : cases) {
+    SCOPED_TRACE(name);
+    zoomTo(150);
+    auto* button = new QPushButton("Reconnect", page);
+    button->setObjectName("btReconnectSome");
+    button->show();
+    QApplication::processEvents();
+    ASSERT_EQ(QFontInfo(button->font()).pixelSize(), rootPixels(150));
+    if (laidOutFirst) {
+      layout.commit();
+      QFont bold = button->font();
+      bold.setBold(true);
+      button->setFont(bold);
+    } else {
+      TUpdateLabelList labels;
+      labels.setLookup([page](const TControlId& id) { return page->findChild<QWidget*>(id); });
+      labels.addNewElementWithStyle("btReconnectSome", "Reconnect", TFontStyles{true, false, false, false}, {});
+      labels.applyUpdateLabelList(false);
+    }
+    for (const int zoom : {100, 150, 100}) {
+      SCOPED_TRACE(zoom);
+      zoomTo(zoom);
+      EXPECT_EQ(QFontInfo(button->font()).pixelSize(), rootPixels(zoom));
+      EXPECT_TRUE(button->font().bold());
+    }
+    delete button;
+  }
 }
 
 // A zoom changed while another tab shows leaves that tab's controls as they
