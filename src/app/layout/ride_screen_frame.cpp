@@ -117,10 +117,7 @@ void TRideScreen::frameNormal() {
   // A fifth of the client height in physical pixels: the strip keeps its
   // share of the screen at every zoom.
   const float h = float(TIntegerUtils::roundEven((hooks.clientHeight ? hooks.clientHeight() : 0) / 5.0));
-  // The split view sized the window to the panel it had: a fifth of that
-  // low window would shrink the strip and leave an empty band under it.
-  const bool keptForSplit = !view.maximized && rExerciseHeight >= kMinStripHeight;
-  if (!keptForSplit && (rExerciseHeightOld < 1 || std::fabs(h - rExerciseHeightOld) > kKeptStripRange)) {
+  if (rExerciseHeightOld < 1 || std::fabs(h - rExerciseHeightOld) > kKeptStripRange) {
     rExerciseHeight = std::max(h, kMinStripHeight);
     mlog::info("rExerciseHeight=" + QString::number(rExerciseHeight));
     float strip = rExerciseHeight;

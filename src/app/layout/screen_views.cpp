@@ -116,19 +116,16 @@ void TScreenViews::btDisplayViewClick() {
       *pExerciseParent = QStringLiteral("LAYOUT");
     }
     heightBeforeSplit = call(ports.windowHeight);
-    // The panel is laid out on the window without the pages first, where it
-    // stays: measured on its page it would be cut by the low window until
-    // the next re-layout.
-    call(ports.hidePanels);
-    call(ports.relayoutAtOnce);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
-    // The window keeps the ride panel, which holds its quick row.
-    const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
+    // The window keeps the ride panel and its quick row.
+    float bottom = store.y("pExercise") + store.height("pExercise") + 2;
+    if (store.visible("pQuick")) bottom += store.height("pQuick") + 2;
     const int height = int(std::lround(zoom * bottom));
     flags.skipFormResize = true;
     call(ports.setWindowHeight, height);
     mlog::info("Old height: " + QString::number(heightBeforeSplit) + " vs new height: " + QString::number(height) +
                " " + QString::number(osMenuHeight));
+    call(ports.hidePanels);
     flags.skipFormResize = false;
     splitHeight = call(ports.windowHeight);
     return;

@@ -190,25 +190,6 @@ TEST_F(TRideScreenTest, TheStripIsLoggedAndKeptThroughTheSwitchToFullScreen) {
   EXPECT_EQ(log.count("rExerciseHeight=320"), 1);
 }
 
-TEST_F(TRideScreenTest, TheSplitViewKeepsTheStripItsLowWindowWasSizedFor) {
-  setWindow(1600, 900);
-  relayout();
-  const float panel = store.height("pExercise");
-  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 180);
-  // The split view makes the window as low as the panel and lays it out
-  // again: the panel keeps its height, so the window ends right under it.
-  view.maximized = false;
-  setWindow(1600, int(panel) + 2);
-  relayout();
-  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 180);
-  EXPECT_FLOAT_EQ(store.height("pExercise"), panel);
-  // Back to the pages, the strip is a fifth of the window again.
-  view.maximized = true;
-  setWindow(1600, 1200);
-  relayout();
-  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 240);
-}
-
 TEST_F(TRideScreenTest, AReconnectRowLowersTheChartAndSitsBelowIt) {
   setWindow(1366, 900);
   store.setVisible("pReconnectSome", true);

@@ -20,8 +20,6 @@ struct TViewsRig {
   bool osFull = false;
   QString active = "tiTrainings";
   int height = 900, display = -1, relayouts = 0, relayoutsAtOnce = 0;
-  // The panel's place the re-layout gives (none: left as it is).
-  TLogicalRect relayoutSets{};
   QStringList calls;
 
   TViewsRig() {
@@ -34,10 +32,7 @@ struct TViewsRig {
     p.useOsFullScreen = [] { return true; };
     p.activePage = [this] { return active; };
     p.relayout = [this] { ++relayouts; };
-    p.relayoutAtOnce = [this] {
-      ++relayoutsAtOnce;
-      if (relayoutSets.width > 0) store.setRect("pExercise", relayoutSets);
-    };
+    p.relayoutAtOnce = [this] { ++relayoutsAtOnce; };
     p.windowHeight = [this] { return height; };
     p.setWindowHeight = [this](int h) { height = h; };
     p.zoom = [] { return 1.5; };
@@ -160,21 +155,6 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_FALSE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 450);  // 1.5 x (298 + 2)
   EXPECT_EQ(rig.views.splitHeight, 450);
-  rig.views.btDisplayViewClick();
-  // The window is sized to the panel as the re-layout without the pages
-  // leaves it, not as it stood on its page before.
-  rig.store.setRect("pExercise", {60, 30, 1300, 298});
-  rig.relayoutSets = {60, 0, 1300, 280};
-  rig.views.btDisplayViewClick();
-  EXPECT_EQ(rig.height, 423);  // 1.5 x (280 + 2)
-  EXPECT_EQ(rig.views.splitHeight, 423);
-  rig.views.btDisplayViewClick();
-  // The quick row lies inside the panel, which is as high as both.
-  rig.store.setParent("pQuick", "pExercise");
-  rig.store.setRect("pQuick", {2, 220, 1294, 60});
-  rig.store.setVisible("pQuick", true);
-  rig.views.btDisplayViewClick();
-  EXPECT_EQ(rig.height, 423);
   rig.views.btDisplayViewClick();
   EXPECT_TRUE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 900);
