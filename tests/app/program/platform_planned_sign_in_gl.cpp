@@ -79,10 +79,11 @@ TEST(PlannedSignInWindow, TheDownloadsPageComesBackOverTheTabsItWasOver) {
     // fresh sign-in over the downloads page.
     QPointer<QWebEngineView> first;
     ASSERT_TRUE(waitUntil([&] { return (first = window.findChild<QWebEngineView*>("browser")) != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
-    // The background fetch's login question waits: not now.
+    // The background fetch's login question stands over the window, its
+    // menu disabled until it has its answer: not now.
     const TQuestionView question{window};
     ASSERT_NO_FATAL_FAILURE(answer(question, "You need to login once for TrainingPeaks", "btQuestionNo"));
+    ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
     ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadRider1TP"));
     // The first view goes with deleteLater, posted at this test's own event
     // level when the sign-in opens from a synchronized call: waiting here
