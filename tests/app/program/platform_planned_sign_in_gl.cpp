@@ -79,11 +79,14 @@ TEST(PlannedSignInWindow, TheDownloadsPageComesBackOverTheTabsItWasOver) {
     // fresh sign-in over the downloads page.
     QPointer<QWebEngineView> first;
     ASSERT_TRUE(waitUntil([&] { return (first = window.findChild<QWebEngineView*>("browser")) != nullptr; }));
-    // The background fetch's login question stands over the window, its
-    // menu disabled until it has its answer: not now.
+    // The background fetch's login question, before or after the rider
+    // leaves (the menu waits while it stands): not now.
     const TQuestionView question{window};
-    ASSERT_NO_FATAL_FAILURE(answer(question, "You need to login once for TrainingPeaks", "btQuestionNo"));
-    ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+    const QString login = "You need to login once for TrainingPeaks";
+    ASSERT_NO_FATAL_FAILURE(clickMenuPastQuestion(view, question, "Startpage", login, "btQuestionNo"));
+    if (waitUntil([&] { return question.shown(); }, 3000)) {
+      ASSERT_NO_FATAL_FAILURE(answer(question, login, "btQuestionNo"));
+    }
     ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadRider1TP"));
     // The first view goes with deleteLater, posted at this test's own event
     // level when the sign-in opens from a synchronized call: waiting here

@@ -54,13 +54,15 @@ void signInWithoutTheModule(TSpindoraF& window, const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(view.click("btWizardDownloadRider1TP"));
   ASSERT_NO_FATAL_FAILURE(expectNotice(view, "browser"));
   screenshot(window, "sign_in");
-  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Startpage"));
+  // The fetch that waited for the sign-in asks again, before or after the
+  // rider leaves (the menu waits while it stands): not now.
+  const TQuestionView question{window};
+  const QString login = "You need to login once for TrainingPeaks";
+  ASSERT_NO_FATAL_FAILURE(clickMenuPastQuestion(view, question, "Startpage", login, "btQuestionNo"));
   ASSERT_TRUE(waitUntil([&] { return programLog().contains("Sign-in: the browser tab was left"); }))
       << programLog().right(4000).toStdString();
-  // The fetch that waited for the sign-in asks again later: not now.
-  const TQuestionView question{window};
   if (waitUntil([&] { return question.shown(); }, 3000)) {
-    ASSERT_NO_FATAL_FAILURE(answer(question, "You need to login once for TrainingPeaks", "btQuestionNo"));
+    ASSERT_NO_FATAL_FAILURE(answer(question, login, "btQuestionNo"));
   }
 }
 

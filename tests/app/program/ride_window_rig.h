@@ -327,6 +327,23 @@ inline void clickMenu(const TWindowView& view, const QString& entry) {
   FAIL() << "no menu entry " << entry.toStdString();
 }
 
+// The menu entry clicked once the menu takes clicks again: a question
+// standing over the window (its menu disabled until answered) that holds
+// the text given is answered with the button named first.
+inline void clickMenuPastQuestion(const TWindowView& view, const TQuestionView& question, const QString& entry,
+                                  const QString& expected, const char* button) {
+  auto* menu = view.find<QWidget>("pMenu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    if (question.shown() && question.text().contains(expected)) {
+      QAbstractButton* b = question.button(button);
+      if (b && b->isVisible()) QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    return menu->isEnabled() && !question.shown();
+  })) << question.text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, entry));
+}
+
 // The grid's row whose cells hold the text; -1: none.
 inline int gridRow(const QTableView& grid, const QString& text) {
   const QAbstractItemModel& model = *grid.model();
