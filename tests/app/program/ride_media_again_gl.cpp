@@ -19,13 +19,7 @@ namespace {
 
 QString folder() { return dataRoot() + "myExercises/"; }
 
-QString logText() {
-  const QFileInfoList logs =
-      QDir(dataRoot() + "logs").entryInfoList({"*_Spindora.log"}, QDir::Files, QDir::Time);
-  if (logs.isEmpty()) return {};
-  QFile file(logs.first().absoluteFilePath());
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+QString logText() { return QString::fromUtf8(fileBytes(mlog::filename())); }
 
 void writeWorkout() {
   ASSERT_TRUE(QDir().mkpath(folder()));

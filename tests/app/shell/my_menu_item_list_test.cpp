@@ -689,14 +689,9 @@ TEST_F(MenuTest, FromAnEntrysPictureOntoItsRowTheEntryKeepsItsHoverLook) {
 // selects nothing; enabled again, the entry answers.
 TEST_F(MenuTest, ADisabledMenuTakesNoClicks) {
   menu->paintMenu(0);
-  QWidget panel;
-  panel.setObjectName("pMenu");
-  panel.resize(170, 700);
-  TGeometryAdapter adapter(store);
-  TMenuWidget widget(*menu, adapter, &panel);
-  widget.build();
-  adapter.apply(1.0);
-  panel.show();
+  TShownMenu shown(*menu, store);
+  QWidget& panel = shown.panel;
+  TMenuWidget& widget = shown.widget;
   const int setup = menu->indexOf(8004);
   ASSERT_GE(setup, 0);
   const int selected = menu->selectedItem;
