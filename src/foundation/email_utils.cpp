@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -376,7 +377,8 @@ struct TIcsState {
   TICSEMailUtils::TMessageDialog dialog;
   QString caFile;
   std::atomic<bool> busy{false};
-  QStringList copies;  // the temporary copies of the running send
+  // The folder of the running send's copies; removed with them at its end.
+  std::unique_ptr<QTemporaryDir> copies;
   TWorkerThread worker;
 };
 
@@ -389,20 +391,25 @@ void showDialog(const QString& text) {
   if (ics().dialog) ics().dialog(text);
 }
 
-void removeCopies(const QStringList& copies) {
-  for (const QString& copy : copies) QFile::remove(copy);
-}
-
-// Copies into the temporary folder under their own names, overwriting.
-QStringList copyToTemp(const QStringList& attachments) {
+// Copies into a folder of this send's own in the temporary folder, which
+// only the user can reach, under their own names (the mail shows them): a
+// fixed name in the shared temporary folder may be another user's file or a
+// link he planted there. Without that folder the files go as they are.
+QStringList copyToTemp(const QStringList& attachments, std::unique_ptr<QTemporaryDir>& folder) {
+  folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("spindora-mail-XXXXXX"));
+  if (!folder->isValid()) {
+    mlog::error("Can´t make a folder for the mail's attachments: " + folder->errorString());
+    folder.reset();
+    QStringList files;
+    for (const QString& file : attachments) files.append(TFileUtils::adjustFilenameToOS(file));
+    return files;
+  }
   QStringList copies;
   for (const QString& file : attachments) {
     const QString source = TFileUtils::adjustFilenameToOS(file);
-    const QString copy = QDir::temp().filePath(QFileInfo(source).fileName());
-    if (QFileInfo(source).absoluteFilePath() != QFileInfo(copy).absoluteFilePath()) {
-      QFile::remove(copy);
-      QFile::copy(source, copy);
-    }
+    const QString copy = folder->filePath(QFileInfo(source).fileName());
+    QFile::remove(copy);  // a second file of the same name replaces the first
+    if (!QFile::copy(source, copy)) mlog::error("Can´t copy " + source + " to " + copy);
     copies.append(copy);
   }
   return copies;
@@ -412,8 +419,7 @@ void icsEndOfSend(const TMailResult& result) {
   auto& s = ics();
   logRequests(result);
   mlog::info("Quit SMTP");
-  removeCopies(s.copies);
-  s.copies.clear();
+  s.copies.reset();
   s.busy = false;
   if (!result.sent) {
     showDialog("Can`t send mail: RequestDone Rq=" + QString::number(int(result.failedRequest)) +
@@ -451,9 +457,7 @@ void TICSEMailUtils::sendEmail(const QString& host, quint16 port, const QString&
     showDialog(line);
     return;
   }
-  const QStringList copies = copyToTemp(attachments);
-  message.attachments = copies;
-  s.copies = copies;
+  message.attachments = copyToTemp(attachments, s.copies);
   s.busy = true;
   sendOnWorker(s.worker, s.transport, {host, port, username, password, s.caFile}, message,
                icsEndOfSend);

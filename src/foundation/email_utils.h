@@ -127,9 +127,10 @@ public:
 };
 
 // The crash reporter's mail: one send with the server and account the
-// reporter's configuration gives. The attached files are copied to the
-// temporary folder first (the reporter may replace its files meanwhile) and
-// the copies deleted at the end. A failure is shown in a message box (the one
+// reporter's configuration gives. The attached files are copied first (the
+// reporter may replace its files meanwhile), under their own names, into a
+// folder of the send's own in the temporary folder that only the user can
+// reach, and the folder deleted at the end. A failure is shown in a message box (the one
 // main() installs; without one it is only logged).
 class TICSEMailUtils {
 public:

@@ -34,15 +34,6 @@ extern "C" const char* __ubsan_default_options() {
 }
 // The ThreadSanitizer build's settings live with its hooks (tsan_hooks.cpp).
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPINDORA_TEST_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SPINDORA_TEST_LEAK_CHECK 1
-#endif
-
 namespace {
 
 #if defined(SPINDORA_TEST_LEAK_CHECK)

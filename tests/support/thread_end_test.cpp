@@ -7,18 +7,10 @@
 // and the leak check reports it (152 bytes allocated in QThread's
 // constructor). The case runs in a child of this program, which ends with a
 // thread slow to end.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPINDORA_TEST_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SPINDORA_TEST_LEAK_CHECK 1
-#endif
+#include "running_threads.h"
 
 #if defined(SPINDORA_TEST_LEAK_CHECK)
 #include "run_program.h"
-#include "running_threads.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

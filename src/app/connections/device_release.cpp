@@ -2,7 +2,6 @@
 
 #include "app/connections/ble_search_state.h"
 #include "app/connections/ble_status_labels.h"
-#include "app/connections/font_change_filter.h"
 #include "app/connections/reconnect.h"
 #include "app/connections/slot_connector.h"
 #include "app/connections/slot_release.h"
@@ -15,6 +14,7 @@
 #include "foundation/translation.h"
 #include "model/rider/rider_list.h"
 #include "ui/bitmap_container.h"
+#include "ui/event_watch.h"
 #include "ui/grid_view.h"
 
 #include <QHeaderView>
@@ -232,7 +232,7 @@ void TDeviceRelease::setView(TGridView* view) {
                    [this](int row, int column) { sgDevicesCellClick(row, column); });
   // A zoom reaches the grid's font after the columns took their widths.
   delete fonts_;
-  fonts_ = new TFontChangeFilter(view, [this] { fitColumns(); });
+  fonts_ = new TEventWatch(view, QEvent::FontChange, [this] { fitColumns(); });
   view->installEventFilter(fonts_);
   view->horizontalHeader()->installEventFilter(fonts_);
 }

@@ -1,7 +1,6 @@
 #include "app/connections/rider_profiles.h"
 
 #include "app/connections/connections_page.h"
-#include "app/connections/font_change_filter.h"
 #include "app/connections/profile_values.h"
 #include "app/shell/rider_display_worker.h"
 #include "app/shell/answer_router.h"
@@ -11,6 +10,7 @@
 #include "foundation/translation.h"
 #include "model/rider/rider_list.h"
 #include "ui/bitmap_container.h"
+#include "ui/event_watch.h"
 #include "ui/geometry_adapter.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
@@ -62,7 +62,7 @@ TRiderProfiles::TRiderProfiles(TConnectionsPage& page, IConnectionsCloud& cloud,
     QObject::connect(view_, &TGridView::cellClicked, &receiver_,
                      [this](int row, int column) { sgProfilesCellClick(row, column); });
     // A zoom reaches the grid's font after the columns took their widths.
-    auto* fonts = new TFontChangeFilter(&receiver_, [this] { fitColumns(); });
+    auto* fonts = new TEventWatch(&receiver_, QEvent::FontChange, [this] { fitColumns(); });
     view_->installEventFilter(fonts);
     view_->horizontalHeader()->installEventFilter(fonts);
   }

@@ -11,7 +11,7 @@
 #include "model/workout/leg.h"
 #include "model/workout/sequence.h"
 #include "ui/geometry_adapter.h"
-#include "ui/resize_watch.h"
+#include "ui/event_watch.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -188,7 +188,7 @@ TExerciseDisplay::TExerciseDisplay(TGeometryStore& store, TGeometryAdapter& widg
   store.setVisible(kPanel, false);
   // A new window width places the panel again once the pages have theirs.
   if (root) {
-    resizeWatch = new TResizeWatch(pExercise, [this] { windowResized(); });
+    resizeWatch = new TEventWatch(pExercise, QEvent::Resize, [this] { windowResized(); });
     root->installEventFilter(resizeWatch);
   }
 }

@@ -2,7 +2,7 @@
 
 #include "app/shell/rider_display_worker.h"
 #include "foundation/mlog.h"
-#include "ui/resize_watch.h"
+#include "ui/event_watch.h"
 
 #include <QDir>
 #include <QEvent>
@@ -160,7 +160,7 @@ void TRaceScene::setPlayerArea(QWidget* playerArea) {
   host_ = playerArea;
   if (!view_) return;
   view_->setParent(host_);
-  host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
+  host_->installEventFilter(new TEventWatch(view_, QEvent::Resize, [this] { resizeRaceBackground(); }));
   if (isDisplayRaceBackground) displayRaceBackground(drawn_, false);
 }
 
@@ -268,7 +268,7 @@ void TRaceScene::displayRaceBackground(const TRaceRequest& request, bool firstDi
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setRenderHint(QPainter::Antialiasing);
-    host_->installEventFilter(new TResizeWatch(view_, [this] { resizeRaceBackground(); }));
+    host_->installEventFilter(new TEventWatch(view_, QEvent::Resize, [this] { resizeRaceBackground(); }));
   }
   scene_->setBackgroundBrush(QColor::fromRgba(kWater));
   view_->setGeometry(host_->rect());

@@ -42,7 +42,10 @@ QPushButton* browserButton(QWidget* bar, const char* name, const QString& text, 
 
 }  // namespace
 
-TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts) : p(std::move(parts)) {
+TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts)
+    : p(std::move(parts)),
+      overlay_("Browser", [this] { return view_.data(); },
+               [this] { return p.pages.getActivePanel() == "tiBrowser"; }) {
   TBrowserPagePorts ports;
   ports.createBrowser = [this] { createBrowser(); };
   ports.navigate = [this](const QString& address) {
@@ -65,13 +68,8 @@ TBrowserWiring::TBrowserWiring(TBrowserWiringParts parts) : p(std::move(parts)) 
     p.browserPage->installEventFilter(watch_.get());
   }
   p.pages.setTabHandler("browser", [this] { showTab(); });
-  p.pagePorts.hideBrowser = [this] {
-    if (view_ && view_->isVisible()) {
-      mlog::debug("Hide Browser");
-      view_->hide();
-      mlog::debug("Hided Browser");
-    }
-  };
+  p.pagePorts.hideBrowser = [this] { overlay_.hideOverlay(); };
+  p.pagePorts.browserView = &overlay_;
   p.pagePorts.cookiesWanted = [this] { return page_->storeCookies && view(); };
   p.pagePorts.requestCookies = [this] { requestBrowserCookies(); };
   p.mediaOps.showBrowser = [this] { showTab(); };
@@ -86,6 +84,7 @@ TBrowserWiring::~TBrowserWiring() {
   p.config.pagePorts().deleteBrowserCookies = nullptr;
   p.mediaOps.showBrowser = nullptr;
   p.pagePorts.hideBrowser = nullptr;
+  p.pagePorts.browserView = nullptr;
   p.pagePorts.cookiesWanted = nullptr;
   p.pagePorts.requestCookies = nullptr;
   p.pages.setTabHandler("browser", nullptr);

@@ -3,10 +3,11 @@
 // favourites and recent combo, back, forward, stop, reload, add favourite
 // and setup), the web view on its own profile, the cookie file restored at
 // the view's creation and written when the tab is left after a navigation,
-// hiding when another page covers the tab, answer 115 and the browser
+// hiding when another page or a panel covers the tab, answer 115 and the browser
 // settings' combo refill and cookie clearing. It lets go of every port it
 // filled before it goes.
 
+#include "app/program/view_overlay.h"
 #include "media/browser_page.h"
 #include "platform/modules/web_views.h"
 
@@ -64,5 +65,7 @@ private:
   QPointer<QComboBox> combo_;
   QPointer<QWidget> view_;
   IBrowserView* browser_ = nullptr;  // view_'s interface; lives as long as view_
+  // view_ as panels over the pages hide it.
+  TViewOverlay overlay_;
   std::unique_ptr<QObject> watch_;
 };

@@ -68,14 +68,10 @@ TGpxMapWiring::TGpxMapWiring(TGpxMapWiringParts parts) : p(std::move(parts)) {
                                                 [this] { map_->lMapErrorClick(); });
   if (p.gpxPage) p.gpxPage->installEventFilter(resizeWatch.get());
   if (notice) notice->installEventFilter(resizeWatch.get());
-  p.tabSwitch.gpxOpened = [this] {
-    // A changed key takes effect with the next map made.
-    if (p.mapKey && !map_->view()) map_->setMapKey(p.mapKey());
-    feedDuties(p.panel.duties().state);
-    map_->showGPXMap();
-    placeView();
-  };
+  p.tabSwitch.gpxOpened = [this] { showMap(); };
   p.pagePorts.hideMap = [this] { map_->hideGPXMap(); };
+  p.pagePorts.showMap = [this] { showMap(); };
+  p.pagePorts.mapVisible = [this] { return map_->isMapVisible(); };
   p.panel.duties().routeMarkers = [this](TRideDutyState& state) { feedDuties(state); };
   p.panel.attachMap(this);
   if (p.store && p.widgets) {
@@ -105,10 +101,20 @@ TGpxMapWiring::~TGpxMapWiring() {
   p.panel.attachMap(nullptr);
   p.panel.duties().routeMarkers = nullptr;
   p.pagePorts.hideMap = nullptr;
+  p.pagePorts.showMap = nullptr;
+  p.pagePorts.mapVisible = nullptr;
   p.tabSwitch.gpxOpened = nullptr;
   if (p.gpxPage) p.gpxPage->removeEventFilter(resizeWatch.get());
   map_.reset();
   delete notice.data();
+}
+
+void TGpxMapWiring::showMap() {
+  // A changed key takes effect with the next map made.
+  if (p.mapKey && !map_->view()) map_->setMapKey(p.mapKey());
+  feedDuties(p.panel.duties().state);
+  map_->showGPXMap();
+  placeView();
 }
 
 std::unique_ptr<IMapView> TGpxMapWiring::makeView(TMapKind kind) {

@@ -67,6 +67,8 @@ public:
   void setStreetViewHeading(double heading) override { map_->setStreetViewHeading(heading); }
 
 private:
+  // The tab opened, or a panel over it closed: the map made when needed and shown.
+  void showMap();
   std::unique_ptr<IMapView> makeView(TMapKind kind);
   void placeView();
   void scaleControls();

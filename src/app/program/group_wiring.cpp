@@ -176,6 +176,7 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
       IVideoChatView* chatView = web->createVideoChatView(tab);
       QWidget* view = chatView->widget();
       view->setObjectName("videoChat");
+      videoChatView_ = view;
       view->setGeometry(tab->rect());
       chatView->setLoadFinished([this](bool) {
         videoChat_->videoChatDidFinishLoad();
@@ -211,6 +212,12 @@ void TGroupWiring::wireVideoChat(TGroupControllerPorts& ports) {
 
 void TGroupWiring::armVideoChatTick() {
   if (videoChatTick_ && videoChat_->waits() && !videoChatTick_->isActive()) videoChatTick_->start();
+}
+
+QWidget* TGroupWiring::videoChatView() const { return videoChatView_.data(); }
+
+bool TGroupWiring::videoChatTabShown() const {
+  return videoChatView_ && videoChatView_->parentWidget() && videoChatView_->parentWidget()->isVisible();
 }
 
 QString TGroupWiring::videoChatUrl() const { return videoChat_ ? videoChat_->videoChatUrl() : QString(); }

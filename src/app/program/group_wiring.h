@@ -3,6 +3,7 @@
 // beside the player's list, the controller behind the ride's, the display
 // duties' and the answers' group ports, and answers 46 and 47.
 
+#include "app/program/view_overlay.h"
 #include "online/group/group_join.h"
 
 #include <QPointer>
@@ -64,6 +65,8 @@ public:
   TRaceEventTables* raceTables() { return raceTables_.get(); }
   // The joined session's room link; empty without one.
   QString videoChatUrl() const;
+  // The embedded video chat as panels over the pages hide and restore it.
+  IPanelOverlay& videoChatOverlay() { return videoChatOverlay_; }
   // The page layout that places the table once it is bound: told when the
   // session shows or hides it (then the table does not place itself).
   std::function<void(bool shown)> tableShown;
@@ -80,6 +83,8 @@ private:
   // Starts the video-chat page's tick while the page waits for a time.
   void armVideoChatTick();
   void wireRaceTables();
+  QWidget* videoChatView() const;
+  bool videoChatTabShown() const;
 
   TGroupWiringParts parts;
   std::unique_ptr<TGridModel> table_;
@@ -89,6 +94,9 @@ private:
   std::unique_ptr<TGroupSessionClock> clock_;  // rGroupSessionTime
   std::unique_ptr<TVideoChatPage> videoChat_;
   std::unique_ptr<IVideoChatBrowser> browser_;
+  QPointer<QWidget> videoChatView_;
+  TViewOverlay videoChatOverlay_{"Video-Chat", [this] { return videoChatView(); },
+                                 [this] { return videoChatTabShown(); }};
   std::unique_ptr<TDesktopUrlOpener> urlOpener_;
   QTimer* videoChatTick_ = nullptr;
   // bVideoChatReload: its click reaches videoChat_, so it goes with it.

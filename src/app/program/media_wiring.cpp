@@ -20,7 +20,7 @@
 #include "model/workout/leg.h"
 
 #include "ui/logical_geometry.h"
-#include "ui/resize_watch.h"
+#include "ui/event_watch.h"
 #include "ui/tab_control.h"
 
 #include "foundation/mlog.h"
@@ -195,7 +195,7 @@ void TMediaWiring::makePanel() {
   // gives it its room; its owner shows and hides it.
   bindPanel();
   // The panel keeps the player area's size.
-  pageFilter_ = new TResizeWatch(page_, [this] { placePanel(); });
+  pageFilter_ = new TEventWatch(page_, QEvent::Resize, [this] { placePanel(); });
   page_->installEventFilter(pageFilter_);
   center_->setParent(pVideo_);
 

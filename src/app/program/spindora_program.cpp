@@ -779,7 +779,8 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     return TTrainingSavePanel::trainingColumns(trainingStore, file);
   };
   // While the panel is open the menu and the pages wait for its answer; the
-  // menu folds and the active page hides until it closes.
+  // menu folds and the active page hides until it closes, with the browser,
+  // the video chat and the route map.
   TSaveOpenPanel* saveOpenState = nullptr;
   saveOpenHooks.panelShown = [&window, &pages, &saveOpenState](bool open) {
     window.enablePanels(!open);
@@ -1758,6 +1759,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TScreenViews& views;
     ~TVideoChatUrlReset() { views.ports.videoChatUrl = {}; }
   } videoChatUrlReset{layout.screenViews()};
+  // A panel over the pages hides the video chat as it hides the browser.
+  help.shellPagePorts().videoChatView = &group.videoChatOverlay();
+  struct TVideoChatViewReset {
+    TShellPagePorts& ports;
+    ~TVideoChatViewReset() { ports.videoChatView = nullptr; }
+  } videoChatViewReset{help.shellPagePorts()};
   // The browser, video-chat and route map pages under the ride panel, and the
   // session table in the play files' place on the player page.
   TWebPagesWidgets webPages(layout, window,

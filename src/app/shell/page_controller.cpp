@@ -337,6 +337,11 @@ void TPageController::coverActivePanel() {
     coveredMenuFolded = !menu || menu->folded;
     covering = true;
   }
+  // Before the page hides: a view under a hidden page no longer shows as
+  // visible.
+  coveredOverlays.setOverlays(ports->browserOverlay(), ports->videoChatOverlay());
+  coveredOverlays.hideAll();
+  ports->hideGPXMap();
   if (menu) menu->foldMenu();
   if (isTabItem(covered)) store.setVisible(kPageTabControl, false);
   else if (!covered.isEmpty()) store.setVisible(covered, false);
@@ -351,6 +356,8 @@ void TPageController::uncoverActivePanel(bool storingRideTraining) {
     else if (!covered.isEmpty()) store.setVisible(covered, true);
     if (menu && !coveredMenuFolded) menu->unfoldMenu();
   }
+  coveredOverlays.restore();
+  if (getActivePanel() == "tiGPX" && !ports->gpxMapVisible()) ports->showGPXMap();
   notify();
 }
 

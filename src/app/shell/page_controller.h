@@ -94,11 +94,13 @@ public:
   void endPassingTab(const QString& key);
   bool showBackToAction() override;
   QString getActivePanel() const;
-  // A panel over the pages (the save/open panel): the menu folds and the
-  // active page hides while it is open. Closing shows that page again and
-  // gives the menu back its width; a ride's training stored over the
-  // workouts page leaves it hidden (the store's follow-up shows the
-  // trainings).
+  // A panel over the pages (the save/open panel): the menu folds, the
+  // active page hides, and the browser, the video chat and the route map,
+  // which would paint over the panel, hide while it is open. Closing shows
+  // that page again and gives the menu back its width; a ride's training
+  // stored over the workouts page leaves it hidden (the store's follow-up
+  // shows the trainings). The browser and the video chat come back when
+  // they were visible, the route map whenever the GPX tab shows again.
   void coverActivePanel();
   void uncoverActivePanel(bool storingRideTraining);
   // The page hidden by coverActivePanel, empty when none is covered.
@@ -195,6 +197,7 @@ private:
   bool tabEventsMuted = false;
   int reportedTab = -1;
   bool covering = false;
+  TOverlayCover coveredOverlays;
   QString covered;
   bool coveredMenuFolded = true;
 };

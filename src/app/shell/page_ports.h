@@ -6,6 +6,8 @@
 // without it. Each owner overrides the calls of its page when it arrives.
 // Main thread only.
 
+#include "app/shell/panel_overlays.h"
+
 #include <QString>
 
 class IPagePorts {
@@ -71,6 +73,13 @@ public:
   // Hides the embedded browsers (first argument of the tab check).
   virtual void hideImageVideo() {}
   virtual void hideGPXMap() {}
+  virtual bool gpxMapVisible() const { return false; }
+  // Makes the map when needed and shows it (as opening the GPX tab does).
+  virtual void showGPXMap() {}
+  // The embedded browser and the video chat as a panel over the pages hides
+  // and restores them; null while none is made.
+  virtual IPanelOverlay* browserOverlay() { return nullptr; }
+  virtual IPanelOverlay* videoChatOverlay() { return nullptr; }
   // The browser is the cookie-capable one and cookies are stored.
   virtual bool browserCookiesWanted() const { return false; }
   virtual void requestBrowserCookies() {}

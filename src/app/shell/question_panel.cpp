@@ -24,11 +24,6 @@ qint64 TQuestionPanel::now() const {
   return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void TQuestionPanel::setOverlays(IQuestionOverlay* browser, IQuestionOverlay* videoChat) {
-  this->browser = browser;
-  this->videoChat = videoChat;
-}
-
 // ---- posting (any thread) ---------------------------------------------------
 
 void TQuestionPanel::showQuestion(const QString& text, int yesCode, int noCode, std::any object,
@@ -257,7 +252,7 @@ void TQuestionPanel::showInfoDlg(const TInfoEntry& info) {
   infoNo = info.number;
   hideInfoAt = info.hideAt;
   if (wasHidden) {
-    for (IQuestionOverlay* overlay : {browser, videoChat})
+    for (IPanelOverlay* overlay : {overlays.browser(), overlays.videoChat()})
       if (overlay && !overlay->tabActive() && overlay->isVisible()) overlay->hideOverlay();
     window->hideRouteMap();
   }
@@ -272,23 +267,11 @@ void TQuestionPanel::showInfoDlg(const TInfoEntry& info) {
 
 void TQuestionPanel::hideControlsUnderQuestion() {
   const int bottom = view ? view->panelBottom() : 0;
-  auto hideOne = [bottom](IQuestionOverlay* overlay, bool& redisplay) {
-    if (!overlay) return;
-    // A flag left by a question replaced on display stays, so the overlay it
-    // hid still comes back.
-    redisplay = redisplay || overlay->isVisible();
-    if (overlay->coversPanel(bottom)) overlay->hideOverlay();
-    if (overlay->isVisible()) redisplay = false;
-  };
-  hideOne(browser, redisplayBrowser);
-  hideOne(videoChat, redisplayVideoChat);
+  overlays.hide([bottom](const IPanelOverlay& overlay) { return overlay.coversPanel(bottom); });
 }
 
 void TQuestionPanel::restoreControlsAfterQuestion() {
-  if (redisplayBrowser && browser) browser->showOverlay();
-  if (redisplayVideoChat && videoChat) videoChat->showOverlay();
-  redisplayBrowser = false;
-  redisplayVideoChat = false;
+  overlays.restore();
   if (afterAnswerLayout) afterAnswerLayout();
 }
 

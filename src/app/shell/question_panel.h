@@ -11,6 +11,7 @@
 // nothing leaks and the queue never stays blocked.
 
 #include "app/shell/answer_router.h"
+#include "app/shell/panel_overlays.h"
 #include "app/shell/question_layout.h"
 #include "app/shell/startup_ports.h"
 #include "foundation/email_utils.h"
@@ -58,18 +59,6 @@ public:
   virtual void hideInput() = 0;
 };
 
-// A native overlay (embedded browser, video chat) that paints over the panel.
-class IQuestionOverlay {
-public:
-  virtual ~IQuestionOverlay() = default;
-  virtual bool isVisible() const = 0;
-  virtual bool tabActive() const = 0;
-  // The panel's bottom lies below the overlay's bottom.
-  virtual bool coversPanel(int panelBottom) const = 0;
-  virtual void hideOverlay() = 0;
-  virtual void showOverlay() = 0;
-};
-
 // The rest of the window, as showing and answering touch it. Each step does
 // nothing until the page, menu, display and remote parts provide it.
 class IQuestionWindow {
@@ -109,7 +98,7 @@ public:
 
   void setView(IQuestionView* view) { this->view = view; }
   void setWindow(IQuestionWindow* window) { this->window = window ? window : &noWindow; }
-  void setOverlays(IQuestionOverlay* browser, IQuestionOverlay* videoChat);
+  void setOverlays(IPanelOverlay* browser, IPanelOverlay* videoChat) { overlays.setOverlays(browser, videoChat); }
   // After an answer, once the overlays are back: the layout gives a panel
   // that a page shortened its height again.
   void setAfterAnswerLayout(std::function<void()> step) { afterAnswerLayout = std::move(step); }
@@ -211,8 +200,8 @@ private:
   IQuestionWindow noWindow;
   IQuestionWindow* window = &noWindow;
   IQuestionView* view = nullptr;
-  IQuestionOverlay* browser = nullptr;
-  IQuestionOverlay* videoChat = nullptr;
+  // The browser and the video chat hidden under the panel.
+  TOverlayCover overlays;
 
   // The posting slots and the queue, written from any thread.
   mutable std::mutex mutex;
@@ -233,8 +222,6 @@ private:
   // An answer's row is running: the rows it chains to (OK continuing with
   // No) answer the same question.
   bool answering = false;
-  bool redisplayBrowser = false;
-  bool redisplayVideoChat = false;
 };
 
 // The panel as the foundation's senders post to it (the mail sender reports

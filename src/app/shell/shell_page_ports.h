@@ -65,11 +65,22 @@ public:
   void requestBrowserCookies() override {
     if (requestCookies) requestCookies();
   }
+  // The views the browser and the group session make on their tabs.
+  IPanelOverlay* browserView = nullptr;
+  IPanelOverlay* videoChatView = nullptr;
+  IPanelOverlay* browserOverlay() override { return browserView; }
+  IPanelOverlay* videoChatOverlay() override { return videoChatView; }
   // The GPX tab's map: hidden whenever something covers the tab.
   std::function<void()> hideMap;
+  std::function<void()> showMap;
+  std::function<bool()> mapVisible;
   void hideGPXMap() override {
     if (hideMap) hideMap();
   }
+  void showGPXMap() override {
+    if (showMap) showMap();
+  }
+  bool gpxMapVisible() const override { return mapVisible && mapVisible(); }
   // The full pages' own layout on each opening (the downloads page).
   std::function<void(const QString& panel)> fullPageLayout;
   void layoutFullPage(const QString& panel) override {

@@ -2,6 +2,8 @@
 // main configuration ("MapTileURL") is the one the GPX tab's map fetches
 // its tiles from. The configuration is read after the program's pieces are
 // made, so a piece that took the address when it was made never saw it.
+// The ride stopped on the tab offers its training in the save panel, under
+// which the map hides.
 
 #include "ride_window_rig.h"
 #include "ride_layout_checks.h"
@@ -60,6 +62,29 @@ void checkMapPageSizes(TSpindoraF& window) {
   window.resize(1366, 768);
 }
 
+// The ride stopped on the GPX tab: the save panel takes the page's place,
+// and the map, which would paint over it, is hidden itself, not only with
+// its page. Cancel shows the ride's training on the trainings tab.
+void theMapHidesUnderTheSavePanel(TSpindoraF& window) {
+  const TWindowView view{window};
+  auto* map = view.find<QWidget>("osMapX");
+  ASSERT_TRUE(map && map->isVisible());
+  // Long enough to be offered for storing.
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
+  const TQuestionView question{window};
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  auto* panel = view.find<QWidget>("pSaveOpen");
+  ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_TRUE(map->isHidden());
+  screenshot(window, "route_map_save_panel");
+  ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
+  ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return view.find<QWidget>("tiTrainings")->isVisible(); }));
+  EXPECT_FALSE(map->isVisible());
+}
+
 void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -77,6 +102,7 @@ void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   EXPECT_TRUE(tiles->paths.first().endsWith(".png")) << tiles->paths.first().toStdString();
   screenshot(window, "route_map_tiles");
   ASSERT_NO_FATAL_FAILURE(checkMapPageSizes(window));
+  ASSERT_NO_FATAL_FAILURE(theMapHidesUnderTheSavePanel(window));
 }
 
 TEST(RideRouteMap, TheGpxTabsMapFetchesTheConfiguredTiles) {

@@ -279,6 +279,78 @@ TEST_F(PagesTest, APanelOverThePagesHidesTheActivePageUntilItCloses) {
   }
 }
 
+// A web view on its tab: it shows only while its own flag is set, the tab
+// control shows and its tab is the current one, as Qt's views do.
+struct TFakeTabView : IPanelOverlay {
+  TFakeTabView(const TGeometryStore& store, const TFakeTabs& tabs, const char* tab)
+      : store(store), tabs(tabs), tab(tab) {}
+  bool isVisible() const override {
+    return shown && store.visible("TabControl") && tabs.current == pageIndexOf(tab);
+  }
+  bool tabActive() const override { return false; }
+  bool coversPanel(int) const override { return true; }
+  void hideOverlay() override { shown = false; }
+  void showOverlay() override { shown = true; }
+  const TGeometryStore& store;
+  const TFakeTabs& tabs;
+  const char* tab;
+  bool shown = true;
+};
+
+TEST_F(PagesTest, APanelOverThePagesHidesTheWebViewsAndBringsBackTheVisibleOnes) {
+  TShellPagePorts ports;
+  TFakeTabView browser(store, tabs, "tiBrowser"), videoChat(store, tabs, "tiVideoChat"),
+      map(store, tabs, "tiGPX");
+  ports.browserView = &browser;
+  ports.videoChatView = &videoChat;
+  ports.hideMap = [&] {
+    if (map.isVisible()) map.shown = false;
+  };
+  ports.mapVisible = [&] { return map.isVisible(); };
+  ports.showMap = [&] { map.shown = true; };
+  pages.setPorts(&ports);
+  struct TCase {
+    const char* name;
+    const char* tab;
+    bool mapMadeBefore;  // false: the map could not be made when the tab opened
+    std::array<bool, 3> hidden;  // browser, video chat, map: hidden by the panel
+  };
+  const std::vector<TCase> cases{
+      {"browser tab", "browser", true, {true, false, false}},
+      {"video-chat tab", "videochat", true, {false, true, false}},
+      {"GPX tab", "gpx", true, {false, false, true}},
+      {"GPX tab without a map", "gpx", false, {false, false, false}},
+      {"player tab", "player", true, {false, false, false}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool storingRideTraining : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (storingRideTraining ? ", a ride's training" : ""));
+      browser.shown = videoChat.shown = true;
+      map.shown = c.mapMadeBefore;
+      pages.showTabControl("browser;videochat;gpx;player", c.tab, false);
+      const std::array<TFakeTabView*, 3> views{&browser, &videoChat, &map};
+      std::array<bool, 3> visibleBefore{};
+      for (size_t i = 0; i < views.size(); ++i) visibleBefore[i] = views[i]->isVisible();
+
+      pages.coverActivePanel();
+      for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i]->tab);
+        // Hidden themselves, not only by their page: they would paint over the panel.
+        EXPECT_EQ(visibleBefore[i] && !views[i]->shown, c.hidden[i]);
+      }
+      // OK and Cancel close the panel alike.
+      pages.uncoverActivePanel(storingRideTraining);
+      for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i]->tab);
+        if (views[i] == &map && QString(c.tab) == "gpx") EXPECT_TRUE(map.isVisible());  // made when missing
+        else EXPECT_EQ(views[i]->isVisible(), visibleBefore[i]);
+        EXPECT_TRUE(views[i]->shown || !visibleBefore[i]);
+      }
+    }
+  }
+  pages.setPorts(nullptr);
+}
+
 TEST_F(PagesTest, MoveTabFromAWorkerWrapsAndSkipsHiddenTabs) {
   pages.showTabControl("player;gpx;trainings", "player", false);
   clicked.clear();

@@ -35,7 +35,7 @@ public:
   void hideInput() override {}
 };
 
-class FakeOverlay : public IQuestionOverlay {
+class FakeOverlay : public IPanelOverlay {
 public:
   FakeOverlay(bool visible, bool covers) : visible(visible), covers(covers) {}
   bool visible;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -413,6 +414,44 @@ TEST_F(EMailTest, TheCrashReportersMailSendsCopiesAndRemovesThem) {
                                  "Authentication failed"});
   EXPECT_FALSE(QFile::exists(copy));
   TICSEMailUtils::setMessageDialog({});
+}
+
+// The temporary folder is shared by every user of the computer: a file of
+// the report's name there may be another user's, or a link he planted.
+TEST_F(EMailTest, TheCrashReportersCopiesLieInAFolderOnlyTheUserReaches) {
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
+  const QByteArray oldTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", shared.path().toUtf8());
+  const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+  ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(shared.path()));
+  const QString planted = shared.filePath("bugreportLog.txt");
+  writeBytes(planted, "another user's file");
+  const QString report = dir.filePath("bugreportLog.txt");
+  writeBytes(report, "crash at 0x0");
+  TICSEMailUtils::setCaFile(server->caFile());
+
+  TICSEMailUtils::sendEmail("127.0.0.1", server->port(), kLogAccount, logPassword,
+                            "crash@spindora.test", "Crash", "<p>report</p>", "", {report});
+  // The copies are made before the send goes to its thread.
+  const QFileInfoList folders = QDir(shared.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+  EXPECT_EQ(folders.size(), 1);
+  for (const QFileInfo& folder : folders) {
+    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFile::Permissions());
+    EXPECT_EQ(readBytes(QDir(folder.filePath()).filePath("bugreportLog.txt")), "crash at 0x0");
+  }
+  ASSERT_TRUE(TMainThread::waitFor([] { return !TICSEMailUtils::busy(); },
+                                   std::chrono::seconds(60)));
+  ASSERT_EQ(server->mails().size(), 1u);
+  const TParsedMail mail = parseMail(server->mails()[0].data);
+  EXPECT_EQ(mail.parts.at(1).body, "crash at 0x0");
+  EXPECT_TRUE(mail.parts[1].headers.at("content-disposition").contains("bugreportLog.txt"));
+  // The other user's file is left as it was, and no copy stays behind.
+  EXPECT_EQ(readBytes(planted), QByteArray("another user's file"));
+  EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"bugreportLog.txt"});
 }
 
 }  // namespace
