@@ -424,6 +424,8 @@ void TMediaWiring::showImage(const QString& filename) {
   player_->displayImage = true;
 }
 
+void TMediaWiring::markRealImageLoaded() { player_->firstRealImageLoaded = true; }
+
 void TMediaWiring::playlistEndReached() {
   player_->playlistEndReached(false);
   player_->playlistEndReached(true);

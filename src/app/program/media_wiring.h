@@ -109,6 +109,7 @@ public:
   void legStarted(int seqNr, int legNr) override;
   void hideMediaControl() override;
   void showImage(const QString& filename) override;
+  void markRealImageLoaded() override;
   void playlistEndReached() override;
 
   // IMediaPort: the route video for the display duties.
