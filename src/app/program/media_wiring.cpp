@@ -190,6 +190,10 @@ void TMediaWiring::makePanel() {
   imageControl_ = new QLabel(pVideo_);
   imageControl_->setObjectName("ImageControl");
   imageControl_->setAlignment(Qt::AlignCenter);
+  // Around a picture the panel's colour, never what lies under the control
+  // (the last frame of a clip its view still holds).
+  imageControl_->setAutoFillBackground(true);
+  imageControl_->setPalette(palette);
   imageControl_->hide();
   pVideo_->lower();
   // Placed with the player's controls in the player area, whose layout

@@ -108,6 +108,31 @@ void expectTheClipRuns(const TWindowView& view, const char* ride) {
   screenshot(view.window, QString("clip_") + ride);
 }
 
+// After the stop the player tab shows the program's start picture and
+// nothing of the clip that played: around the picture the panel keeps its
+// own colour, where the clip's last frame would still show through.
+void expectOnlyTheStartPicture(const TWindowView& view) {
+  ASSERT_TRUE(waitUntil([] { return logText().contains("Display image[1\u00B2]"); }))
+      << "the program's start picture after the stop";
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(pVideo && pVideo->isVisible());
+  ASSERT_TRUE(view.find<QWidget>("ImageControl")->isVisible());
+  const QImage seen = pVideo->grab().toImage();
+  // The program's picture is 16:9; the panel is higher than that here, so
+  // bands of the panel lie above and below it.
+  const QRect picture = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                            QSize(1280, 720).scaled(seen.size(), Qt::KeepAspectRatio),
+                                            seen.rect());
+  ASSERT_GT(picture.top(), 4) << seen.width() << "x" << seen.height();
+  int foreign = 0;
+  for (const int y : {1, picture.top() / 2, picture.top() - 2, picture.bottom() + 2, seen.height() - 2})
+    for (int x = 1; x < seen.width() - 1; x += 7)
+      if ((seen.pixel(x, y) & 0xFFFFFF) != 0x272727u) ++foreign;
+  EXPECT_EQ(foreign, 0) << "pixels beside the start picture that are not the panel's colour";
+  screenshot(view.window, "after_stop");
+}
+
 void rideStopAndRideAgain(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -125,6 +150,7 @@ void rideStopAndRideAgain(TSpindoraF& window) {
   ASSERT_NE(cancel, nullptr);
   ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
+  ASSERT_NO_FATAL_FAILURE(expectOnlyTheStartPicture(view));
   // The same workout again: its clip is the one the image player holds.
   ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Clip ride"));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
