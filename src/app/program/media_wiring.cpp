@@ -26,6 +26,7 @@
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -189,6 +190,10 @@ void TMediaWiring::makePanel() {
   imageControl_ = new QLabel(pVideo_);
   imageControl_->setObjectName("ImageControl");
   imageControl_->setAlignment(Qt::AlignCenter);
+  // Around a picture the panel's colour, never what lies under the control
+  // (the last frame of a clip its view still holds).
+  imageControl_->setAutoFillBackground(true);
+  imageControl_->setPalette(palette);
   imageControl_->hide();
   pVideo_->lower();
   // Placed with the player's controls in the player area, whose layout
@@ -246,7 +251,10 @@ void TMediaWiring::makePanel() {
     pVideo_->show();
     pVideo_->raise();
   };
-  ports.sizeImageControlLikePanel = [this] { imageControl_->setGeometry(pVideo_->rect()); };
+  ports.sizeImageControlLikePanel = [this] {
+    imageControl_->setGeometry(pVideo_->rect());
+    fitPicture();
+  };
   ports.showTrainingsPage = [this] { d.pages.showPanel("tiTrainings"); };
   ports.showPlayerTab = [this] { d.pages.showPanel("tiPlayer"); };
   ports.routeRide = [this] { return d.ride.state().useOfGPXData > 0; };
@@ -306,16 +314,28 @@ void TMediaWiring::placePanel() {
   imageControl_->setGeometry(pVideo_->rect());
   center_->resize(pVideo_->width(), pVideo_->height(), zoom);
   if (!player_->firstRealImageLoaded) drawHint();
+  else fitPicture();
 }
 
-void TMediaWiring::showPicture(const QString& file) {
-  QPixmap picture(file);
-  imageControl_->setPixmap(picture.isNull() ? QPixmap()
-                                            : picture.scaled(pVideo_->size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+bool TMediaWiring::showPicture(const QString& file) {
+  picture_ = QPixmap(file);
   imageControl_->setGeometry(pVideo_->rect());
+  imageControl_->setPixmap(QPixmap());
+  fitPicture();
   imageControl_->show();
   imageControl_->raise();
+  return !picture_.isNull();
+}
+
+void TMediaWiring::fitPicture() {
+  // The picture fills the panel as far as its proportions let it, at every
+  // size the panel takes.
+  if (picture_.isNull() || imageControl_->size().isEmpty()) return;
+  const QSize fitted = picture_.size().scaled(imageControl_->size(), Qt::KeepAspectRatio);
+  const QPixmap shown = imageControl_->pixmap();
+  if (!shown.isNull() && shown.size() == fitted) return;
+  imageControl_->setPixmap(
+      picture_.scaled(imageControl_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TMediaWiring::drawHint() {
@@ -335,6 +355,7 @@ void TMediaWiring::drawHint() {
     painter.drawText(QRect((size.width() - width) / 2, 0, width, size.height()),
                      Qt::AlignCenter | Qt::TextWordWrap, text);
   }
+  picture_ = QPixmap();
   imageControl_->setPixmap(hint);
   imageControl_->show();
 }
@@ -367,6 +388,22 @@ void TMediaWiring::playListsOpened(bool workoutFile) {
   // clip's view.
   if (workoutFile) player_->firstRealImageLoaded = true;
   if (!player_->firstRealImageLoaded) drawHint();
+}
+
+void TMediaWiring::showWorkoutPicture(const QString& file) {
+  if (file.isEmpty()) return;
+  if (!QFileInfo::exists(file)) {
+    mlog::info("Exercises image file not existing: " + file);
+    return;
+  }
+  mlog::info("Display image[1]: " + file);
+  if (!showPicture(file)) {
+    mlog::error("Can´t display image: " + file);
+    return;
+  }
+  mlog::info("Displayed image[1]: " + file);
+  player_->firstRealImageLoaded = true;
+  player_->displayImage = true;
 }
 
 void TMediaWiring::tick() {
@@ -423,6 +460,8 @@ void TMediaWiring::showImage(const QString& filename) {
   player_->firstRealImageLoaded = true;
   player_->displayImage = true;
 }
+
+void TMediaWiring::markRealImageLoaded() { player_->firstRealImageLoaded = true; }
 
 void TMediaWiring::playlistEndReached() {
   player_->playlistEndReached(false);

@@ -81,6 +81,9 @@ public:
   // The loader opened a workout's playlists (workoutFile: from the
   // workout's own playlist file).
   void playListsOpened(bool workoutFile);
+  // The loaded workout's start picture, when it names one, in the video
+  // panel (a missing file is logged only).
+  void showWorkoutPicture(const QString& file);
   // Lays the player tab out again (the video panel and the page around it).
   void placePanel();
 
@@ -109,6 +112,7 @@ public:
   void legStarted(int seqNr, int legNr) override;
   void hideMediaControl() override;
   void showImage(const QString& filename) override;
+  void markRealImageLoaded() override;
   void playlistEndReached() override;
 
   // IMediaPort: the route video for the display duties.
@@ -129,7 +133,10 @@ private:
   void makeCenter();
   void makePlayer();
   void makePanel();
-  void showPicture(const QString& file);
+  // False when the file holds no picture.
+  bool showPicture(const QString& file);
+  // The shown picture scaled to the panel's size.
+  void fitPicture();
   void drawHint();
   void tick();
 
@@ -142,6 +149,9 @@ private:
   QWidget* page_ = nullptr;
   QWidget* pVideo_ = nullptr;
   QLabel* imageControl_ = nullptr;
+  // The picture the picture control shows, at its own size; null while it
+  // shows the hint for an empty panel.
+  QPixmap picture_;
   QObject* pageFilter_ = nullptr;
   // placePanel runs once more for a page its own layout resized.
   bool placingAgain_ = false;

@@ -482,7 +482,10 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
       if (!playList.readResult.isEmpty()) mlog::info("Playlist: " + playList.readResult);
     }
     if (playlistEditRef) playlistEditRef->workoutOpened(exercise);
-    if (mediaRef) mediaRef->playListsOpened(!exercise.playlist.isEmpty());
+    if (mediaRef) {
+      mediaRef->playListsOpened(!exercise.playlist.isEmpty());
+      mediaRef->showWorkoutPicture(exercise.startImage);
+    }
   };
   loaderHooks.playlist1HasEntries = [&playList] { return playList.count() > 0; };
   // The metronome files come with the content downloads.

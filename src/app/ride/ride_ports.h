@@ -264,6 +264,10 @@ public:
   // Shows a picture in the image view; from then on it counts as the video
   // panel's real picture (no hint for an empty panel is drawn over it).
   virtual void showImage(const QString& /*filename*/) {}
+  // The playlists are the video panel's content from now on, though no
+  // picture was shown: no hint for an empty panel is drawn over what they
+  // show.
+  virtual void markRealImageLoaded() {}
   // The workout's end ends the playlists.
   virtual void playlistEndReached() {}
 };
@@ -290,6 +294,7 @@ public:
   void legStarted(int seqNr, int legNr) override { if (target) target->legStarted(seqNr, legNr); }
   void hideMediaControl() override { if (target) target->hideMediaControl(); }
   void showImage(const QString& filename) override { if (target) target->showImage(filename); }
+  void markRealImageLoaded() override { if (target) target->markRealImageLoaded(); }
   void playlistEndReached() override { if (target) target->playlistEndReached(); }
 };
 

@@ -180,6 +180,9 @@ void TRideStart::btPlayClickInner(const TControlId& sender) {
     p.view.renderButtons(s.buttons);
     mlog::info("disabledPlay (btPlayClickInner)");
   }
+  // Playlists with entries give the video panel its content: the page's
+  // layouts no longer draw the hint for an empty panel over their clips.
+  if (!p.media.playListFiles().isEmpty()) p.media.markRealImageLoaded();
   s.buttons.riderPlayEnabled = {false, false};
   s.startAfterReconnectAll = 0;
   if (s.alarmOn) p.media.initAlarmSound();

@@ -230,6 +230,10 @@ void TRideStop::showStartPicture(int& step) {
     step = 4;
     mlog::info("Display image[1²]: " + picture);
     p.media.showImage(picture);
+  } else if (!p.media.playListFiles().isEmpty()) {
+    // No picture to show: the playlists are the panel's content, no hint
+    // for an empty panel comes over them.
+    p.media.markRealImageLoaded();
   }
 }
 

@@ -3,11 +3,15 @@
 // player still holds paused, shows in the video panel on the player tab
 // and runs on, picture after picture. And a clip the rider picks from the
 // play files during a ride of a workout without media: it stays in view
-// when the window is resized and when the player tab opens again.
+// when the window is resized and when the player tab opens again. And a
+// workout's own start picture, in the panel from the workout's choice on,
+// filling it at every size of the window.
 
 #include "ride_layout_checks.h"
 
 #include "media/views/av_view.h"
+
+#include <QStyle>
 
 // The window tests are one program, compiled in batches: this file's names
 // stay its own.
@@ -57,12 +61,13 @@ void writeWorkout() {
                     .toUtf8());
 }
 
-void chooseClipRide(const TWindowView& view) {
+// One of the rider's own workouts chosen on the Workouts page.
+void chooseOwnWorkout(const TWindowView& view, const QString& name) {
   ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
   auto* grid = view.find<QTableView>("sgExercises");
   ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && gridRow(*grid, "Clip ride") >= 0; }));
-  const QModelIndex choose = grid->model()->index(gridRow(*grid, "Clip ride"), kColChoose);
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && gridRow(*grid, name) >= 0; }));
+  const QModelIndex choose = grid->model()->index(gridRow(*grid, name), kColChoose);
   grid->scrollTo(choose);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(choose).center());
   ASSERT_TRUE(waitUntil([&] {
@@ -103,11 +108,36 @@ void expectTheClipRuns(const TWindowView& view, const char* ride) {
   screenshot(view.window, QString("clip_") + ride);
 }
 
+// After the stop the player tab shows the program's start picture and
+// nothing of the clip that played: around the picture the panel keeps its
+// own colour, where the clip's last frame would still show through.
+void expectOnlyTheStartPicture(const TWindowView& view) {
+  ASSERT_TRUE(waitUntil([] { return logText().contains("Display image[1\u00B2]"); }))
+      << "the program's start picture after the stop";
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(pVideo && pVideo->isVisible());
+  ASSERT_TRUE(view.find<QWidget>("ImageControl")->isVisible());
+  const QImage seen = pVideo->grab().toImage();
+  // The program's picture is 16:9; the panel is higher than that here, so
+  // bands of the panel lie above and below it.
+  const QRect picture = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                            QSize(1280, 720).scaled(seen.size(), Qt::KeepAspectRatio),
+                                            seen.rect());
+  ASSERT_GT(picture.top(), 4) << seen.width() << "x" << seen.height();
+  int foreign = 0;
+  for (const int y : {1, picture.top() / 2, picture.top() - 2, picture.bottom() + 2, seen.height() - 2})
+    for (int x = 1; x < seen.width() - 1; x += 7)
+      if ((seen.pixel(x, y) & 0xFFFFFF) != 0x272727u) ++foreign;
+  EXPECT_EQ(foreign, 0) << "pixels beside the start picture that are not the panel's colour";
+  screenshot(view.window, "after_stop");
+}
+
 void rideStopAndRideAgain(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
-  ASSERT_NO_FATAL_FAILURE(chooseClipRide(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Clip ride"));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "first"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
@@ -120,8 +150,9 @@ void rideStopAndRideAgain(TSpindoraF& window) {
   ASSERT_NE(cancel, nullptr);
   ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
+  ASSERT_NO_FATAL_FAILURE(expectOnlyTheStartPicture(view));
   // The same workout again: its clip is the one the image player holds.
-  ASSERT_NO_FATAL_FAILURE(chooseClipRide(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Clip ride"));
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "second"));
 }
@@ -204,6 +235,82 @@ void pickAClipWhileRiding(TSpindoraF& window) {
   screenshot(view.window, "picked_clip");
 }
 
+// A workout that names a start picture of its own, plain in one colour.
+const QRgb kPictureColour = 0xC03020;
+
+void writePictureWorkout() {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  ASSERT_TRUE(makeMediaFile(folder() + "picture.jpg",
+                            {"-f", "lavfi", "-i", "color=c=0xC03020:s=640x360", "-frames:v", "1"}));
+  QFile workout(folder() + "Picture-Ride.sptx");
+  ASSERT_TRUE(workout.open(QIODevice::WriteOnly));
+  workout.write(QString("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n<Spindora>\r\n  <SpindoraExercise>\r\n"
+                        "    <name>Picture ride</name>\r\n    <code>pictureride</code>\r\n"
+                        "    <version>6</version>\r\n    <sportType>Road</sportType>\r\n"
+                        "    <ratioExercise>true</ratioExercise>\r\n"
+                        "    <startImage>%1</startImage>\r\n"
+                        "    <sequence>\r\n      <name>Ride</name>\r\n      <loops>1</loops>\r\n"
+                        "      <leg>\r\n        <level>S</level>\r\n        <levelRatio>50</levelRatio>\r\n"
+                        "        <duration>05:00</duration>\r\n        <targetMeter>-1</targetMeter>\r\n"
+                        "        <rpm>0</rpm>\r\n        <bpm>0</bpm>\r\n      </leg>\r\n"
+                        "    </sequence>\r\n  </SpindoraExercise>\r\n</Spindora>\r\n")
+                    .arg(folder() + "picture.jpg")
+                    .toUtf8());
+}
+
+bool nearPictureColour(QRgb seen) {
+  return std::abs(qRed(seen) - qRed(kPictureColour)) < 24 &&
+         std::abs(qGreen(seen) - qGreen(kPictureColour)) < 24 &&
+         std::abs(qBlue(seen) - qBlue(kPictureColour)) < 24;
+}
+
+// The picture in the video panel as the rider sees it: in the middle of
+// the panel and out to the two sides its proportions reach at the panel's
+// size (a few pixels in from each).
+void expectThePictureFillsThePanel(const TWindowView& view, const char* when) {
+  SCOPED_TRACE(when);
+  auto* pVideo = view.find<QWidget>("pVideo");
+  auto* picture = view.find<QWidget>("ImageControl");
+  ASSERT_TRUE(pVideo && picture);
+  ASSERT_TRUE(pVideo->isVisible() && picture->isVisible());
+  const QImage seen = pVideo->grab().toImage();
+  const QRect fitted = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                           QSize(640, 360).scaled(seen.size(), Qt::KeepAspectRatio),
+                                           seen.rect());
+  for (const QPoint at : {fitted.center(), QPoint(fitted.left() + 4, fitted.center().y()),
+                          QPoint(fitted.right() - 4, fitted.center().y()),
+                          QPoint(fitted.center().x(), fitted.top() + 4),
+                          QPoint(fitted.center().x(), fitted.bottom() - 4)})
+    EXPECT_TRUE(nearPictureColour(seen.pixel(at)))
+        << "at " << at.x() << "," << at.y() << " of " << seen.width() << "x" << seen.height() << ": "
+        << std::hex << (seen.pixel(at) & 0xFFFFFF);
+}
+
+// The workout's start picture is the video panel's content from the
+// moment the workout is chosen: the player tab shows it during the ride,
+// and it keeps filling the panel when the window shrinks and grows.
+void rideWithAStartPicture(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Picture ride"));
+  EXPECT_TRUE(logText().contains("Display image[1]: " + folder() + "picture.jpg"));
+  EXPECT_TRUE(logText().contains("Displayed image[1]: " + folder() + "picture.jpg"));
+  // The ride's tabs show once it runs.
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectThePictureFillsThePanel(view, "on the player tab");
+  for (const QSize size : {QSize(1024, 600), QSize(1600, 1000)}) {
+    window.resize(size);
+    ride_layout::settled(view.find<QWidget>("rPlayer"));
+    ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+    expectThePictureFillsThePanel(view, size.width() == 1024 ? "after the window shrank"
+                                                              : "after the window grew");
+  }
+  screenshot(view.window, "start_picture");
+}
+
 }  // namespace
 
 TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
@@ -216,6 +323,11 @@ TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
   qputenv("SDL_AUDIODRIVER", "disk");
   qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
   EXPECT_EQ(runRideProgram(pickAClipWhileRiding), 0);
+}
+
+TEST(RideMediaPicture, TheWorkoutsStartPictureFillsThePanelFromItsChoiceOn) {
+  ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
+  EXPECT_EQ(runRideProgram(rideWithAStartPicture), 0);
 }
 
 TEST(RideMediaAgain, TheClipShowsAgainInTheNextRide) {

@@ -60,6 +60,29 @@ TEST_F(RideStart, PlayStartsTheRideWithJournalAndTrainerTarget) {
   EXPECT_EQ(modalResultGiven, -1);
 }
 
+// Playlists with entries at Play are the video panel's content, even when
+// the start is then refused: the page's layouts draw no hint for an empty
+// panel over the clips they show.
+TEST_F(RideStart, PlaylistsWithEntriesAreThePanelsContentFromPlayOn) {
+  struct Case {
+    QStringList lists;
+    bool refused;
+    int marks;
+  };
+  for (const Case& c : {Case{{}, false, 0}, Case{{"pause.p"}, false, 1},
+                        Case{{"pause.p", dir.path() + "/data/gone.mp4"}, true, 1}}) {
+    SCOPED_TRACE(c.lists.join(", ").toStdString());
+    media.files = c.lists;
+    media.realImageMarks = 0;
+    state.skipPlaylistCheck = false;
+    load(workoutOf({{{300, 88}}}));
+    start.btPlayClick("btPlay");
+    EXPECT_EQ(timer.exerciseTimerEnabled, !c.refused);
+    EXPECT_EQ(media.realImageMarks, c.marks);
+    if (timer.exerciseTimerEnabled) stop.btStopClick("btStop");
+  }
+}
+
 // The trainings folder as the settings store it: its placeholder names the
 // data root even before the folder exists (a first ride makes it), never a
 // folder named after the placeholder below the working folder.

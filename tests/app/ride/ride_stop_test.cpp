@@ -118,6 +118,47 @@ TEST_F(RideStop, AFailingStepIsLoggedAndTheTrainingsAreStillStored) {
   EXPECT_EQ(history.stores, 1);
 }
 
+// What the video panel holds after a stop: the workout's start picture,
+// else the program's; with neither picture the playlists, when they hold
+// entries, are its content, so the page's layouts draw no hint for an
+// empty panel over a clip shown later.
+TEST_F(RideStop, TheStopShowsAStartPictureOrLeavesThePanelToThePlaylists) {
+  const QString own = dir.path() + "/data/own.jpg";
+  const QString program = dir.path() + "/app/Spindora.jpg";
+  for (const QString& file : {own, program}) {
+    QFile picture(file);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  }
+  const QString gone = dir.path() + "/data/gone.jpg";
+  struct Case {
+    const char* what;
+    QString startImage, programPicture;
+    QStringList lists;
+    QStringList shown;
+    int marks;
+  };
+  for (const Case& c : {Case{"the workout's picture", own, program, {"pause.p"}, {own}, 0},
+                        Case{"the program's picture", "", program, {"pause.p"}, {program}, 0},
+                        Case{"no picture, playlists", "", gone, {"pause.p", "pause.p"}, {}, 1},
+                        Case{"no picture, no playlists", "", gone, {}, {}, 0},
+                        Case{"no picture configured, playlists", "", "", {"pause.p"}, {}, 1},
+                        Case{"the workout's picture is gone", gone, program, {"pause.p"}, {}, 0}}) {
+    SCOPED_TRACE(c.what);
+    media.files.clear();
+    ride(workoutOf({{{600, 60}}}));
+    state.exercise->startImage = c.startImage;
+    startPicture = c.programPicture;
+    media.files = c.lists;
+    media.shownImages.clear();
+    media.realImageMarks = 0;
+    tick(5000);
+    stop.btStopClick("btStop");
+    EXPECT_EQ(media.shownImages, c.shown);
+    EXPECT_EQ(media.realImageMarks, c.marks);
+    EXPECT_TRUE(log().contains("Stopped Exercise"));
+  }
+}
+
 TEST_F(RideStop, TheWorkoutsEndStopsTheTrainingsShowsTheEndAndHandsThemToTheStore) {
   for (const bool route : {false, true}) {
     SCOPED_TRACE(route ? "route workout" : "interval workout");

@@ -153,6 +153,10 @@ public:
   }
   QStringList playListFiles() const override { return files; }
   bool inDownloadFiles() const override { return downloading; }
+  QStringList shownImages;  // pictures shown in the image view
+  int realImageMarks = 0;   // the playlists made the video panel's content
+  void showImage(const QString& filename) override { shownImages << filename; }
+  void markRealImageLoaded() override { ++realImageMarks; }
 };
 
 // A workout of sequences given as lists of legs (duration, level).
@@ -351,6 +355,7 @@ protected:
   // The configuration steps of the end, recorded.
   QStringList configSteps;
   bool gpxWorkoutRemembered = false;
+  QString startPicture;  // "StartPicture" resolved; empty: none
   std::function<void()> onForgetGpx;
   TRideStop stop{{state, settings, timer, posts, view, devices, group, media, history, start, pause,
                   [this] { return nowMs; }, {}, [this] { configSteps << "never ask"; },
@@ -359,7 +364,7 @@ protected:
                     configSteps << "forget GPXWorkout";
                     if (onForgetGpx) onForgetGpx();
                   },
-                  {}, [this] {
+                  [this] { return startPicture; }, [this] {
                     if (onStopFreeTraining) onStopFreeTraining();
                   }}};
 };
