@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -392,6 +393,17 @@ void TBPMPage::render(const QString& tabPage) {
   if (commit) commit();
   fitScrollPanel();
   rendering = false;
+  // A page that scrolls sideways shows its bar over the bottom of its room:
+  // the view is built again to end above the bar, and again to fill the
+  // room when the bar goes (the bar comes with the width alone, so once).
+  const float bar = sidewaysBar();
+  if (bar != form.sidewaysBar && !fittingBar) {
+    form.sidewaysBar = bar;
+    form.relayout();
+    fittingBar = true;
+    render(tabPage);
+    fittingBar = false;
+  }
 }
 
 void TBPMPage::fitScrollArea() {
@@ -401,6 +413,13 @@ void TBPMPage::fitScrollArea() {
   const double shownAt = zoom ? zoom() : adapter.zoom();
   if (!on || shownAt <= 0) return;
   store.setRect(kScrollArea, {0, 0, float(on->width() / shownAt), float(on->height() / shownAt)});
+}
+
+float TBPMPage::sidewaysBar() const {
+  if (scrollPanel->minimumWidth() <= area->maximumViewportSize().width()) return 0;
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  const int bar = area->horizontalScrollBar()->sizeHint().height();
+  return float(std::ceil(bar / (shownAt > 0 ? shownAt : 1.0)));
 }
 
 // The panel reaches as far as the shown controls, so the page scrolls to

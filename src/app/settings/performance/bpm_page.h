@@ -65,6 +65,9 @@ private:
   // as the shown controls.
   void fitScrollArea();
   void fitScrollPanel();
+  // The logical height of the bar the area shows under a panel wider than
+  // its view (0: the panel fits).
+  float sidewaysBar() const;
 
   TFBPM& form;
   TGeometryStore& store;
@@ -86,4 +89,5 @@ private:
   std::array<QPushButton*, 2> diyButtons{};
   std::array<QLabel*, 8> titles{};
   bool rendering = false;
+  bool fittingBar = false;
 };
