@@ -7,6 +7,9 @@
 // grid's header gradient runs its own way. Screenshots go to screens/.
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
 #include "app/shell/shell_context.h"
@@ -23,7 +26,9 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <array>
 #include <cstdlib>
@@ -320,6 +325,85 @@ TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
       EXPECT_EQ(nearer(top, start, end).name().toStdString(), start.name().toStdString()) << grid.name << "'s header top " << top.name().toStdString();
       EXPECT_EQ(nearer(bottom, start, end).name().toStdString(), end.name().toStdString())
           << grid.name << "'s header bottom " << bottom.name().toStdString();
+    }
+  }
+}
+
+// The start page's and the workouts page's buttons are outline-pink: a pink
+// frame around the page's fill, filled pink while the mouse is over them, in
+// both styles; the workout plan's button is yellow, lighter under the mouse.
+// The start page's buttons are made by the program as it wires the page (by
+// name, on the start page), the workouts page's by the page itself.
+TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
+  QWidget* wizard = window.rootLayout()->findChild<QWidget*>("pWizard");
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_TRUE(wizard && workouts);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  std::vector<QPushButton*> startButtons;
+  for (const char* name : {"btWizardOpenFreeTraining", "btWizardOpenFTPTest", "btWizardImportERG",
+                           "btWizardDownloadCloud", "btWizardOpenMy"}) {
+    auto* button = new QPushButton(QStringLiteral("Free"), wizard);
+    button->setObjectName(name);
+    button->setGeometry(40, 40 + 60 * int(startButtons.size()), 240, 48);
+    startButtons.push_back(button);
+  }
+  auto* plan = workouts->findChild<QPushButton*>("btExercisesActivatePlan");
+  ASSERT_NE(plan, nullptr);
+  const QColor pink("#E6007E");
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    struct TCase {
+      QPushButton* button;
+      QColor hover;
+    };
+    std::vector<TCase> cases;
+    for (QPushButton* button : startButtons) cases.push_back({button, pink});
+    for (const char* name : {"btExerciseNew", "btExerciseReadGPX", "btExerciseImport"})
+      cases.push_back({workouts->findChild<QPushButton*>(name), pink});
+    cases.push_back({plan, QColor("#FFE355")});
+    for (bool startPage : {true, false}) {
+      layout.store().setVisible("TabControl", false);
+      layout.store().setVisible("pWizard", startPage);
+      layout.store().setVisible("pWorkouts", !startPage);
+      applyStyle(style);
+      // The start page as the program lays it out, its buttons in it.
+      if (startPage) wizard->setGeometry(window.rootLayout()->rect());
+      if (!startPage) {
+        plan->show();
+        plan->setGeometry(40, 200, 240, 40);
+        plan->raise();
+      }
+      for (const TCase& c : cases) {
+        ASSERT_NE(c.button, nullptr);
+        if (c.button->window() != &window || !c.button->isVisible()) continue;
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        // Left of the caption, half way down, as the window shows it (an
+        // outline button shows the page's fill through it).
+        const auto fill = [&] {
+          QApplication::processEvents();
+          const QPoint at = c.button->mapTo(&window, QPoint(c.button->height() / 2, c.button->height() / 2));
+          return window.grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+        };
+        QTest::mouseMove(&window, QPoint(1, 1));
+        const QColor resting = fill();
+        EXPECT_NE(resting, c.hover);
+        QTest::mouseMove(c.button, c.button->rect().center());
+        QTest::qWaitFor([&] { return c.button->underMouse(); }, 2000);
+        EXPECT_EQ(fill().name().toStdString(), c.hover.name().toStdString())
+            << "under the mouse (" << c.button->underMouse() << ", "
+            << c.button->property("buttonStyle").toString().toStdString() << ")";
+        QTest::mouseMove(&window, QPoint(1, 1));
+        QTest::qWaitFor([&] { return !c.button->underMouse(); }, 2000);
+        EXPECT_EQ(fill().name().toStdString(), resting.name().toStdString()) << "after the mouse left";
+      }
+      save(&window, QString("%1_buttons_%2").arg(startPage ? "start" : "workouts", style));
     }
   }
 }
