@@ -316,8 +316,13 @@ void TMainLayout::bindButtonLooks() {
       {"btExercisesActivatePlan", "Yellow"}};
   // Buttons of pages not built yet are bound when a later re-layout finds them.
   for (QPushButton* button : window.findChildren<QPushButton*>())
-    if (const auto found = colourOf.find(button->objectName()); found != colourOf.end())
+    if (const auto found = colourOf.find(button->objectName());
+        found != colourOf.end() && !button->property("buttonStyle").isValid()) {
       bindColourLook(button, found->second);
+      // The look's corners, rounded by half the button's height whatever
+      // height the page gives it (a radius larger than that is not drawn).
+      roundButtonApplyLookup(button);
+    }
 }
 
 void TMainLayout::bindQuestionPanel() {
