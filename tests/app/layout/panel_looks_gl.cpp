@@ -16,6 +16,7 @@
 #include "app/shell/spindora_f.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "ui/button_looks.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/style_colours.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -405,5 +407,88 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
       }
       save(&window, QString("%1_buttons_%2").arg(startPage ? "start" : "workouts", style));
     }
+  }
+}
+
+// Every button look has a disabled face, in both styles: a button that takes
+// no click (the pages' buttons while the save/open panel stands over them)
+// never looks as it does enabled. The filled looks and the plain button grey
+// their fill, the outline look and a flat button (its page's fill behind it)
+// their text.
+TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
+  struct TLook {
+    QString style;        // the button's style name; "flat": a flat plain button
+    bool filled;          // its fill changes; otherwise its text
+  };
+  std::vector<TLook> looks{{"", true}, {"flat", false}, {"ButtonCStyle_OutlinePink", false},
+                           {"ButtonCStyle_OutlinePink_Hover", false}};
+  for (const char* colour : {"Black", "Grey", "Grey2", "LightLila", "LightRose", "LightYellow", "Lila", "Pink",
+                             "Rose", "Yellow"})
+    for (const char* hover : {"", "_Hover"}) looks.push_back({QString("ButtonCStyle_%1%2").arg(colour, hover), true});
+  struct TFace {
+    QColor plainFill, filledFill, text;
+  };
+  const std::map<QString, TFace> faces{{"Dark", {QColor("#2A2B2C"), QColor("#4A4A4A"), QColor("#6E6E6E")}},
+                                       {"Light", {QColor("#F0F0F0"), QColor("#D0D0D0"), QColor("#A0A0A0")}}};
+  // The buttons on a ground of neither style's colours: what shows through
+  // an outline or a flat button is never taken for its text.
+  QWidget sheet(window.rootLayout());
+  sheet.setObjectName("lookSheet");
+  sheet.setAttribute(Qt::WA_StyledBackground);
+  sheet.setStyleSheet("QWidget#lookSheet { background: #3F5F7F; }");
+  sheet.setGeometry(0, 0, 1300, 700);
+  std::vector<QPushButton*> buttons;
+  for (const TLook& look : looks) {
+    auto* button = new QPushButton(QStringLiteral("Go on"), &sheet);
+    const int i = int(buttons.size());
+    button->setGeometry(10 + 180 * (i % 6), 10 + 60 * (i / 6), 160, 44);
+    QFont font = button->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    button->setFont(font);
+    if (look.style == "flat") button->setFlat(true);
+    else if (!look.style.isEmpty()) setButtonStyle(button, look.style);
+    buttons.push_back(button);
+  }
+  sheet.show();
+  sheet.raise();
+  const auto shown = [this](QPushButton* button) {
+    QApplication::processEvents();
+    return window.grab(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())).toImage();
+  };
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    applyStyle(style);
+    const TFace& face = faces.at(style);
+    for (size_t i = 0; i < looks.size(); ++i) {
+      SCOPED_TRACE(looks[i].style.isEmpty() ? std::string("plain") : looks[i].style.toStdString());
+      QPushButton* button = buttons[i];
+      button->setEnabled(true);
+      const QImage enabled = shown(button);
+      button->setEnabled(false);
+      const QImage disabled = shown(button);
+      const QPoint inside(button->height() / 2, button->height() / 2);
+      if (looks[i].filled) {
+        const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
+        EXPECT_NE(enabled.pixelColor(inside), disabled.pixelColor(inside)) << "the fill does not change";
+        EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), fill.name().toStdString());
+      } else {
+        // The text's own colour enabled: the outline's pink, else the style's text colour.
+        const QColor text = looks[i].style.startsWith("ButtonCStyle_OutlinePink")
+                                ? QColor(looks[i].style.endsWith("_Hover") ? "#FFFFFF" : "#E6007E")
+                                : QColor(QString(style) == "Dark" ? "#FFFFFF" : "#000000");
+        EXPECT_TRUE(holds(enabled, text)) << "the enabled text is not " << text.name().toStdString();
+        EXPECT_TRUE(holds(disabled, face.text)) << "no greyed text";
+        EXPECT_FALSE(holds(disabled, text)) << "the text keeps its enabled colour";
+      }
+    }
+    save(&sheet, QString("button_looks_disabled_%1").arg(style));
+    for (QPushButton* button : buttons) button->setEnabled(true);
   }
 }
