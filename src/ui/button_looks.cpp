@@ -95,6 +95,7 @@ namespace {
 
 // Switches its button between the colour's style name and its hover name
 // as the mouse enters and leaves; owned by the button.
+// Empty colour: the corner handlers, which keep the button's own name.
 class TColourHover : public QObject {
 public:
   static inline const QString kName = QStringLiteral("colourLook");
@@ -105,8 +106,12 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-      colourButtonHover(static_cast<QWidget*>(watched), colour, event->type() == QEvent::Enter);
+    if (event->type() != QEvent::Enter && event->type() != QEvent::Leave) return false;
+    auto* button = static_cast<QWidget*>(watched);
+    const bool enter = event->type() == QEvent::Enter;
+    if (!colour.isEmpty()) colourButtonHover(button, colour, enter);
+    else if (enter) btCornerMouseEnter(button);
+    else btCornerMouseLeave(button);
     return false;
   }
 
@@ -115,6 +120,11 @@ private:
 };
 
 }  // namespace
+
+void bindCornerHover(QWidget* button) {
+  if (!button || button->findChild<QObject*>(TColourHover::kName, Qt::FindDirectChildrenOnly)) return;
+  new TColourHover(button, QString());
+}
 
 void bindColourLook(QWidget* button, const QString& colour) {
   if (!button || button->findChild<QObject*>(TColourHover::kName, Qt::FindDirectChildrenOnly)) return;

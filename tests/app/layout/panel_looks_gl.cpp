@@ -14,6 +14,7 @@
 #include "app/library/save_open_panel_widget.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
+#include "app/shell/wizard_open_last_button.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
 #include "ui/button_looks.h"
@@ -333,7 +334,8 @@ TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
 
 // The start page's and the workouts page's buttons are outline-pink: a pink
 // frame around the page's fill, filled pink while the mouse is over them, in
-// both styles; the workout plan's button is yellow, lighter under the mouse.
+// both styles (the last-workout button too); the workout plan's button is
+// yellow, lighter under the mouse.
 // The start page's buttons are made by the program as it wires the page (by
 // name, on the start page), the workouts page's by the page itself.
 TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
@@ -353,9 +355,12 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
                            "btWizardDownloadCloud", "btWizardOpenMy"}) {
     auto* button = new QPushButton(QStringLiteral("Free"), wizard);
     button->setObjectName(name);
-    button->setGeometry(40, 40 + 60 * int(startButtons.size()), 240, 48);
+    button->setGeometry(400, 40 + 60 * int(startButtons.size()), 240, 48);
     startButtons.push_back(button);
   }
+  // The last-workout button in its outline look.
+  TWizardOpenLastButton openLast(wizard, layout.store(), layout.adapter());
+  openLast.show({"Last workout", {}, {}, "ButtonCStyle_OutlinePink", true});
   auto* plan = workouts->findChild<QPushButton*>("btExercisesActivatePlan");
   ASSERT_NE(plan, nullptr);
   const QColor pink("#E6007E");
@@ -367,6 +372,7 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
     };
     std::vector<TCase> cases;
     for (QPushButton* button : startButtons) cases.push_back({button, pink});
+    cases.push_back({openLast.button, pink});
     for (const char* name : {"btExerciseNew", "btExerciseReadGPX", "btExerciseImport"})
       cases.push_back({workouts->findChild<QPushButton*>(name), pink});
     cases.push_back({plan, QColor("#FFE355")});
@@ -384,8 +390,9 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
       }
       for (const TCase& c : cases) {
         ASSERT_NE(c.button, nullptr);
-        if (c.button->window() != &window || !c.button->isVisible()) continue;
+        if (wizard->isAncestorOf(c.button) != startPage) continue;
         SCOPED_TRACE(c.button->objectName().toStdString());
+        ASSERT_TRUE(c.button->isVisible());
         // Left of the caption, half way down, as the window shows it (an
         // outline button shows the page's fill through it).
         const auto fill = [&] {
