@@ -7,6 +7,7 @@
 // grid's header gradient runs its own way. Screenshots go to screens/.
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_filter_bar.h"
 #include "app/library/exercise_library.h"
 #include "app/library/exercise_loader.h"
 #include "app/library/exercises_page.h"
@@ -420,8 +421,8 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
 // Every button look has a disabled face, in both styles: a button that takes
 // no click (the pages' buttons while the save/open panel stands over them)
 // never looks as it does enabled. The filled looks and the plain button grey
-// their fill, the outline look and a flat button (its page's fill behind it)
-// their text.
+// their fill (the workouts page's filter buttons, marked or not, too), the
+// outline look and a flat button (its page's fill behind it) their text.
 TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   struct TLook {
     QString style;        // the button's style name; "flat": a flat plain button
@@ -457,6 +458,26 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
     else if (!look.style.isEmpty()) setButtonStyle(button, look.style);
     buttons.push_back(button);
   }
+  // The workouts page's filter buttons, a marked and an unmarked one, in
+  // the looks the page gives them.
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  QWidget workouts(&sheet);
+  workouts.setGeometry(0, 300, 1300, 400);
+  TExercisesPage page{library, loader, &workouts};
+  for (const char* name : {"btExercisesAllMin", "btExercises45min"}) {
+    QPushButton* button = page.filterBar()->button(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->setGeometry(10 + 180 * int(buttons.size() % 6), 10, 160, 44);
+    button->raise();
+    looks.push_back({button->objectName(), true});
+    buttons.push_back(button);
+  }
   sheet.show();
   sheet.raise();
   const auto shown = [this](QPushButton* button) {
@@ -482,8 +503,10 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
       const QImage disabled = shown(button);
       const QPoint inside(button->height() / 2, button->height() / 2);
       if (looks[i].filled) {
-        const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
         EXPECT_NE(enabled.pixelColor(inside), disabled.pixelColor(inside)) << "the fill does not change";
+        // The filter buttons keep their own faces, in either style.
+        if (looks[i].style.startsWith("btExercises")) continue;
+        const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
         EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), fill.name().toStdString());
       } else {
         // The text's own colour enabled: the outline's pink, else the style's text colour.
