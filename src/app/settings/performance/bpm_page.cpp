@@ -415,8 +415,15 @@ void TBPMPage::fitScrollArea() {
   store.setRect(kScrollArea, {0, 0, float(on->width() / shownAt), float(on->height() / shownAt)});
 }
 
+QSize TBPMPage::viewSize() const {
+  // The area fills its page without a frame; the page's size holds already
+  // where the area's own waits for the page to show.
+  const QWidget* on = area->parentWidget();
+  return on ? on->size() : area->maximumViewportSize();
+}
+
 float TBPMPage::sidewaysBar() const {
-  if (scrollPanel->minimumWidth() <= area->maximumViewportSize().width()) return 0;
+  if (scrollPanel->minimumWidth() <= viewSize().width()) return 0;
   const double shownAt = zoom ? zoom() : adapter.zoom();
   const int bar = area->horizontalScrollBar()->sizeHint().height();
   return float(std::ceil(bar / (shownAt > 0 ? shownAt : 1.0)));
@@ -432,7 +439,7 @@ void TBPMPage::fitScrollPanel() {
     size = size.expandedTo(QSize(placed.x() + placed.width(), placed.y() + placed.height()));
   }
   // A control that rounds a pixel past the view asks for no bar.
-  const QSize view = area->maximumViewportSize();
+  const QSize view = viewSize();
   if (size.width() <= view.width() + 1) size.setWidth(std::min(size.width(), view.width()));
   if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
   if (scrollPanel->minimumSize() != size) scrollPanel->setMinimumSize(size);

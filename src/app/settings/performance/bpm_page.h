@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -68,6 +69,8 @@ private:
   // The logical height of the bar the area shows under a panel wider than
   // its view (0: the panel fits).
   float sidewaysBar() const;
+  // The size of the area's view without bars: its page's.
+  QSize viewSize() const;
 
   TFBPM& form;
   TGeometryStore& store;
