@@ -91,6 +91,47 @@ void colourButtonHover(QWidget* button, const QString& colour, bool enter) {
   setButtonStyle(button, "ButtonCStyle_" + colour + (enter ? kHover : QString()));
 }
 
+namespace {
+
+// Switches its button between the colour's style name and its hover name
+// as the mouse enters and leaves; owned by the button.
+// Empty colour: the corner handlers, which keep the button's own name.
+class TColourHover : public QObject {
+public:
+  static inline const QString kName = QStringLiteral("colourLook");
+  TColourHover(QWidget* button, const QString& colour) : QObject(button), colour(colour) {
+    setObjectName(kName);
+    button->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Enter && event->type() != QEvent::Leave) return false;
+    auto* button = static_cast<QWidget*>(watched);
+    const bool enter = event->type() == QEvent::Enter;
+    if (!colour.isEmpty()) colourButtonHover(button, colour, enter);
+    else if (enter) btCornerMouseEnter(button);
+    else btCornerMouseLeave(button);
+    return false;
+  }
+
+private:
+  QString colour;
+};
+
+}  // namespace
+
+void bindCornerHover(QWidget* button) {
+  if (!button || button->findChild<QObject*>(TColourHover::kName, Qt::FindDirectChildrenOnly)) return;
+  new TColourHover(button, QString());
+}
+
+void bindColourLook(QWidget* button, const QString& colour) {
+  if (!button || button->findChild<QObject*>(TColourHover::kName, Qt::FindDirectChildrenOnly)) return;
+  new TColourHover(button, colour);
+  colourButtonHover(button, colour, button->underMouse());
+}
+
 void doSizeComboBoxItems(QComboBox* combo, int size) {
   for (int i = 0; i < combo->count(); ++i) {
     QFont font = combo->font();

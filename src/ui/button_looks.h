@@ -32,6 +32,13 @@ void setButtonStyle(QWidget* button, const QString& style);
 void btCornerMouseEnter(QWidget* button);
 void btCornerMouseLeave(QWidget* button);
 void colourButtonHover(QWidget* button, const QString& colour, bool enter);
+// A button of one of the colour pairs: the style name "ButtonCStyle_" +
+// colour, the pair's hover name while the mouse is over it. Bound once (the
+// hover watch is the button's); a second call changes nothing.
+void bindColourLook(QWidget* button, const QString& colour);
+// A corner button whose style name its owner sets: "_Hover" appended while
+// the mouse is over it (btCornerMouseEnter/Leave). Bound once.
+void bindCornerHover(QWidget* button);
 
 // Rounded buttons: the corner radius is half the button's height, kept
 // through every later resize. The button's own look (colours, border) is

@@ -13,6 +13,7 @@
 #include "foundation/integer_utils.h"
 #include "foundation/mlog.h"
 #include "ui/default_font.h"
+#include "ui/button_looks.h"
 #include "ui/grid_look.h"
 
 #include <QFontMetricsF>
@@ -28,6 +29,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -141,6 +143,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
     // style's fills and looks too.
     applyPendingFills();
     bindGridLooks();
+    bindButtonLooks();
     commit();
     // What waited for the widgets may itself change the store: taken out
     // first, so a step asking for another runs it at once.
@@ -202,6 +205,7 @@ TMainLayout::TMainLayout(TSpindoraF& window, TShellFlags& shell, TQuestionPanel&
   styleHooks.modeChanged = [this](bool dark) {
     this->window.questionPanel()->setDarkMode(dark);
     bindGridLooks();
+    bindButtonLooks();
     if (styleModeChanged) styleModeChanged(dark);
     if (!sideMenuList) return;
     sideMenuList->state().colour = looks.pageBackgroundColor().rgba();
@@ -293,6 +297,32 @@ void TMainLayout::bindGridLooks() {
       sgStandardGetCellLayout(grid, looks.colours(), fromHeaderColor, selection);
     if (cellPictures.contains(grid->objectName())) sgStandardGetCellProperties(grid);
   }
+}
+
+void TMainLayout::bindButtonLooks() {
+  // The colour pairs' buttons of the two pages: the outline-pink ones, and
+  // the workout plan's yellow one.
+  static const std::map<QString, QString> colourOf{
+      {"btWizardOpenFreeTraining", "OutlinePink"}, {"btWizardOpenFTPTest", "OutlinePink"},
+      {"btWizardStructuredExercises", "OutlinePink"}, {"btWizardGPXExercises", "OutlinePink"},
+      {"btWizardDownloadCloud", "OutlinePink"},   {"btWizardOpenNew", "OutlinePink"},
+      {"btWizardImportERG", "OutlinePink"},       {"btWizardGPXRead", "OutlinePink"},
+      {"btWizardOpenMy", "OutlinePink"},          {"btWizardLoadTraining", "OutlinePink"},
+      {"btWizardEvent", "OutlinePink"},           {"btWizardEventLeave", "OutlinePink"},
+      {"btExerciseNew", "OutlinePink"},           {"btExerciseReadGPX", "OutlinePink"},
+      {"btExerciseImport", "OutlinePink"},        {"sgExercisesGroup", "OutlinePink"},
+      {"sgExercisesDelete", "OutlinePink"},       {"sgExercisesZWO", "OutlinePink"},
+      {"sgExercisesDone", "OutlinePink"},         {"sgExercisesFavorits", "OutlinePink"},
+      {"btExercisesActivatePlan", "Yellow"}};
+  // Buttons of pages not built yet are bound when a later re-layout finds them.
+  for (QPushButton* button : window.findChildren<QPushButton*>())
+    if (const auto found = colourOf.find(button->objectName());
+        found != colourOf.end() && !button->property("buttonStyle").isValid()) {
+      bindColourLook(button, found->second);
+      // The look's corners, rounded by half the button's height whatever
+      // height the page gives it (a radius larger than that is not drawn).
+      roundButtonApplyLookup(button);
+    }
 }
 
 void TMainLayout::bindQuestionPanel() {

@@ -109,6 +109,9 @@ public:
   // binds the grids made since; a page that makes its grids when it is
   // first opened binds them at once, so they show the style from the start.
   void bindGridLooks();
+  // The start page's and the workouts page's buttons in their colour pair's
+  // look, with its hover look under the mouse; bound as the grids are.
+  void bindButtonLooks();
   // Pages that keep a look of their own filled in (the workout grid's rows
   // and pictures) follow a style change here, after its colours are set.
   std::function<void(bool dark)> styleModeChanged;

@@ -111,9 +111,12 @@ QPushButton* TExerciseFilterBar::addButton(QWidget* page, const QString& name,
 
 void TExerciseFilterBar::mark(QPushButton* button, bool marked) {
   // A marked button shows black text on a light face, the others white on
-  // the page's dark face.
-  button->setStyleSheet(marked ? QStringLiteral("color:#000000;background:#E0E0E0;")
-                               : QStringLiteral("color:#FFFFFF;background:#707070;"));
+  // the page's dark face; either greys while it takes no click.
+  button->setStyleSheet(
+      marked ? QStringLiteral("QPushButton { color: #000000; background: #E0E0E0; } "
+                              "QPushButton:disabled { color: #8A8A8A; background: #D0D0D0; }")
+             : QStringLiteral("QPushButton { color: #FFFFFF; background: #707070; } "
+                              "QPushButton:disabled { color: #9A9A9A; background: #4A4A4A; }"));
   button->setProperty("marked", marked);
 }
 

@@ -1,6 +1,6 @@
 #include "app/shell/wizard_open_last_button.h"
 
-#include "app/shell/question_panel_widget.h"
+#include "ui/button_looks.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
@@ -18,6 +18,7 @@ TWizardOpenLastButton::TWizardOpenLastButton(QWidget* wizardPage, TGeometryStore
   QObject::connect(button, &QPushButton::clicked, [this] {
     if (onClick) onClick();
   });
+  bindCornerHover(button);
   adapter.bind(kName, button);
   store.setParent(kName, "pWizard");
   // Below the ride panel, which may stand at the top of the start page.
@@ -28,6 +29,9 @@ void TWizardOpenLastButton::show(const TOpenLastButton& state) {
   button->setText(state.text);
   button->setToolTip(state.hint);
   button->setProperty("tagText", state.tag);
-  applyShellButtonStyle(button, state.style);
+  // The look comes from the style files by its name, "_Hover" appended
+  // while the mouse is over the button; the corners follow its height.
+  setButtonStyle(button, hoverStyleName(state.style, button->underMouse()));
+  roundButtonApplyLookup(button);
   store.setVisible(kName, state.visible);
 }

@@ -7,12 +7,18 @@
 // grid's header gradient runs its own way. Screenshots go to screens/.
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
+#include "app/library/exercise_filter_bar.h"
+#include "app/library/exercise_library.h"
+#include "app/library/exercise_loader.h"
+#include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
+#include "app/shell/wizard_open_last_button.h"
 #include "foundation/config_list.h"
 #include "test_paths.h"
+#include "ui/button_looks.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 #include "ui/style_colours.h"
@@ -23,10 +29,13 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -321,5 +330,195 @@ TEST_F(TPanelLooksTest, TheListHeadersRunFromTheHeaderColour) {
       EXPECT_EQ(nearer(bottom, start, end).name().toStdString(), end.name().toStdString())
           << grid.name << "'s header bottom " << bottom.name().toStdString();
     }
+  }
+}
+
+// The start page's and the workouts page's buttons are outline-pink: a pink
+// frame around the page's fill, filled pink while the mouse is over them, in
+// both styles (the last-workout button too); the workout plan's button is
+// yellow, lighter under the mouse.
+// The start page's buttons are made by the program as it wires the page (by
+// name, on the start page), the workouts page's by the page itself.
+TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
+  QWidget* wizard = window.rootLayout()->findChild<QWidget*>("pWizard");
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_TRUE(wizard && workouts);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  std::vector<QPushButton*> startButtons;
+  for (const char* name : {"btWizardOpenFreeTraining", "btWizardOpenFTPTest", "btWizardImportERG",
+                           "btWizardDownloadCloud", "btWizardOpenMy"}) {
+    auto* button = new QPushButton(QStringLiteral("Free"), wizard);
+    button->setObjectName(name);
+    button->setGeometry(400, 40 + 60 * int(startButtons.size()), 240, 48);
+    startButtons.push_back(button);
+  }
+  // The last-workout button in its outline look.
+  TWizardOpenLastButton openLast(wizard, layout.store(), layout.adapter());
+  openLast.show({"Last workout", {}, {}, "ButtonCStyle_OutlinePink", true});
+  auto* plan = workouts->findChild<QPushButton*>("btExercisesActivatePlan");
+  ASSERT_NE(plan, nullptr);
+  const QColor pink("#E6007E");
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    struct TCase {
+      QPushButton* button;
+      QColor hover;
+    };
+    std::vector<TCase> cases;
+    for (QPushButton* button : startButtons) cases.push_back({button, pink});
+    cases.push_back({openLast.button, pink});
+    for (const char* name : {"btExerciseNew", "btExerciseReadGPX", "btExerciseImport"})
+      cases.push_back({workouts->findChild<QPushButton*>(name), pink});
+    cases.push_back({plan, QColor("#FFE355")});
+    for (bool startPage : {true, false}) {
+      layout.store().setVisible("TabControl", false);
+      layout.store().setVisible("pWizard", startPage);
+      layout.store().setVisible("pWorkouts", !startPage);
+      applyStyle(style);
+      // The start page as the program lays it out, its buttons in it.
+      if (startPage) wizard->setGeometry(window.rootLayout()->rect());
+      if (!startPage) {
+        plan->show();
+        plan->setGeometry(40, 200, 240, 40);
+        plan->raise();
+      }
+      for (const TCase& c : cases) {
+        ASSERT_NE(c.button, nullptr);
+        if (wizard->isAncestorOf(c.button) != startPage) continue;
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        ASSERT_TRUE(c.button->isVisible());
+        // Left of the caption, half way down, as the window shows it (an
+        // outline button shows the page's fill through it).
+        const auto fill = [&] {
+          QApplication::processEvents();
+          const QPoint at = c.button->mapTo(&window, QPoint(c.button->height() / 2, c.button->height() / 2));
+          return window.grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+        };
+        QTest::mouseMove(&window, QPoint(1, 1));
+        const QColor resting = fill();
+        EXPECT_NE(resting, c.hover);
+        QTest::mouseMove(c.button, c.button->rect().center());
+        QTest::qWaitFor([&] { return c.button->underMouse(); }, 2000);
+        EXPECT_EQ(fill().name().toStdString(), c.hover.name().toStdString())
+            << "under the mouse (" << c.button->underMouse() << ", "
+            << c.button->property("buttonStyle").toString().toStdString() << ")";
+        QTest::mouseMove(&window, QPoint(1, 1));
+        QTest::qWaitFor([&] { return !c.button->underMouse(); }, 2000);
+        EXPECT_EQ(fill().name().toStdString(), resting.name().toStdString()) << "after the mouse left";
+      }
+      save(&window, QString("%1_buttons_%2").arg(startPage ? "start" : "workouts", style));
+    }
+  }
+}
+
+// Every button look has a disabled face, in both styles: a button that takes
+// no click (the pages' buttons while the save/open panel stands over them)
+// never looks as it does enabled. The filled looks and the plain button grey
+// their fill (the workouts page's filter buttons, marked or not, too), the
+// outline look and a flat button (its page's fill behind it) their text.
+TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
+  struct TLook {
+    QString style;        // the button's style name; "flat": a flat plain button
+    bool filled;          // its fill changes; otherwise its text
+  };
+  std::vector<TLook> looks{{"", true}, {"flat", false}, {"ButtonCStyle_OutlinePink", false},
+                           {"ButtonCStyle_OutlinePink_Hover", false}};
+  for (const char* colour : {"Black", "Grey", "Grey2", "LightLila", "LightRose", "LightYellow", "Lila", "Pink",
+                             "Rose", "Yellow"})
+    for (const char* hover : {"", "_Hover"}) looks.push_back({QString("ButtonCStyle_%1%2").arg(colour, hover), true});
+  struct TFace {
+    QColor plainFill, filledFill, text;
+  };
+  const std::map<QString, TFace> faces{{"Dark", {QColor("#2A2B2C"), QColor("#4A4A4A"), QColor("#6E6E6E")}},
+                                       {"Light", {QColor("#F0F0F0"), QColor("#D0D0D0"), QColor("#A0A0A0")}}};
+  // The buttons on a ground of neither style's colours: what shows through
+  // an outline or a flat button is never taken for its text.
+  QWidget sheet(window.rootLayout());
+  sheet.setObjectName("lookSheet");
+  sheet.setAttribute(Qt::WA_StyledBackground);
+  sheet.setStyleSheet("QWidget#lookSheet { background: #3F5F7F; }");
+  sheet.setGeometry(0, 0, 1300, 700);
+  std::vector<QPushButton*> buttons;
+  for (const TLook& look : looks) {
+    auto* button = new QPushButton(QStringLiteral("Go on"), &sheet);
+    const int i = int(buttons.size());
+    button->setGeometry(10 + 180 * (i % 6), 10 + 60 * (i / 6), 160, 44);
+    QFont font = button->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    button->setFont(font);
+    if (look.style == "flat") button->setFlat(true);
+    else if (!look.style.isEmpty()) setButtonStyle(button, look.style);
+    buttons.push_back(button);
+  }
+  // The workouts page's filter buttons, a marked and an unmarked one, in
+  // the looks the page gives them.
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  QWidget workouts(&sheet);
+  workouts.setGeometry(0, 300, 1300, 400);
+  TExercisesPage page{library, loader, &workouts};
+  for (const char* name : {"btExercisesAllMin", "btExercises45min"}) {
+    QPushButton* button = page.filterBar()->button(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->setGeometry(10 + 180 * int(buttons.size() % 6), 10, 160, 44);
+    button->raise();
+    looks.push_back({button->objectName(), true});
+    buttons.push_back(button);
+  }
+  sheet.show();
+  sheet.raise();
+  const auto shown = [this](QPushButton* button) {
+    QApplication::processEvents();
+    return window.grab(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())).toImage();
+  };
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    applyStyle(style);
+    const TFace& face = faces.at(style);
+    for (size_t i = 0; i < looks.size(); ++i) {
+      SCOPED_TRACE(looks[i].style.isEmpty() ? std::string("plain") : looks[i].style.toStdString());
+      QPushButton* button = buttons[i];
+      button->setEnabled(true);
+      const QImage enabled = shown(button);
+      button->setEnabled(false);
+      const QImage disabled = shown(button);
+      const QPoint inside(button->height() / 2, button->height() / 2);
+      if (looks[i].filled) {
+        EXPECT_NE(enabled.pixelColor(inside), disabled.pixelColor(inside)) << "the fill does not change";
+        // The filter buttons keep their own faces, in either style.
+        if (looks[i].style.startsWith("btExercises")) continue;
+        const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
+        EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), fill.name().toStdString());
+      } else {
+        // The text's own colour enabled: the outline's pink, else the style's text colour.
+        const QColor text = looks[i].style.startsWith("ButtonCStyle_OutlinePink")
+                                ? QColor(looks[i].style.endsWith("_Hover") ? "#FFFFFF" : "#E6007E")
+                                : QColor(QString(style) == "Dark" ? "#FFFFFF" : "#000000");
+        EXPECT_TRUE(holds(enabled, text)) << "the enabled text is not " << text.name().toStdString();
+        EXPECT_TRUE(holds(disabled, face.text)) << "no greyed text";
+        EXPECT_FALSE(holds(disabled, text)) << "the text keeps its enabled colour";
+      }
+    }
+    save(&sheet, QString("button_looks_disabled_%1").arg(style));
+    for (QPushButton* button : buttons) button->setEnabled(true);
   }
 }

@@ -11,7 +11,8 @@
 // and ticks that stand out from what is drawn behind them, a tab bar of equal
 // tabs that share the tab control and carry their captions whichever pages
 // were opened before, a page that fits its width (no panel scrolling across,
-// the performance grid's texts whole in their columns), and a second and a
+// the performance grid's texts whole in their columns; where its page scrolls
+// across, no grid's last row under the bar), and a second and a
 // third re-layout that change nothing. Each page and cell is saved as a
 // screenshot into one folder with an index page for a reviewer; the test
 // fails on the invariants, never on pixels.
@@ -682,6 +683,27 @@ void expectFitsItsWidth(const TWindowView& view, const TPage& page, const TCell&
   expectWholeCells(gridNamed(*mainLayout, "sgBPM"));
 }
 
+// No sideways bar covers a grid's last row: a grid that a page scrolling
+// across sized to end within its view ends above the bar the area shows
+// under it (the bar takes the bottom of the view; what it covers would
+// need the rider to scroll down by a few pixels to find).
+void expectNoBarOverAGridsLastRow(const TWindowView& view, const TPage& page, const TCell& cell) {
+  for (const QScrollArea* area : view.window.findChildren<QScrollArea*>()) {
+    const QScrollBar* across = area->horizontalScrollBar();
+    if (!area->isVisible() || !area->widget() || !across->isVisible() || across->maximum() <= 0) continue;
+    const QWidget* shown = area->viewport();
+    const int room = area->maximumViewportSize().height();
+    for (const QTableView* grid : area->widget()->findChildren<QTableView*>()) {
+      if (!grid->isVisible()) continue;
+      const int bottom = grid->mapTo(shown, QPoint(0, grid->height())).y();
+      if (bottom <= room && bottom > shown->height())
+        ADD_FAILURE() << "the bar across " << area->objectName().toStdString() << " covers the last "
+                      << bottom - shown->height() << " px of " << grid->objectName().toStdString() << " on "
+                      << page.name.toStdString() << " in " << cell.name().toStdString();
+    }
+  }
+}
+
 // The checks of one page in one cell.
 // The page is open.
 void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TShot& shot) {
@@ -695,6 +717,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectWholeLabels(view, page, cell);
   expectTabBar(view, page, cell);
   expectFitsItsWidth(view, page, cell);
+  expectNoBarOverAGridsLastRow(view, page, cell);
   if (page.expectShown) page.expectShown(view);
   // Laid out again at the same size, zoom and style: nothing changes.
   for (const char* pass : {"second", "third"})

@@ -203,10 +203,10 @@ void TFBPM::buildRanges(const std::array<int, 2>& maxBPM) {
   panelWidth = 590;
   grid.setDefaultColumnWidth(72);
   if (tabHeight > 0) {
-    grid.height = tabHeight - grid.y - 5;
+    grid.height = roomHeight() - grid.y - 5;
     grid.setDefaultRowHeight((grid.height - 1) / 10);
     memoY = 5;
-    memoHeight = tabHeight - 2 * memoY;
+    memoHeight = roomHeight() - 2 * memoY;
   }
   grid.columnWidths[2] = 76;
   if (two) grid.columnWidths[6] = 76;
@@ -264,6 +264,17 @@ void TFBPM::editExit(int slot, int index, const QString& text) {
   processBPMForm(rider1Active, rider2Active, rider1, rider2, -1, -1, curLeg, false);
 }
 
+void TFBPM::relayout() {
+  switch (view) {
+    case TBPMView::ranges:
+    case TBPMView::heartRate:
+      processBPMForm(rider1Active, rider2Active, rider1, rider2, -1, -1, curLeg, view == TBPMView::heartRate);
+      break;
+    case TBPMView::profile: btBPMProfileClick(viewSlot); break;
+    case TBPMView::diagnostic: btBPMDIYClick(viewSlot); break;
+  }
+}
+
 // ---- heart-rate table ---------------------------------------------------------------------
 
 void TFBPM::buildHeartRateTable(const std::array<int, 2>& maxBPM) {
@@ -278,7 +289,7 @@ void TFBPM::buildHeartRateTable(const std::array<int, 2>& maxBPM) {
   if (tabWidth > 0) grid.width = tabWidth - 10;
   constexpr float kLegendHeight = 25;
   if (tabHeight > 0) {
-    grid.height = tabHeight - grid.y - 2 * kLegendHeight - 12;
+    grid.height = roomHeight() - grid.y - 2 * kLegendHeight - 12;
     grid.setDefaultRowHeight((grid.height - 1) / 13);
     grid.setDefaultColumnWidth((grid.width - 1) / float(n));
   }
@@ -385,11 +396,12 @@ void TFBPM::btBPMProfileClick(int slot) {
   const TRider* rider = riderOf(slot);
   if (!rider) return;
   view = TBPMView::profile;
+  viewSlot = slot;
   grid.reset(60, 5);
   grid.fixedRows = 3;
   grid.verticalScrollBar = true;
   grid.x = grid.y = 0;
-  grid.height = tabHeight - 3;
+  grid.height = roomHeight() - 3;
   grid.width = memoX;
   if (grid.height - 2 > 57 * 15 + 60) {
     grid.setDefaultRowHeight((grid.height - 60 - 2) / 57);
@@ -477,10 +489,11 @@ void TFBPM::btBPMDIYClick(int slot) {
   const TRider* rider = riderOf(slot);
   if (!rider) return;
   view = TBPMView::diagnostic;
+  viewSlot = slot;
   grid.reset(38, 6);
   grid.fixedRows = 0;
   grid.x = grid.y = 0;
-  grid.height = tabHeight - 3;
+  grid.height = roomHeight() - 3;
   grid.width = memoX;
   float rowHeight = (grid.height - 30) / 37;
   grid.verticalScrollBar = rowHeight < 25;

@@ -67,6 +67,10 @@ public:
   const TLeg* curLeg = nullptr;
   float tabHeight = 0;
   float tabWidth = 0;
+  // The height a sideways scroll bar takes from the bottom of the page
+  // (the page sets it; 0 while the page fits its width): the views end
+  // above it.
+  float sidewaysBar = 0;
 
   // The panel, the memo, the legend labels and the grid as last built.
   std::array<TBPMSlot, 2> riderSlots;
@@ -97,6 +101,9 @@ public:
   void tiBPMTextColor(int bpmMin, int bpmMax);
   void btBPMProfileClick(int slot);
   void btBPMDIYClick(int slot);
+  // The view shown built again for the page's room (after sidewaysBar
+  // changed).
+  void relayout();
 
 private:
   void buildRanges(const std::array<int, 2>& maxBPM);
@@ -105,6 +112,10 @@ private:
                     int maxBPM);
   void buildHeartRateTable(const std::array<int, 2>& maxBPM);
   TRider* riderOf(int slot) const { return slot == 1 ? rider1 : rider2; }
+  // The page's height the views fill: the tab's less a sideways bar.
+  float roomHeight() const { return tabHeight - sidewaysBar; }
+  // The rider whose profile or diagnostic shows.
+  int viewSlot = 1;
 
   TBPMPorts ports;
   // The slot's FTP from its 20-min value (0: none).

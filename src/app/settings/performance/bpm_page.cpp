@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -392,6 +393,17 @@ void TBPMPage::render(const QString& tabPage) {
   if (commit) commit();
   fitScrollPanel();
   rendering = false;
+  // A page that scrolls sideways shows its bar over the bottom of its room:
+  // the view is built again to end above the bar, and again to fill the
+  // room when the bar goes (the bar comes with the width alone, so once).
+  const float bar = sidewaysBar();
+  if (bar != form.sidewaysBar && !fittingBar) {
+    form.sidewaysBar = bar;
+    form.relayout();
+    fittingBar = true;
+    render(tabPage);
+    fittingBar = false;
+  }
 }
 
 void TBPMPage::fitScrollArea() {
@@ -401,6 +413,20 @@ void TBPMPage::fitScrollArea() {
   const double shownAt = zoom ? zoom() : adapter.zoom();
   if (!on || shownAt <= 0) return;
   store.setRect(kScrollArea, {0, 0, float(on->width() / shownAt), float(on->height() / shownAt)});
+}
+
+QSize TBPMPage::viewSize() const {
+  // The area fills its page without a frame; the page's size holds already
+  // where the area's own waits for the page to show.
+  const QWidget* on = area->parentWidget();
+  return on ? on->size() : area->maximumViewportSize();
+}
+
+float TBPMPage::sidewaysBar() const {
+  if (scrollPanel->minimumWidth() <= viewSize().width()) return 0;
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  const int bar = area->horizontalScrollBar()->sizeHint().height();
+  return float(std::ceil(bar / (shownAt > 0 ? shownAt : 1.0)));
 }
 
 // The panel reaches as far as the shown controls, so the page scrolls to
@@ -413,7 +439,7 @@ void TBPMPage::fitScrollPanel() {
     size = size.expandedTo(QSize(placed.x() + placed.width(), placed.y() + placed.height()));
   }
   // A control that rounds a pixel past the view asks for no bar.
-  const QSize view = area->maximumViewportSize();
+  const QSize view = viewSize();
   if (size.width() <= view.width() + 1) size.setWidth(std::min(size.width(), view.width()));
   if (size.height() <= view.height() + 1) size.setHeight(std::min(size.height(), view.height()));
   if (scrollPanel->minimumSize() != size) scrollPanel->setMinimumSize(size);

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -65,6 +66,11 @@ private:
   // as the shown controls.
   void fitScrollArea();
   void fitScrollPanel();
+  // The logical height of the bar the area shows under a panel wider than
+  // its view (0: the panel fits).
+  float sidewaysBar() const;
+  // The size of the area's view without bars: its page's.
+  QSize viewSize() const;
 
   TFBPM& form;
   TGeometryStore& store;
@@ -86,4 +92,5 @@ private:
   std::array<QPushButton*, 2> diyButtons{};
   std::array<QLabel*, 8> titles{};
   bool rendering = false;
+  bool fittingBar = false;
 };

@@ -316,4 +316,56 @@ TEST_F(BPMPage, TwoRidersOnASmallPageScrollToWhatLiesPastItAndStayInsideTheirPar
   }
 }
 
+// Where the two riders' page scrolls sideways, its bar takes the bottom of
+// the page: the ranges grid ends above it, every row, the last one too,
+// shown whole in the area's view without scrolling down; a page that fits
+// its width gives the grid that room back.
+TEST_F(BPMPage, ASidewaysScrollBarCoversNoRowOfTheRangesGrid) {
+  struct TCase {
+    double zoom;
+    float pageWidth, pageHeight;
+    bool twoRiders;
+  };
+  host.show();
+  for (const TCase& c : {TCase{1.3, 738, 427, true}, TCase{1.5, 640, 370, true}, TCase{1.5, 640, 370, false},
+                         TCase{1.0, 1400, 800, true}, TCase{1.5, 640, 370, true}}) {
+    SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.pageWidth) +
+                 (c.twoRiders ? " two riders" : " one rider"));
+    zoom = c.zoom;
+    host.resize(int(c.pageWidth * c.zoom), int(c.pageHeight * c.zoom));
+    for (int pass = 0; pass < 2; ++pass) {
+      form.processBPMForm(true, c.twoRiders, anna.get(), c.twoRiders ? ben.get() : nullptr, c.pageWidth,
+                          c.pageHeight, nullptr, false);
+      page.render("tiBPM");
+    }
+    QCoreApplication::sendPostedEvents();
+    auto* area = host.findChild<QScrollArea*>("sbBPM");
+    auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+    ASSERT_TRUE(area && table);
+    ASSERT_EQ(table->rowCount(), 10);
+    const bool sideways = area->horizontalScrollBar()->maximum() > 0;
+    EXPECT_EQ(sideways, c.twoRiders && c.zoom > 1);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the page scrolls down to the grid's last rows";
+    const QRect view = area->viewport()->rect();
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QRect cell = table->visualRect(table->model()->index(r, 4));
+      cell.moveTopLeft(table->viewport()->mapTo(area->viewport(), cell.topLeft()));
+      EXPECT_TRUE(view.contains(cell)) << "row " << r << " at " << cell.top() << ".." << cell.bottom()
+                                       << ", the view ends at " << view.bottom();
+    }
+    // Without a bar the grid reaches down to the page's bottom margin.
+    if (!sideways) {
+      const int bottom = table->mapTo(area->viewport(), QPoint(0, table->height())).y();
+      EXPECT_GE(bottom, view.height() - int(std::lround(6 * c.zoom))) << "the grid keeps a bar's room";
+    }
+    // The rider's power profile, a grid of its own that scrolls, ends above
+    // the bar too.
+    form.btBPMProfileClick(1);
+    page.render();
+    QCoreApplication::sendPostedEvents();
+    const int profileBottom = table->mapTo(area->viewport(), QPoint(0, table->height())).y();
+    EXPECT_LE(profileBottom, view.height()) << "the profile's grid ends under the bar";
+  }
+}
+
 }  // namespace
