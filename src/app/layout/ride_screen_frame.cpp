@@ -117,7 +117,12 @@ void TRideScreen::frameNormal() {
   // A fifth of the client height in physical pixels: the strip keeps its
   // share of the screen at every zoom.
   const float h = float(TIntegerUtils::roundEven((hooks.clientHeight ? hooks.clientHeight() : 0) / 5.0));
-  if (rExerciseHeightOld < 1 || std::fabs(h - rExerciseHeightOld) > kKeptStripRange) {
+  // The split view made the window as low as the ride panel laid out with
+  // the pages: a fifth of that low window would shrink the strip and leave
+  // the window an empty band under the panel. The strip keeps its height
+  // until the pages show again.
+  const bool keptForSplit = !view.maximized && rExerciseHeight >= kMinStripHeight;
+  if (!keptForSplit && (rExerciseHeightOld < 1 || std::fabs(h - rExerciseHeightOld) > kKeptStripRange)) {
     rExerciseHeight = std::max(h, kMinStripHeight);
     mlog::info("rExerciseHeight=" + QString::number(rExerciseHeight));
     float strip = rExerciseHeight;
