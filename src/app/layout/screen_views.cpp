@@ -117,9 +117,8 @@ void TScreenViews::btDisplayViewClick() {
     }
     heightBeforeSplit = call(ports.windowHeight);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
-    // The window keeps the ride panel and its quick row.
-    float bottom = store.y("pExercise") + store.height("pExercise") + 2;
-    if (store.visible("pQuick")) bottom += store.height("pQuick") + 2;
+    // The window keeps the ride panel, which holds its quick row.
+    const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
     const int height = int(std::lround(zoom * bottom));
     flags.skipFormResize = true;
     call(ports.setWindowHeight, height);

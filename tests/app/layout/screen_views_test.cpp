@@ -159,6 +159,15 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_TRUE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 900);
   EXPECT_EQ(rig.views.splitHeight, -1);
+  // The quick row lies inside the panel, which is laid out as high as both:
+  // the window keeps the panel alone.
+  rig.store.setRect("pExercise", {60, 0, 1300, 359});
+  rig.store.setParent("pQuick", "pExercise");
+  rig.store.setRect("pQuick", {2, 298, 1294, 60});
+  rig.store.setVisible("pQuick", true);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 542);  // 1.5 x (359 + 2)
+  EXPECT_EQ(rig.views.splitHeight, 542);
 }
 
 TEST(ScreenViews, TheCompressedViewMovesItsControlsAndBack) {
