@@ -456,11 +456,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-      {"ride_split",
-       "the split window leaves an empty band under the ride panel: the panel's strip shrinks to a "
-       "fifth of the low window and the quick row is counted twice in the window's height"},
-  };
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
