@@ -106,6 +106,8 @@ void TScreenViews::btDisplayViewClick() {
     mlog::info("Hide TabControl");
     flags.maximized = false;
     splitHeight = -1;
+    // Taken first: leaving the compressed view lays the panel out for it.
+    heightBeforeSplit_ = call(ports.windowHeight);
     lastPanel = call(ports.activePage);
     if (flags.inCompressedView) {
       call(ports.showPanel, QStringLiteral("tiTrainings"));
@@ -115,14 +117,13 @@ void TScreenViews::btDisplayViewClick() {
       call(ports.moveExercisePanelToLayout);
       *pExerciseParent = QStringLiteral("LAYOUT");
     }
-    heightBeforeSplit = call(ports.windowHeight);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
     // The window keeps the ride panel, which holds its quick row.
     const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
     const int height = int(std::lround(zoom * bottom));
     flags.skipFormResize = true;
     call(ports.setWindowHeight, height);
-    mlog::info("Old height: " + QString::number(heightBeforeSplit) + " vs new height: " + QString::number(height) +
+    mlog::info("Old height: " + QString::number(heightBeforeSplit_) + " vs new height: " + QString::number(height) +
                " " + QString::number(osMenuHeight));
     call(ports.hidePanels);
     flags.skipFormResize = false;
@@ -133,7 +134,7 @@ void TScreenViews::btDisplayViewClick() {
   flags.maximized = true;
   splitHeight = -1;
   flags.skipFormResize = true;
-  call(ports.setWindowHeight, heightBeforeSplit);
+  call(ports.setWindowHeight, heightBeforeSplit_);
   if (!lastPanel.isEmpty()) call(ports.showPanel, lastPanel);
   flags.skipFormResize = false;
   if (call(ports.fullScreenKey)) {

@@ -168,6 +168,23 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   rig.views.btDisplayViewClick();
   EXPECT_EQ(rig.height, 542);  // 1.5 x (359 + 2)
   EXPECT_EQ(rig.views.splitHeight, 542);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
+}
+
+TEST(ScreenViews, TheSplitFromTheCompressedViewLaysThePanelOutForTheWindowBeforeTheSplit) {
+  TViewsRig rig;
+  // The re-layout that leaving the compressed view runs: the ride panel's
+  // strip is a share of the window the pages showed in.
+  QList<int> seen;
+  rig.views.ports.relayout = [&] { seen << rig.views.heightBeforeSplit(); };
+  rig.views.tiCompressedViewClick();
+  seen.clear();
+  rig.views.btDisplayViewClick();
+  EXPECT_FALSE(rig.flags.inCompressedView);
+  EXPECT_EQ(seen, QList<int>{900});
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
 }
 
 TEST(ScreenViews, TheCompressedViewMovesItsControlsAndBack) {
