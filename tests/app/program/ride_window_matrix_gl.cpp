@@ -415,6 +415,23 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000);
        },
        {}, {}, false, expectWindowEndsUnderTheRidePanel},
+      // The split view from the compressed tab: the window keeps the ride
+      // panel as it stands above the pages, not as it filled the tab.
+      {"ride_split_compressed",
+       [](const TWindowView& v) {
+         heightBeforeSplit = v.window.height();
+         return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView") && openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
+       },
+       "pExercise", 0, {}, false, {},
+       [](const TWindowView& v) {
+         return openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
+                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
+       },
+       [](const TCell& cell) { return cell.size.width() == 1600; },
+       "the split from the compressed tab: checked in the middle size's cells", false,
+       expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
       // The save/open panel as the trainings tab's Open shows it in the
       // tab control's place; Cancel closes it and shows the tab again.
