@@ -109,7 +109,8 @@ void TScreenViews::btDisplayViewClick() {
     // Taken first: leaving the compressed view lays the panel out for it.
     heightBeforeSplit_ = call(ports.windowHeight);
     lastPanel = call(ports.activePage);
-    if (flags.inCompressedView) {
+    const bool leftCompressed = flags.inCompressedView;
+    if (leftCompressed) {
       call(ports.showPanel, QStringLiteral("tiTrainings"));
       tiCompressedViewUnclick();
     }
@@ -117,6 +118,10 @@ void TScreenViews::btDisplayViewClick() {
       call(ports.moveExercisePanelToLayout);
       *pExerciseParent = QStringLiteral("LAYOUT");
     }
+    // Leaving the compressed view asks for a re-layout that may wait for the
+    // spacing between two, while the panel still has the compressed tab's
+    // height: the window is sized to the panel laid out above the pages.
+    if (leftCompressed) call(ports.relayoutAtOnce);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
     // The window keeps the ride panel, which holds its quick row.
     const float bottom = store.y("pExercise") + store.height("pExercise") + 2;

@@ -178,11 +178,20 @@ TEST(ScreenViews, TheSplitFromTheCompressedViewLaysThePanelOutForTheWindowBefore
   // strip is a share of the window the pages showed in.
   QList<int> seen;
   rig.views.ports.relayout = [&] { seen << rig.views.heightBeforeSplit(); };
+  // The re-layout at once gives the panel its height above the pages.
+  rig.views.ports.relayoutAtOnce = [&] {
+    seen << rig.views.heightBeforeSplit();
+    rig.store.setHeight("pExercise", 186);
+  };
   rig.views.tiCompressedViewClick();
+  // The panel as the compressed tab holds it; the re-layout that leaving
+  // it asks for waits for the spacing (the fake lays out nothing).
+  rig.store.setRect("pExercise", {0, 0, 1288, 500});
   seen.clear();
   rig.views.btDisplayViewClick();
   EXPECT_FALSE(rig.flags.inCompressedView);
-  EXPECT_EQ(seen, QList<int>{900});
+  EXPECT_EQ(seen, (QList<int>{900, 900}));
+  EXPECT_EQ(rig.height, 282);  // 1.5 x (186 + 2)
   rig.views.btDisplayViewClick();
   EXPECT_EQ(rig.height, 900);
 }
