@@ -109,8 +109,7 @@ void TScreenViews::btDisplayViewClick() {
     // Taken first: leaving the compressed view lays the panel out for it.
     heightBeforeSplit_ = call(ports.windowHeight);
     lastPanel = call(ports.activePage);
-    const bool leftCompressed = flags.inCompressedView;
-    if (leftCompressed) {
+    if (flags.inCompressedView) {
       call(ports.showPanel, QStringLiteral("tiTrainings"));
       tiCompressedViewUnclick();
     }
@@ -118,10 +117,11 @@ void TScreenViews::btDisplayViewClick() {
       call(ports.moveExercisePanelToLayout);
       *pExerciseParent = QStringLiteral("LAYOUT");
     }
-    // Leaving the compressed view asks for a re-layout that may wait for the
-    // spacing between two, while the panel still has the compressed tab's
-    // height: the window is sized to the panel laid out above the pages.
-    if (leftCompressed) call(ports.relayoutAtOnce);
+    // The last re-layout asked for may still wait for the spacing between
+    // two (leaving the compressed view asks for one), the panel keeping the
+    // compressed tab's height meanwhile: the window is sized to the panel
+    // laid out above the pages now.
+    call(ports.relayoutAtOnce);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
     // The window keeps the ride panel, which holds its quick row.
     const float bottom = store.y("pExercise") + store.height("pExercise") + 2;

@@ -172,7 +172,7 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_EQ(rig.height, 900);
 }
 
-TEST(ScreenViews, TheSplitFromTheCompressedViewLaysThePanelOutForTheWindowBeforeTheSplit) {
+TEST(ScreenViews, TheSplitLaysThePanelOutAtOnceForTheWindowBeforeTheSplit) {
   TViewsRig rig;
   // The re-layout that leaving the compressed view runs: the ride panel's
   // strip is a share of the window the pages showed in.
@@ -192,6 +192,14 @@ TEST(ScreenViews, TheSplitFromTheCompressedViewLaysThePanelOutForTheWindowBefore
   EXPECT_FALSE(rig.flags.inCompressedView);
   EXPECT_EQ(seen, (QList<int>{900, 900}));
   EXPECT_EQ(rig.height, 282);  // 1.5 x (186 + 2)
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
+  // Back on the Training tab by its tab, the panel keeps the compressed
+  // tab's height until the re-layout waiting for the spacing runs: the
+  // split lays it out first.
+  rig.store.setRect("pExercise", {60, 0, 1300, 500});
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 282);
   rig.views.btDisplayViewClick();
   EXPECT_EQ(rig.height, 900);
 }
