@@ -775,6 +775,7 @@ void TMainLayout::attachRideScreen(TRideScreenLinks links) {
   rideWidgets->fillHooks(hooks);
   hooks.facts = [this] { return rideLinks.facts ? rideLinks.facts() : TRideFacts{}; };
   hooks.clientHeight = [this] { return window.height(); };
+  hooks.heightBeforeSplit = [this] { return views.heightBeforeSplit(); };
   hooks.setupRiderGrid = [this](int rider) {
     return rideWidgets->setupRiderGrid(rider, view.inCompressedView, windowScale.getXWidth());
   };

@@ -182,7 +182,9 @@ void TResizeChain::MyResize(QObject* sender) {
   call(hooks.myResizeTabs);
   myResizeTabControl();
   call(hooks.redrawExercise);
-  if (!view.inCompressedView) {
+  // The split view hides every page: there is none to open again (the
+  // menu's last page would take the ride panel off the low window).
+  if (!view.inCompressedView && view.maximized) {
     call(hooks.reclickActivePanel, sender);
     if (editorShown()) holdEditorLayout();
   }

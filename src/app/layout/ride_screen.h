@@ -68,6 +68,10 @@ struct TRideScreenHooks {
   // The window's client height in physical pixels (h of the frame is a
   // fifth of it, not divided by the zoom).
   std::function<int()> clientHeight;
+  // In the split view the window is as low as the ride panel the strip
+  // makes: the client height the window had before the split, the strip's
+  // share of it kept (0: none known).
+  std::function<int()> heightBeforeSplit;
   // Ring gauges by name; nullopt: no such gauge.
   std::function<std::optional<TRingOptions>(const QString& ring)> ring;
   std::function<void(const QString& ring, const TRingOptions& options)> setRing;
@@ -135,7 +139,10 @@ public:
   // ---- ride screen frame ----------------------------------------------------
   void frameStep(int step);
   float rExerciseHeight = 0;
-  // Kept while the window switches to full screen, 0 otherwise.
+  // The strip's height kept while the window switches to the system's full
+  // screen, 0 otherwise. Nothing sets it: the window reports the switch's
+  // new size after displayFullScreen has returned, so no re-layout runs
+  // inside the switch, and the re-layout after it would find it 0 again.
   float rExerciseHeightOld = 0;
 
   // ---- rider panels ---------------------------------------------------------

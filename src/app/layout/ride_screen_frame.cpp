@@ -115,8 +115,13 @@ void TRideScreen::frameCompressed() {
 // F3
 void TRideScreen::frameNormal() {
   // A fifth of the client height in physical pixels: the strip keeps its
-  // share of the screen at every zoom.
-  const float h = float(TIntegerUtils::roundEven((hooks.clientHeight ? hooks.clientHeight() : 0) / 5.0));
+  // share of the screen at every zoom. The split view makes the window as
+  // low as the ride panel: a fifth of that low window would shrink the strip
+  // and leave an empty band under the panel, so there the strip keeps its
+  // share of the window the pages were shown in.
+  int client = hooks.clientHeight ? hooks.clientHeight() : 0;
+  if (!view.maximized && hooks.heightBeforeSplit && hooks.heightBeforeSplit() > 0) client = hooks.heightBeforeSplit();
+  const float h = float(TIntegerUtils::roundEven(client / 5.0));
   if (rExerciseHeightOld < 1 || std::fabs(h - rExerciseHeightOld) > kKeptStripRange) {
     rExerciseHeight = std::max(h, kMinStripHeight);
     mlog::info("rExerciseHeight=" + QString::number(rExerciseHeight));

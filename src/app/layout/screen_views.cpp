@@ -106,6 +106,8 @@ void TScreenViews::btDisplayViewClick() {
     mlog::info("Hide TabControl");
     flags.maximized = false;
     splitHeight = -1;
+    // Taken first: leaving the compressed view lays the panel out for it.
+    heightBeforeSplit_ = call(ports.windowHeight);
     lastPanel = call(ports.activePage);
     if (flags.inCompressedView) {
       call(ports.showPanel, QStringLiteral("tiTrainings"));
@@ -115,15 +117,18 @@ void TScreenViews::btDisplayViewClick() {
       call(ports.moveExercisePanelToLayout);
       *pExerciseParent = QStringLiteral("LAYOUT");
     }
-    heightBeforeSplit = call(ports.windowHeight);
+    // The last re-layout asked for may still wait for the spacing between
+    // two (leaving the compressed view asks for one), the panel keeping the
+    // compressed tab's height meanwhile: the window is sized to the panel
+    // laid out above the pages now.
+    call(ports.relayoutAtOnce);
     const double zoom = ports.zoom ? ports.zoom() : 1.0;
-    // The window keeps the ride panel and its quick row.
-    float bottom = store.y("pExercise") + store.height("pExercise") + 2;
-    if (store.visible("pQuick")) bottom += store.height("pQuick") + 2;
+    // The window keeps the ride panel, which holds its quick row.
+    const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
     const int height = int(std::lround(zoom * bottom));
     flags.skipFormResize = true;
     call(ports.setWindowHeight, height);
-    mlog::info("Old height: " + QString::number(heightBeforeSplit) + " vs new height: " + QString::number(height) +
+    mlog::info("Old height: " + QString::number(heightBeforeSplit_) + " vs new height: " + QString::number(height) +
                " " + QString::number(osMenuHeight));
     call(ports.hidePanels);
     flags.skipFormResize = false;
@@ -134,7 +139,7 @@ void TScreenViews::btDisplayViewClick() {
   flags.maximized = true;
   splitHeight = -1;
   flags.skipFormResize = true;
-  call(ports.setWindowHeight, heightBeforeSplit);
+  call(ports.setWindowHeight, heightBeforeSplit_);
   if (!lastPanel.isEmpty()) call(ports.showPanel, lastPanel);
   flags.skipFormResize = false;
   if (call(ports.fullScreenKey)) {

@@ -137,6 +137,9 @@ public:
   QString* pExerciseParent = &ownParent;
   int currentDisplay = 0;
   int splitHeight = -1;
+  // The window's height when the split began (0: never split); the ride
+  // panel's strip keeps its share of it in the low window.
+  int heightBeforeSplit() const { return heightBeforeSplit_; }
   float videoOverlayDiff = 0;
   bool wasOSFullscreenBefore = false;
   float osMenuHeight = 0;
@@ -144,7 +147,7 @@ public:
 private:
   QString ownParent = QStringLiteral("LAYOUT");
   QString playerCaption_ = kPlayerCaption;
-  int heightBeforeSplit = 0;
+  int heightBeforeSplit_ = 0;
   QString lastPanel;
   TGeometryStore& store;
   TLayoutFlags& flags;

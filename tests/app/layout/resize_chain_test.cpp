@@ -128,6 +128,25 @@ TEST_F(TResizeChainTest, AReLayoutAtOnceRunsWithinTheSpacingAndTakesTheRefusedOn
   EXPECT_EQ(chain.myResizeCount(), 3);
 }
 
+TEST_F(TResizeChainTest, TheSplitViewOpensNoPageAgain) {
+  int reopened = 0;
+  TResizeHooks hooks;
+  hooks.reclickActivePanel = [&](QObject*) { ++reopened; };
+  chain.setHooks(hooks);
+  chain.MyResize(nullptr);
+  EXPECT_EQ(reopened, 1);
+  // The pages are hidden: the window shows the ride panel alone.
+  view.maximized = false;
+  nowMs += 1100;
+  chain.MyResize(nullptr);
+  EXPECT_EQ(chain.myResizeCount(), 2);
+  EXPECT_EQ(reopened, 1);
+  view.maximized = true;
+  nowMs += 1100;
+  chain.MyResize(nullptr);
+  EXPECT_EQ(reopened, 2);
+}
+
 TEST_F(TResizeChainTest, ADestroyedSenderOfARefusedReLayoutArrivesAsNull) {
   QObject* seen = reinterpret_cast<QObject*>(1);
   TResizeHooks hooks;

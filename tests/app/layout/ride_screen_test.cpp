@@ -190,6 +190,44 @@ TEST_F(TRideScreenTest, TheStripIsLoggedAndKeptThroughTheSwitchToFullScreen) {
   EXPECT_EQ(log.count("rExerciseHeight=320"), 1);
 }
 
+TEST_F(TRideScreenTest, TheSplitWindowKeepsTheStripItsPanelWasLaidOutWithBeforeTheSplit) {
+  int beforeSplit = 0;
+  hooks.heightBeforeSplit = [&beforeSplit] { return beforeSplit; };
+  screen.setHooks(hooks);
+  setWindow(1600, 900);
+  facts.freeTraining = true;  // the quick row shows
+  relayout();
+  ASSERT_TRUE(store.visible("pQuick"));
+  ASSERT_FLOAT_EQ(screen.rExerciseHeight, 180);
+  const float panel = store.height("pExercise");
+  // The split view makes the window as low as the panel (its quick row
+  // inside) and lays it out again: the strip and the panel keep their
+  // heights, so the window still ends right under the panel.
+  view.maximized = false;
+  beforeSplit = 900;
+  setWindow(1600, int(panel) + 2);
+  relayout();
+  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 180);
+  EXPECT_FLOAT_EQ(store.height("pExercise"), panel);
+  EXPECT_FLOAT_EQ(store.y("pQuick") + store.height("pQuick"), store.height("pExercise") - 2);
+  // With the pages back the strip is a fifth of the window again.
+  view.maximized = true;
+  setWindow(1600, 1200);
+  relayout();
+  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 240);
+  // Split from the compressed view, whose strip is half the tab's height:
+  // leaving it lays the panel out for the window the pages showed in.
+  view.inCompressedView = true;
+  relayout();
+  ASSERT_NE(screen.rExerciseHeight, 240);
+  view.maximized = false;
+  view.inCompressedView = false;
+  beforeSplit = 1200;
+  relayout();
+  EXPECT_FLOAT_EQ(screen.rExerciseHeight, 240);
+  EXPECT_FLOAT_EQ(store.height("pExercise"), 2 + 240 + 4 + 60 + 1);
+}
+
 TEST_F(TRideScreenTest, AReconnectRowLowersTheChartAndSitsBelowIt) {
   setWindow(1366, 900);
   store.setVisible("pReconnectSome", true);

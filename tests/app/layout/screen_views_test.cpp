@@ -159,6 +159,49 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_TRUE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 900);
   EXPECT_EQ(rig.views.splitHeight, -1);
+  // The quick row lies inside the panel, which is laid out as high as both:
+  // the window keeps the panel alone.
+  rig.store.setRect("pExercise", {60, 0, 1300, 359});
+  rig.store.setParent("pQuick", "pExercise");
+  rig.store.setRect("pQuick", {2, 298, 1294, 60});
+  rig.store.setVisible("pQuick", true);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 542);  // 1.5 x (359 + 2)
+  EXPECT_EQ(rig.views.splitHeight, 542);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
+}
+
+TEST(ScreenViews, TheSplitLaysThePanelOutAtOnceForTheWindowBeforeTheSplit) {
+  TViewsRig rig;
+  // The re-layout that leaving the compressed view runs: the ride panel's
+  // strip is a share of the window the pages showed in.
+  QList<int> seen;
+  rig.views.ports.relayout = [&] { seen << rig.views.heightBeforeSplit(); };
+  // The re-layout at once gives the panel its height above the pages.
+  rig.views.ports.relayoutAtOnce = [&] {
+    seen << rig.views.heightBeforeSplit();
+    rig.store.setHeight("pExercise", 186);
+  };
+  rig.views.tiCompressedViewClick();
+  // The panel as the compressed tab holds it; the re-layout that leaving
+  // it asks for waits for the spacing (the fake lays out nothing).
+  rig.store.setRect("pExercise", {0, 0, 1288, 500});
+  seen.clear();
+  rig.views.btDisplayViewClick();
+  EXPECT_FALSE(rig.flags.inCompressedView);
+  EXPECT_EQ(seen, (QList<int>{900, 900}));
+  EXPECT_EQ(rig.height, 282);  // 1.5 x (186 + 2)
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
+  // Back on the Training tab by its tab, the panel keeps the compressed
+  // tab's height until the re-layout waiting for the spacing runs: the
+  // split lays it out first.
+  rig.store.setRect("pExercise", {60, 0, 1300, 500});
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 282);
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 900);
 }
 
 TEST(ScreenViews, TheCompressedViewMovesItsControlsAndBack) {

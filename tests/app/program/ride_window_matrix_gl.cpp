@@ -416,6 +416,42 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000);
        },
        {}, {}, false, expectWindowEndsUnderTheRidePanel},
+      // The split view from the compressed tab: the window keeps the ride
+      // panel as it stands above the pages, not as it filled the tab.
+      {"ride_split_compressed",
+       [](const TWindowView& v) {
+         heightBeforeSplit = v.window.height();
+         return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView") && openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
+       },
+       "pExercise", 0, {}, false, {},
+       [](const TWindowView& v) {
+         return openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
+                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
+       },
+       [](const TCell& cell) { return cell.size.width() == 1600; },
+       "the split from the compressed tab: checked in the middle size's cells", false,
+       expectWindowEndsUnderTheRidePanel},
+      // The split view from the Training tab the rider clicked after the
+      // ride's pages opened on the compressed tab: a re-layout of the low
+      // window keeps the ride panel in it.
+      {"ride_split_after_compressed",
+       [](const TWindowView& v) {
+         heightBeforeSplit = v.window.height();
+         return offerCompressedView(v, true) && openRideTab(v, "tiCompressedView") && openTab(v, "tiTrainings") &&
+                openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
+       },
+       "pExercise", 0, {}, false, {},
+       [](const TWindowView& v) {
+         return openMenu(v, "Split-Mode") &&
+                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
+                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
+       },
+       [](const TCell& cell) { return cell.size.width() == 1600; },
+       "the split after the compressed tab: checked in the middle size's cells", false,
+       expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
       // The save/open panel as the trainings tab's Open shows it in the
       // tab control's place; Cancel closes it and shows the tab again.
@@ -457,11 +493,7 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{
-      {"ride_split",
-       "the split window leaves an empty band under the ride panel: the panel's strip shrinks to a "
-       "fifth of the low window and the quick row is counted twice in the window's height"},
-  };
+  static const std::map<QString, QString> faults{};
   return faults;
 }
 
