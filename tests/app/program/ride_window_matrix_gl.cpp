@@ -199,11 +199,14 @@ bool createNewWorkout(const TWindowView& view) {
 }
 
 // The editor's mode as the rider switches it with its mode button; the
-// editor is reached through "Create new workout" until its tab shows
-// beside the ride's.
+// editor shows the chosen workout's legs, reached by its tab beside the
+// ride's (through "to editor" when the menu offers it, else "to training"),
+// or through "Create new workout" where no workout is chosen.
 bool editorInMode(const TWindowView& view, bool pro) {
-  const bool tabOffered = tabShows(view, "tiEditor") || menuShows(view, "to editor");
-  if (tabOffered ? !openRideTab(view, "tiEditor", "to editor") : !createNewWorkout(view)) return false;
+  const bool backToEditor = tabShows(view, "tiEditor") || menuShows(view, "to editor");
+  if (!(backToEditor ? openRideTab(view, "tiEditor", "to editor") : openRideTab(view, "tiEditor")) &&
+      !createNewWorkout(view))
+    return false;
   if (!shows(view, "tiEditor")) return false;
   auto proShown = [&] {
     auto* author = view.find<QWidget>("eEditorAuthor");
@@ -1033,8 +1036,7 @@ void everyPageInEveryCell(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(riderTwoRides(view, false));
   all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
-  // Last, the editor through "Create new workout": the new workout takes
-  // the ramp's place on the ride screen and the ride's tabs.
+  // Last, the editor beside the ride's tabs, with the chosen ramp's legs.
   std::vector<TPage> editor;
   std::copy_if(all.begin(), all.end(), std::back_inserter(editor),
                [](const TPage& page) { return page.name.startsWith("editor_"); });
