@@ -26,6 +26,7 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "media/playlist_grid_rows.h"
 #include "ui/button_looks.h"
 #include "ui/grid_model.h"
 #include "ui/style_colours.h"
@@ -228,6 +229,32 @@ void editorShowsItsTop(const TWindowView& view) {
   auto* scroll = view.find<QScrollArea>("sbEditor");
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the editor's page opens scrolled down";
+}
+
+// The editor shows the chosen ramp's three legs, and where a third of the
+// room beside its left column holds a playlist's columns, the playlist
+// shows them all without scrolling across (on a narrower page it scrolls
+// to its last columns).
+void editorShowsTheLegsAndWholeLists(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(editorShowsItsTop(view));
+  auto* legs = view.find<QTableView>("sgExercise");
+  ASSERT_NE(legs, nullptr);
+  ASSERT_GE(legs->model()->rowCount(), 3) << "the editor shows no legs";
+  const char* const numbers[] = {"1-1", "2-1", "2-2"};
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(legs->model()->index(row, 0).data().toString(), numbers[row]) << "leg row " << row;
+  const TGeometryStore& store = mainLayout->store();
+  if (!store.contains("rEditor") || !store.contains("pEditorMusic")) return;
+  const float third =
+      (store.width("rEditor") - store.x("pEditorMusic") - store.width("pEditorMusic") - 5) / 3;
+  for (const bool second : {false, true}) {
+    const QString name = second ? "sgEditorPlayList2" : "sgEditorPlayList";
+    auto* list = view.find<QTableView>(name);
+    if (!list || !list->isVisible() || !store.contains(name)) continue;
+    if (third < TPlayListGridRows::leastGridWidth(second, true, false)) continue;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
+        << name.toStdString() << " scrolls across though it is " << store.width(name) << " wide";
+  }
 }
 
 // The info panel of the bundled ramp workout, opened with a click on its
@@ -447,11 +474,11 @@ std::vector<TPage> pages() {
       {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX"},
       {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat"},
       {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor", 0, {}, false,
-       {}, {}, {}, {}, false, editorShowsItsTop},
+       {}, {}, {}, {}, false, editorShowsTheLegsAndWholeLists},
       // The pro editor through the simple editor's pro-mode button, in
       // every size (the compact page keeps the button on its sequence panel).
       {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor", 0, {}, false, {}, {},
-       {}, {}, false, editorShowsItsTop},
+       {}, {}, false, editorShowsTheLegsAndWholeLists},
   };
 }
 
