@@ -1,6 +1,7 @@
 #include "app/layout/editor_page_layout.h"
 
 #include "foundation/mlog.h"
+#include "media/playlist_grid_rows.h"
 #include "ui/logical_geometry.h"
 
 #include <QStringList>
@@ -1205,14 +1206,19 @@ float TEditorPageLayout::columnWidth(float designWidth) const {
   return std::min(designWidth, std::max(TEditorPageDesign::narrowColumnWidth, quarter));
 }
 
-// Each of the editor's own lists takes at most a third of the room right of
-// the left column, so the legs grid keeps the other third.
+// Beside the leg details each of the editor's own lists takes a quarter of
+// the page, and at least the width that holds all its columns (the name
+// grows with the list); but at most a third of the room right of the left
+// column, so the legs grid keeps the other third. On a page that narrow
+// the list scrolls across to its last columns.
 float TEditorPageLayout::listWidth(const QString& grid) {
   if (!naturalWidths.count(grid)) naturalWidths[grid] = store.width(grid);
-  const float natural = naturalWidths[grid];
-  if (!legDetailsShown()) return natural;
-  const float room = store.width(kEdPage) - right(kEdMusic) - 5;
-  return std::min(natural, std::max(TEditorPageDesign::narrowListWidth, std::floor(room / 3)));
+  if (!legDetailsShown()) return naturalWidths[grid];
+  const float page = store.width(kEdPage);
+  const float columns = float(TPlayListGridRows::leastGridWidth(grid == ownList2, true, false));
+  const float wanted = std::max(std::floor(page / 4), columns);
+  const float room = page - right(kEdMusic) - 5;
+  return std::min(wanted, std::max(TEditorPageDesign::narrowListWidth, std::floor(room / 3)));
 }
 
 void TEditorPageLayout::restoreNaturalWidths() {

@@ -276,6 +276,9 @@ void TEditorWiring::initEditorForNewExercise() {
     for (const auto& rider : *d.context.riderList) start.anyFtp = start.anyFtp || rider->getFTP(0) > 0;
   start.runDisplay = s.runDisplay;
   d.loader.adoptNew(TNewWorkout::emptyWorkout(start));
+  // The ride takes the new workout at once: the editor edits the ride's, and
+  // a workout chosen before would otherwise get the new one's legs.
+  d.ride.workoutChanged();
   ops.edit = {};
   if (page_) page_->workoutLoaded();
 }

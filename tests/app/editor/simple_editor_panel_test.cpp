@@ -216,6 +216,23 @@ TEST_F(SimplePanelTest, ErgSimSwitchChangesCaptionsAndKeepsTheSlope) {
   EXPECT_EQ(leg.levelRatio, 60);
 }
 
+// The target buttons and their label follow the unit of the workout shown:
+// a workout in watts after one in % of FTP (and back) on the same sport.
+TEST_F(SimplePanelTest, TargetCaptionsFollowTheUnitOfTheWorkoutShown) {
+  const auto label = [this] { return qobject_cast<QLabel*>(panel->control("lSEFTPWatt"))->text(); };
+  panel->workoutShown();
+  EXPECT_EQ(label(), "%FTP");
+  EXPECT_EQ(text("btSEWatt55"), "55");
+  exercise->ratioExercise = false;
+  panel->workoutShown();
+  EXPECT_EQ(label(), "Watt");
+  EXPECT_NE(text("btSEWatt55"), "55");
+  exercise->ratioExercise = true;
+  panel->workoutShown();
+  EXPECT_EQ(label(), "%FTP");
+  EXPECT_EQ(text("btSEWatt55"), "55");
+}
+
 // Opening the Editor tab shows the switches on the power line as the page
 // allows: a low page hides them, the next opening on a larger one shows
 // them again (the ERG/SIM switch for the bike sports only).

@@ -1,10 +1,12 @@
 #include "app/layout/editor_page_layout.h"
 
 #include "log_capture.h"
+#include "media/playlist_grid_rows.h"
 #include "ui/logical_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -430,8 +432,9 @@ TEST(EditorPageLayout, EditorsOwnGridsTakeThePlaylistColumn) {
   EXPECT_EQ(rig.layout.list(2), "sgEditorPlayList2");
   EXPECT_EQ(rig.store.rect("sgPlayList"), (TLogicalRect{7, 8, 250, 300}));
   const float top = rig.store.y("pEditorMusic") + 67, height = rig.store.height("pEditorMusic") - 67;
-  EXPECT_EQ(rig.store.rect("sgEditorPlayList"), (TLogicalRect{1800 - 610, top, 305, height}));
-  EXPECT_EQ(rig.store.rect("sgEditorPlayList2"), (TLogicalRect{1800 - 305, top, 305, height}));
+  // A quarter of the page each.
+  EXPECT_EQ(rig.store.rect("sgEditorPlayList"), (TLogicalRect{1800 - 900, top, 450, height}));
+  EXPECT_EQ(rig.store.rect("sgEditorPlayList2"), (TLogicalRect{1800 - 450, top, 450, height}));
   EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("sgEditorPlayList"));
   EXPECT_FLOAT_EQ(rig.right("teEditorPlaylist1Duration"), rig.right("sgEditorPlayList") - 10);
   EXPECT_FLOAT_EQ(rig.right("btEditorPlaylist1Clear"), rig.right("sgEditorPlayList") - 10);
@@ -463,11 +466,60 @@ TEST(EditorPageLayout, EditorsOwnGridsTakeThePlaylistColumn) {
   EXPECT_TRUE(rig.store.visible("sgEditorPlayList"));
   EXPECT_TRUE(rig.store.visible("teEditorPlaylist2Duration"));
   EXPECT_TRUE(rig.store.visible("teEditorPlaylist2Start"));
-  EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 305);
+  EXPECT_FLOAT_EQ(rig.store.width("pEditorSimple"), 450);
   EXPECT_FLOAT_EQ(rig.store.x("pEditorSimple"), rig.store.x("sgEditorPlayList2"));
   rig.disabled = {"teEditorPlaylist2Duration"};
   rig.layout.myResizeEditor();
   EXPECT_FALSE(rig.store.visible("teEditorPlaylist2Duration"));
+}
+
+// Beside the leg details the editor's own lists are as wide as all their
+// columns need (the name keeps its 100 and the scroll bar its room), a
+// quarter of a wide page, so that none scrolls across to its last column
+// ("G"); only where the room beside the left column is less than three such
+// lists does a list take its third of that room and scroll.
+TEST(EditorPageLayout, EditorsOwnListsHoldAllTheirColumns) {
+  const auto columnsWidth = [](bool list2, float gridWidth) {
+    int sum = 0;
+    for (int w : TPlayListGridRows::columnWidths(list2, true, false, gridWidth)) sum += w;
+    return float(sum);
+  };
+  // Logical page widths of 1600, 2000 and 3440 pixel windows at zoom 100,
+  // and of 3440 at 150.
+  for (const float page : {1545.0f, 1960.0f, 2250.0f, 3400.0f}) {
+    for (const int mode : {TEditorPageLayout::proMode, TEditorPageLayout::simpleMode}) {
+      TEditorRig rig;
+      rig.listsHere = false;
+      rig.mode = mode;
+      rig.width = rig.xwidth = page;
+      rig.rows1 = 3;  // the simple editor shows the lists once one has entries
+      for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {455, 440, 305, 170});
+      rig.layout.myResizeEditor();
+      for (const bool list2 : {false, true}) {
+        const char* name = list2 ? "sgEditorPlayList2" : "sgEditorPlayList";
+        const float width = rig.store.width(name);
+        SCOPED_TRACE(std::string(name) + " on a page of " + std::to_string(int(page)) + " in mode " +
+                     std::to_string(mode));
+        EXPECT_GE(width, float(TPlayListGridRows::leastGridWidth(list2, true, false)));
+        EXPECT_GE(width, std::floor(page / 4));
+        EXPECT_LE(columnsWidth(list2, width) + 30, width);
+      }
+      EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("sgEditorPlayList"));
+      EXPECT_GE(rig.store.width("sgExercise"), rig.store.width("sgEditorPlayList"));
+    }
+  }
+  // A narrow page: a third of the room beside the left column each, the
+  // name at its 100, the list scrolling across.
+  TEditorRig rig;
+  rig.listsHere = false;
+  rig.mode = TEditorPageLayout::proMode;
+  rig.width = rig.xwidth = 985;
+  for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {455, 440, 305, 170});
+  rig.layout.myResizeEditor();
+  const float room = 985 - rig.right("pEditorMusic") - 5;
+  EXPECT_FLOAT_EQ(rig.store.width("sgEditorPlayList"), std::floor(room / 3));
+  EXPECT_LT(rig.store.width("sgEditorPlayList"), float(TPlayListGridRows::leastGridWidth(false, true, false)));
+  EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, rig.store.width("sgEditorPlayList"))[0], 100);
 }
 
 // A second pass with nothing changed sets every value the first one set.

@@ -2,6 +2,7 @@
 #include "app/layout/main_layout.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
+#include "media/playlist_grid_rows.h"
 #include "ui/geometry_adapter.h"
 #include "ui/tab_control.h"
 #include "window_driving.h"
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -212,8 +215,14 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
       if (pro && store.height("rEditor") < 400) continue;  // the simple editor's page
       EXPECT_EQ(wrapped, pro && T < 2000);
       const float listWidth = store.width("sgEditorPlayList");
-      EXPECT_LE(listWidth, 305);
-      if (!pro) {
+      if (pro) {
+        // As wide as its columns need (a quarter of a wide page), unless a
+        // third of the room beside the left column is less.
+        const float columns = float(TPlayListGridRows::leastGridWidth(false, true, false));
+        const float third = std::floor((T - right("pEditorMusic") - 5) / 3);
+        EXPECT_GE(listWidth, std::min(columns, third));
+        EXPECT_LE(listWidth, std::max(columns, std::floor(T / 4)));
+      } else {
         EXPECT_FLOAT_EQ(listWidth, 305);
       }
       EXPECT_FLOAT_EQ(store.x("sgEditorPlayList"), T - 2 * listWidth);

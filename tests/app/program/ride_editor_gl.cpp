@@ -617,6 +617,48 @@ void videoListInASmallZoomedWindow(TSpindoraF& window) {
                                 QString("editor_simple_songs_video_1920x1080_%1").arg(percent)));
 }
 
+// A workout chosen on the Workouts page, then "Create new workout": the
+// editor edits the new workout (its one leg at 60 %), the ride screen shows
+// it, and the chosen workout keeps its own legs (the new leg is not added
+// to it), as the editor shows when the rider chooses it again.
+void newWorkoutAfterAChosenOne(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(view.click("btExerciseNew"));
+  ASSERT_TRUE(waitUntil([&] { return view.find<QWidget>("pEditorSelector")->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(view.click("btEditorERG"));
+  auto* grid = view.find<QTableView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(waitUntil([grid] { return grid->isVisible(); }));
+  const auto name = [&view] { return view.find<QLineEdit>("eEditorName")->text(); };
+  const auto expectTheNewWorkout = [&](const char* when) {
+    EXPECT_EQ(name(), "New workout (please change this name)") << when;
+    ASSERT_GE(grid->model()->rowCount(), 1) << when;
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1-1") << when;
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "60") << when;
+    EXPECT_EQ(grid->model()->index(0, 5).data().toString(), "03:00") << when;
+    // Below the leg at most the introduction row of the simple mode.
+    EXPECT_LE(grid->model()->rowCount(), 2) << when;
+  };
+  ASSERT_NO_FATAL_FAILURE(expectTheNewWorkout("made"));
+  EXPECT_TRUE(grid->model()->index(1, 0).data().toString().startsWith("Your are in the Editor"));
+  // Laid out again in another size: the new workout's leg stays.
+  ASSERT_NO_FATAL_FAILURE(resizeWindow(window, QSize(1600, 1200)));
+  ASSERT_NO_FATAL_FAILURE(expectTheNewWorkout("after a resize"));
+  // The ramp chosen again: its three legs, nothing added.
+  ASSERT_NO_FATAL_FAILURE(chooseWorkout(view));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "to training"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiEditor"));
+  ASSERT_TRUE(waitUntil([&] { return name() == "Ramp and climb"; }, 10000)) << name().toStdString();
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  const char* const numbers[] = {"1-1", "2-1", "2-2"};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(grid->model()->index(row, 0).data().toString(), numbers[row]);
+}
+
 // A first start, then a new ERG workout from the Workouts page: the simple
 // editor shows it.
 void newErgWorkoutInTheSimpleEditor(const TWindowView& view) {
@@ -892,6 +934,10 @@ TEST(RideEditor, PlayFilesFillTheProEditorsLists) {
 
 TEST(RideEditor, OneResizeLaysTheEditorOutOnce) {
   EXPECT_EQ(runWithLayoutInHand(oneResizeWithTheEditorOpen), 0);
+}
+
+TEST(RideEditor, ChosenWorkoutStaysWhenANewOneIsCreated) {
+  EXPECT_EQ(runRideProgram(newWorkoutAfterAChosenOne), 0);
 }
 
 TEST(RideEditor, NewWorkoutByClicksIsSavedAndRidden) {

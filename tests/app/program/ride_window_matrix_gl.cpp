@@ -27,6 +27,7 @@
 #include "../layout/window_invariants.h"
 
 #include "app/layout/main_layout.h"
+#include "media/playlist_grid_rows.h"
 #include "ui/button_looks.h"
 #include "ui/grid_model.h"
 #include "ui/style_colours.h"
@@ -200,11 +201,14 @@ bool createNewWorkout(const TWindowView& view) {
 }
 
 // The editor's mode as the rider switches it with its mode button; the
-// editor is reached through "Create new workout" until its tab shows
-// beside the ride's.
+// editor shows the chosen workout's legs, reached by its tab beside the
+// ride's (through "to editor" when the menu offers it, else "to training"),
+// or through "Create new workout" where no workout is chosen.
 bool editorInMode(const TWindowView& view, bool pro) {
-  const bool tabOffered = tabShows(view, "tiEditor") || menuShows(view, "to editor");
-  if (tabOffered ? !openRideTab(view, "tiEditor", "to editor") : !createNewWorkout(view)) return false;
+  const bool backToEditor = tabShows(view, "tiEditor") || menuShows(view, "to editor");
+  if (!(backToEditor ? openRideTab(view, "tiEditor", "to editor") : openRideTab(view, "tiEditor")) &&
+      !createNewWorkout(view))
+    return false;
   if (!shows(view, "tiEditor")) return false;
   auto proShown = [&] {
     auto* author = view.find<QWidget>("eEditorAuthor");
@@ -226,6 +230,32 @@ void editorShowsItsTop(const TWindowView& view) {
   auto* scroll = view.find<QScrollArea>("sbEditor");
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the editor's page opens scrolled down";
+}
+
+// The editor shows the chosen ramp's three legs, and where a third of the
+// room beside its left column holds a playlist's columns, the playlist
+// shows them all without scrolling across (on a narrower page it scrolls
+// to its last columns).
+void editorShowsTheLegsAndWholeLists(const TWindowView& view) {
+  ASSERT_NO_FATAL_FAILURE(editorShowsItsTop(view));
+  auto* legs = view.find<QTableView>("sgExercise");
+  ASSERT_NE(legs, nullptr);
+  ASSERT_GE(legs->model()->rowCount(), 3) << "the editor shows no legs";
+  const char* const numbers[] = {"1-1", "2-1", "2-2"};
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(legs->model()->index(row, 0).data().toString(), numbers[row]) << "leg row " << row;
+  const TGeometryStore& store = mainLayout->store();
+  if (!store.contains("rEditor") || !store.contains("pEditorMusic")) return;
+  const float third =
+      (store.width("rEditor") - store.x("pEditorMusic") - store.width("pEditorMusic") - 5) / 3;
+  for (const bool second : {false, true}) {
+    const QString name = second ? "sgEditorPlayList2" : "sgEditorPlayList";
+    auto* list = view.find<QTableView>(name);
+    if (!list || !list->isVisible() || !store.contains(name)) continue;
+    if (third < TPlayListGridRows::leastGridWidth(second, true, false)) continue;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
+        << name.toStdString() << " scrolls across though it is " << store.width(name) << " wide";
+  }
 }
 
 // The info panel of the bundled ramp workout, opened with a click on its
@@ -481,11 +511,11 @@ std::vector<TPage> pages() {
       {"gpx_map", [](const TWindowView& v) { return openRideTab(v, "tiGPX"); }, "tiGPX"},
       {"video_chat", [](const TWindowView& v) { return openRideTab(v, "tiVideoChat"); }, "tiVideoChat"},
       {"editor_simple", [](const TWindowView& v) { return editorInMode(v, false); }, "tiEditor", 0, {}, false,
-       {}, {}, {}, {}, false, editorShowsItsTop},
+       {}, {}, {}, {}, false, editorShowsTheLegsAndWholeLists},
       // The pro editor through the simple editor's pro-mode button, in
       // every size (the compact page keeps the button on its sequence panel).
       {"editor_pro", [](const TWindowView& v) { return editorInMode(v, true); }, "tiEditor", 0, {}, false, {}, {},
-       {}, {}, false, editorShowsItsTop},
+       {}, {}, false, editorShowsTheLegsAndWholeLists},
   };
 }
 
@@ -1088,8 +1118,7 @@ void everyPageInEveryCell(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(riderTwoRides(view, false));
   all.insert(all.end(), setup.begin(), setup.end());
   all.insert(all.end(), two.begin(), two.end());
-  // Last, the editor through "Create new workout": the new workout takes
-  // the ramp's place on the ride screen and the ride's tabs.
+  // Last, the editor beside the ride's tabs, with the chosen ramp's legs.
   std::vector<TPage> editor;
   std::copy_if(all.begin(), all.end(), std::back_inserter(editor),
                [](const TPage& page) { return page.name.startsWith("editor_"); });

@@ -661,6 +661,9 @@ void TSimpleEditorPanel::editorTabOpened() {
 
 void TSimpleEditorPanel::workoutShown() {
   setSportEditorPresets();
+  // The target buttons in the unit of this workout (the presets above only
+  // follow a change of sport).
+  setSEButtonsForUnit();
   styleSimpleEditorLabels();
   showBpmEdit();
   enableMoveButtons();

@@ -85,7 +85,8 @@ public:
   // for the bike sports, the unit switch always, neither on a page too low
   // for their line (a low page hid them; a larger one opened shows them).
   void editorTabOpened();
-  // The workout's fields and buttons after a new or loaded workout.
+  // The workout's fields and buttons (the target buttons in its unit)
+  // after a new or loaded workout.
   void workoutShown();
   // The heart-rate box shows for an edited leg of one heart rate (no band);
   // the page layout asks this too, so a re-layout keeps the box as it is.
