@@ -9,6 +9,11 @@
 
 namespace {
 
+// The name column's least width, and the room right of the columns kept
+// for the vertical scroll bar.
+constexpr int kPlayListLeastNameWidth = 100;
+constexpr int kPlayListScrollBarRoom = 30;
+
 QString playListDurationText(double seconds) {
   return TStringUtils::getDurationStr(seconds, true, false, false);
 }
@@ -97,17 +102,27 @@ std::array<int, TPlayListGridRows::columnCount> TPlayListGridRows::columnWidths(
   if (list2 && editor) w[start] = w[duration] = w[total] = 53;
   w[filename] = 0;
   const int others = w[bpm] + w[type] + w[start] + w[duration] + w[total];
-  w[name] = std::max(100, int(gridWidth) - others - 30);
+  w[name] = std::max(kPlayListLeastNameWidth, int(gridWidth) - others - kPlayListScrollBarRoom);
   return w;
+}
+
+int TPlayListGridRows::leastGridWidth(bool list2, bool editor, bool allFunctionalities) {
+  const auto w = columnWidths(list2, editor, allFunctionalities, 0);
+  int sum = kPlayListScrollBarRoom;
+  for (int width : w) sum += width;
+  return sum;
 }
 
 double TPlayListGridRows::gridWidth(double tabWidth, double tabHeight, double foldWidth,
                                     bool displayLeft, bool editor, bool allFunctionalities) {
+  double width = std::max(tabWidth - tabHeight / 9 * 16 - 2, 6 * foldWidth);
   if (displayLeft || editor) {
     const double share = (allFunctionalities || editor) ? tabWidth / 4 : tabWidth / 6;
-    return std::max(share, 6 * foldWidth);
+    width = std::max(share, 6 * foldWidth);
   }
-  return std::max(tabWidth - tabHeight / 9 * 16 - 2, 6 * foldWidth);
+  // Never narrower than the first list's columns: a narrow page keeps every
+  // column in view rather than scrolling the list across.
+  return std::max(width, double(leastGridWidth(false, editor, allFunctionalities)));
 }
 
 bool TPlayListGridRows::moveEntry(TPlayList& list, int fromRow, int toRow,

@@ -51,10 +51,15 @@ public:
   static double heightSize(int defaultRowHeight, const std::vector<const TPlayList*>& lists,
                            const std::vector<double>& legDurations);
 
-  // Column widths of a grid gridWidth wide.
+  // Column widths of a grid gridWidth wide: the name takes what the others
+  // and the room kept for the vertical scroll bar leave, at least 100.
   static std::array<int, columnCount> columnWidths(bool list2, bool editor,
                                                    bool allFunctionalities, double gridWidth);
-  // The grids' width on the player tab (tab width, tab height, fold button width).
+  // The least grid width that holds every column beside that room (a
+  // narrower grid scrolls across to its last column).
+  static int leastGridWidth(bool list2, bool editor, bool allFunctionalities);
+  // The grids' width on the player tab (tab width, tab height, fold button
+  // width), at least the first list's least grid width.
   static double gridWidth(double tabWidth, double tabHeight, double foldWidth, bool displayLeft,
                           bool editor, bool allFunctionalities);
 
