@@ -146,6 +146,14 @@ TEST(PlayListGridRowsTest, NarrowPageKeepsEveryColumn) {
   }
 }
 
+// The room the page leaves the lists bounds their growth to the columns,
+// never the rule's own width.
+TEST(PlayListGridRowsTest, RoomBoundsTheGrowthToTheColumns) {
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 320), 320);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 200), 300);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 500), 342);
+}
+
 TEST(PlayListGridRowsTest, MissingFileSkipsPauses) {
   TPlayList list;
   gridList(list, {{"PAUSE.P", 5}, {"/m/here.mp3", 5}, {"/m/gone.mp4", 5}});
