@@ -114,12 +114,18 @@ int TPlayListGridRows::leastGridWidth(bool list2, bool editor, bool allFunctiona
 }
 
 double TPlayListGridRows::gridWidth(double tabWidth, double tabHeight, double foldWidth,
-                                    bool displayLeft, bool editor, bool allFunctionalities) {
+                                    bool displayLeft, bool editor, bool allFunctionalities,
+                                    double room) {
+  double width = std::max(tabWidth - tabHeight / 9 * 16 - 2, 6 * foldWidth);
   if (displayLeft || editor) {
     const double share = (allFunctionalities || editor) ? tabWidth / 4 : tabWidth / 6;
-    return std::max(share, 6 * foldWidth);
+    width = std::max(share, 6 * foldWidth);
   }
-  return std::max(tabWidth - tabHeight / 9 * 16 - 2, 6 * foldWidth);
+  // Never narrower than the first list's columns, as far as the room
+  // allows: a narrow page keeps every column in view rather than scrolling
+  // the list across.
+  const double least = std::min(double(leastGridWidth(false, editor, allFunctionalities)), room);
+  return std::max(width, least);
 }
 
 bool TPlayListGridRows::moveEntry(TPlayList& list, int fromRow, int toRow,

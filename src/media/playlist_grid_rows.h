@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -58,9 +59,12 @@ public:
   // The least grid width that holds every column beside that room (a
   // narrower grid scrolls across to its last column).
   static int leastGridWidth(bool list2, bool editor, bool allFunctionalities);
-  // The grids' width on the player tab (tab width, tab height, fold button width).
+  // The grids' width on the player tab (tab width, tab height, fold button
+  // width), at least the first list's least grid width where the room the
+  // page leaves the lists holds it.
   static double gridWidth(double tabWidth, double tabHeight, double foldWidth, bool displayLeft,
-                          bool editor, bool allFunctionalities);
+                          bool editor, bool allFunctionalities,
+                          double room = std::numeric_limits<double>::max());
 
   // The grid moved a row from fromRow to toRow (grid rows, 0 the header; a
   // drop on the header lands on row 1): the entry moves the same way. False

@@ -117,10 +117,41 @@ TEST(PlayListGridRowsTest, ColumnWidthsAndPlacement) {
   EXPECT_EQ(w[TPlayListGridRows::bpm], 0);
   EXPECT_EQ(w[TPlayListGridRows::duration], 53);
   EXPECT_EQ(w[TPlayListGridRows::name], 100);
-  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 40, true, false, true), 300);
-  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 40, true, false, false), 240);
-  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 10, false, false, true),
-                   1200 - 600.0 / 9 * 16 - 2);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1600, 600, 40, true, false, true), 400);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1200, 600, 50, true, false, false), 300);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(1600, 600, 10, false, false, true),
+                   1600 - 600.0 / 9 * 16 - 2);
+}
+
+// A narrow page (1024x600, or zoomed to 150) keeps both lists' columns in
+// view: the grids are at least as wide as the columns and the scroll bar's
+// room, whichever rule sets their width.
+TEST(PlayListGridRowsTest, NarrowPageKeepsEveryColumn) {
+  struct TCase {
+    double tabWidth, tabHeight;
+    bool displayLeft, allFunctionalities;
+  };
+  const TCase cases[] = {{984, 380, true, true},  {656, 250, true, true},   {984, 380, true, false},
+                         {984, 380, false, true}, {656, 250, false, true}, {1040, 420, true, true}};
+  for (const TCase& c : cases) {
+    const double grid =
+        TPlayListGridRows::gridWidth(c.tabWidth, c.tabHeight, 50, c.displayLeft, false, c.allFunctionalities);
+    for (bool list2 : {false, true}) {
+      const auto w = TPlayListGridRows::columnWidths(list2, false, c.allFunctionalities, grid);
+      int columns = 30;
+      for (int width : w) columns += width;
+      EXPECT_LE(columns, grid) << c.tabWidth << "x" << c.tabHeight << " list " << (list2 ? 2 : 1)
+                               << (c.displayLeft ? " beside the play files" : "");
+    }
+  }
+}
+
+// The room the page leaves the lists bounds their growth to the columns,
+// never the rule's own width.
+TEST(PlayListGridRowsTest, RoomBoundsTheGrowthToTheColumns) {
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 320), 320);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 200), 300);
+  EXPECT_DOUBLE_EQ(TPlayListGridRows::gridWidth(640, 250, 50, true, false, true, 500), 342);
 }
 
 TEST(PlayListGridRowsTest, MissingFileSkipsPauses) {

@@ -32,6 +32,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -400,6 +401,14 @@ void TPlayerPageWiring::displayPlayList() {
 std::array<int, TPlayListGridRows::columnCount> TPlayerPageWiring::playListColumns(int number) const {
   const float width = d.layout.store().width(number == 1 ? "sgPlayList" : "sgPlayList2");
   auto widths = TPlayListGridRows::columnWidths(number == 2, false, true, width);
+  // A grid the page keeps narrower than its columns: the name gives up what
+  // it lacks (down to 50), so the last columns stay in view.
+  int used = 30;
+  for (int column : widths) used += column;
+  if (used > width) {
+    int& name = widths[TPlayListGridRows::name];
+    name = std::max(50, name - int(std::ceil(used - width)));
+  }
   const double zoom = d.layout.scale().zoom();
   for (int& column : widths) column = TGeometryAdapter::physicalExtent(float(column), zoom);
   return widths;
@@ -618,9 +627,19 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.structuredWorkoutLoaded = d.structuredWorkoutLoaded;
   p.layoutPlayListGridPositions = [this, &store] {
     const float width = store.width("rPlayer");
+    // The lists grow to their columns only as far as the video between them
+    // and the list (or group grid) on the left keeps room for the widest part
+    // of the list choice, which may stand over it.
+    const char* left = d.context.toolTimer.gs.isGroupSession ? "sgGroupSession"
+                       : controls_->displayLeft             ? "sgPlayFiles"
+                                                            : nullptr;
+    float choice = 0;
+    for (const char* part : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+      choice = std::max(choice, store.width(part));
+    const float room = width - (left ? store.width(left) + 2 : 0) - 2 - choice - 6;
     const float grid = float(TPlayListGridRows::gridWidth(width, pageSize_.height(),
                                                           store.width("btPlayPlayListFold"),
-                                                          controls_->displayLeft, false, true));
+                                                          controls_->displayLeft, false, true, room));
     for (const char* name : {"sgPlayList", "sgPlayList2"}) {
       store.setX(name, width - grid);
       store.setWidth(name, grid);

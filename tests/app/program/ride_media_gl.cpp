@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -326,6 +327,20 @@ void checkPlayerPageSizes(TSpindoraF& window) {
   ASSERT_NO_FATAL_FAILURE(view.click("btPlayPlayListFold"));
   ride_layout::settled(page);
   EXPECT_EQ(volume->orientation(), Qt::Horizontal);
+  // A small window at both zooms: the first list is as wide as its columns,
+  // so the last of them shows without scrolling across.
+  window.resize(1024, 600);
+  for (const int percent : {100, 150}) {
+    SCOPED_TRACE(percent);
+    zoom->setValue(percent / 5);
+    ride_layout::settled(page);
+    auto* list1 = view.find<QTableView>("sgPlayList");
+    EXPECT_FALSE(list1->horizontalScrollBar()->isVisible());
+    EXPECT_LE(list1->horizontalHeader()->length(), list1->viewport()->width());
+    EXPECT_FALSE(ride_layout::inWindow(window, list1).intersects(ride_layout::inWindow(window, video)));
+    screenshot(window, QString("player_1024x600_%1").arg(percent));
+  }
+  zoom->setValue(100 / 5);
   window.resize(1366, 768);
 }
 

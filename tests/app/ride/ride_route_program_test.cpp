@@ -20,6 +20,7 @@
 #include "app/shell/question_panel_widget.h"
 #include "run_program.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -181,6 +182,48 @@ TEST_F(RoutesAndFreeRides, AChosenRouteShowsItsFactsAndAsksAndABadOneKeepsIt) {
   EXPECT_TRUE(window->questionPanel()->lQuestion->toPlainText().trimmed().startsWith(
       "Can´t read this gpx-file due of an unknown format: 'north'"))
       << window->questionPanel()->lQuestion->toPlainText().toStdString();
+}
+
+// A picture beside the route file (its name with ".jpeg" or ".jpg") is the
+// route workout's start picture in the video panel; a file of that name
+// that holds no picture is logged and not shown.
+// The video panel's pictures as the ride's media shows them.
+class PictureMedia : public IRideMedia {
+public:
+  QStringList shownImages;
+  void showImage(const QString& filename) override { shownImages << filename; }
+};
+
+TEST_F(RoutesAndFreeRides, AChosenRouteShowsThePictureBesideItsFile) {
+  ride->activate();
+  PictureMedia media;
+  ride->setMedia(&media);
+  struct TCase {
+    const char* image;
+    bool picture;
+  };
+  for (const TCase& c : {TCase{"Tour.jpg", true}, TCase{"Ridge.jpeg", true}, TCase{"Broken.jpg", false}}) {
+    SCOPED_TRACE(c.image);
+    const QString image = dir.filePath(c.image);
+    const QString route = QFileInfo(image).path() + "/" + QFileInfo(image).completeBaseName() + ".gpx";
+    ASSERT_TRUE(QFile::copy(validationFile("tracks/Mojstrovka.gpx"), route));
+    if (c.picture) {
+      QImage picture(16, 9, QImage::Format_RGB32);
+      picture.fill(Qt::darkGreen);
+      ASSERT_TRUE(picture.save(image, "JPG"));
+    } else {
+      QFile text(image);
+      ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+      text.write("no picture");
+    }
+    media.shownImages.clear();
+    ASSERT_TRUE(ride->loadWorkout(route, true));
+    EXPECT_EQ(media.shownImages, c.picture ? QStringList{image} : QStringList{});
+    EXPECT_EQ(log().filter("Can´t open the image: " + image).size(), c.picture ? 0 : 1);
+    context.questions.processShowPending();
+    context.questions.btQuestionNoClick();
+  }
+  ride->setMedia(nullptr);
 }
 
 TEST_F(RoutesAndFreeRides, AFreeTrainingWithTwoChangesIsKeptAsAWorkoutOfThreeLegs) {

@@ -67,6 +67,10 @@ protected:
     hooks.displayInitExercise = [this](bool, bool) {
       if (ride) ride->workoutChanged();
     };
+    // As the program: the ride lets go of a workout the loader deletes.
+    hooks.exerciseFreed = [this](const TExercise* freed) {
+      if (ride) ride->exerciseFreed(freed);
+    };
     loader = std::make_unique<TExerciseLoader>(library, hooks);
     TRideProgram::TLinks links;
     links.connections = connections.get();

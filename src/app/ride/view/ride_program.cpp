@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace {
 
@@ -491,7 +492,7 @@ void TRideProgram::adoptRouteWorkout(std::unique_ptr<TExercise> exercise) {
 TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
   TRideRouteWindow::TPorts ports{posts_, l.workout.current,
                                  [this](std::unique_ptr<TExercise> e) { adoptRouteWorkout(std::move(e)); },
-                                 {}, {}, {}, {}};
+                                 {}, {}, {}, {}, {}};
   if (TConnectFirst* first = l.connections ? l.connections->connectFirst() : nullptr)
     ports.devicesToConnect = [first] { return first->checkDevicesToConnectFirst(true); };
   if (TReconnect* reconnect = l.connections ? l.connections->reconnect() : nullptr)
@@ -504,6 +505,12 @@ TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
   ports.showNextInfoFor10s = [this](const QString& text) {
     views_->showNextInfo(text, kRouteFactsBorder);
     d.context.toolTimer.showNextInfoTTL = d.nowMs() + kNextInfoMs;
+  };
+  ports.showStartImage = [this](const QString& file) {
+    QImageReader reader(file);
+    if (!reader.canRead()) return reader.errorString();
+    media_.showImage(file);
+    return QString();
   };
   return ports;
 }

@@ -3,10 +3,11 @@
 // messages and questions go to the question panel, the busy indicator
 // shows, the devices are connected first, the built workout goes to the
 // exercise library (which hands it to the ride) and the route facts to the
-// next-info box. The library's loading already does what the window's
-// editor, ride screens and speed models would do with a new workout; the
-// map, the playlists, the start image and the ride tabs have no part in the
-// program yet, so those steps do nothing here. Main thread only.
+// next-info box, and a picture found beside the route file to the video
+// panel. The library's loading already does what the window's editor, ride
+// screens and speed models would do with a new workout; the map, the
+// playlists and the ride tabs have no part in the program yet, so those
+// steps do nothing here. Main thread only.
 
 #include "app/library/route_workout_adapter.h"
 #include "app/ride/ride_ports.h"
@@ -33,6 +34,9 @@ public:
     std::function<void(bool busy)> busy;
     // The next-info box with text ("|" breaks lines) for ten seconds.
     std::function<void(const QString& text)> showNextInfoFor10s;
+    // The route's start picture in the video panel; the reason when the
+    // file holds no picture, else empty. Empty port: no panel.
+    std::function<QString(const QString& file)> showStartImage;
   };
   explicit TRideRouteWindow(TPorts ports) : p(std::move(ports)) {}
 
@@ -60,9 +64,10 @@ public:
   void initExercise() override {}
   void displayExercise(const TExercise&, bool) override {}
   void displayExerciseProgress() override {}
-  // No editor fields, map, media player, playlists, start image or ride
-  // tabs in the program yet; the quick panel is arranged by the ride
-  // screen's own layout.
+  // No editor fields, map, media player, playlists or ride tabs in the
+  // program yet; the quick panel is arranged by the ride screen's own
+  // layout. The picture control is not hidden first: a route without a
+  // picture leaves the video panel as the library's loading left it.
   void setEditorName(const QString&) override {}
   void setEditorComment(const QString&) override {}
   void setEditorStartImage(const QString&) override {}
@@ -72,7 +77,9 @@ public:
   void resetMediaPlayer() override {}
   void initPlayListGrid(int, bool) override {}
   void addFileToPlayList(const QString&) override {}
-  QString showStartImage(const QString&) override { return {}; }
+  QString showStartImage(const QString& file) override {
+    return p.showStartImage ? p.showStartImage(file) : QString();
+  }
   void hideStartImage() override {}
   void showRideTabs(bool) override {}
   void showMapForPicture() override {}
