@@ -449,3 +449,47 @@ TEST_F(EditorPageTest, LegsGridColumnsTakeTheRoomTheirCaptionsNeedFromOthers) {
     EXPECT_EQ(total, rule) << "the grid's columns keep the rule's sum";
   }
 }
+
+// A new workout's introduction row below its single leg stays through the
+// grid's rebuilds (a resize, a zoom, the tab opened again) and goes for good
+// once the rider adds a leg or another workout is loaded.
+TEST_F(EditorPageTest, NewWorkoutsIntroRowStaysThroughRebuildsUntilALegIsAdded) {
+  auto* grid = find<TGridView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  exercise = editorTestWorkout({{{{"A", 60}}}});
+  state.exercise = exercise.get();
+  page->workoutLoaded();
+  ASSERT_EQ(page->gridModel().rowCount(), 1);
+  page->showIntroRow("Welcome", QColor(0xFF2B2B2B), QColor(0xFFFFFFFF));
+  const auto introShown = [&] {
+    return page->gridModel().rowCount() == 2 && cell(2, 0) == "Welcome" &&
+           grid->columnSpan(1, 0) == TEditorRow::kColumns;
+  };
+  ASSERT_TRUE(introShown());
+  for (const double z : {1.0, 1.5}) {
+    SCOPED_TRACE(z);
+    zoom = z;
+    grid->resize(int(500 * z), int(300 * z));
+    page->exerciseToGrid(false, false);
+    EXPECT_TRUE(introShown());
+    EXPECT_GT(grid->rowHeight(1), grid->rowHeight(0)) << "the row fills the grid below the leg";
+    EXPECT_EQ(page->selectedRow(), 1);
+  }
+  page->refreshEditor(false, true, true, false, false);
+  EXPECT_TRUE(introShown());
+
+  page->btLegNewClick(false);
+  ASSERT_EQ(page->gridModel().rowCount(), 2);
+  EXPECT_NE(cell(2, 0), "Welcome");
+  EXPECT_EQ(grid->columnSpan(1, 0), 1);
+  page->btLegDeleteClick();
+  page->exerciseToGrid(false, false);
+  EXPECT_EQ(page->gridModel().rowCount(), 1) << "a deleted leg brings the introduction back no more";
+
+  // Another workout loaded over the new one shows no introduction either.
+  exercise = editorTestWorkout({{{{"B", 90}}}});
+  state.exercise = exercise.get();
+  page->workoutLoaded();
+  page->exerciseToGrid(false, false);
+  EXPECT_EQ(page->gridModel().rowCount(), 1);
+}

@@ -317,7 +317,7 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   const TExercise* e = ops.workout();
   const std::vector<TEditorRow> rows = TEditorGrid::rows(e, options);
   const QSignalBlocker blockGrid(sgExercise);
-  sgExercise->clearSpans();  // a new workout's introduction row is gone
+  sgExercise->clearSpans();  // a new workout's introduction row is placed again below
   grid.reset(int(rows.size()), TEditorRow::kColumns);
   const auto headers = TEditorGrid::headers(options);
   for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setHeader(c, headers[size_t(c)]);
@@ -346,6 +346,10 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, shown[size_t(c)]);
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
   sgExercise->applyRows(TGeometryAdapter::physicalExtent(float(options.standardHeight), zoom));
+  // A new workout keeps its introduction row while it has its one leg; a
+  // second leg or another workout ends it for good.
+  if (introRow && (introRow->workout != e || rows.size() != 1)) introRow.reset();
+  if (introRow) placeIntroRow();
   if (gridRebuilt) gridRebuilt();
   if (e == nullptr || rows.empty()) {
     sgExercise->selectRow(-1);
@@ -608,6 +612,7 @@ void TEditorPage::updateEditorUnitControls() {
 
 void TEditorPage::workoutLoaded() {
   ops.edit = {};
+  introRow.reset();
   fillWorkoutFields();
   if (TExercise* e = ops.workout()) TLegFields::checkLegLevelRatio(*e, targetContext().run);
   setChanged(false);
@@ -738,11 +743,17 @@ double TEditorPage::gridZoom() const {
 void TEditorPage::showIntroRow(const QString& text, QColor background, QColor font) {
   // Only under the single leg of a new workout.
   if (grid.rowCount() != 1) return;
+  introRow = TIntroRow{ops.workout(), text, background, font};
+  placeIntroRow();
+  sgExercise->selectRow(0);
+}
+
+void TEditorPage::placeIntroRow() {
   grid.insertRowCopies(0, 1);
   for (int c = 0; c < TEditorRow::kColumns; ++c) grid.setCell(1, c, {});
-  grid.setCell(1, 0, text);
-  grid.setRowColour(1, background);
-  grid.setTextColour(font);
+  grid.setCell(1, 0, introRow->text);
+  grid.setRowColour(1, introRow->background);
+  grid.setTextColour(introRow->font);
   const int header = sgExercise->horizontalHeader()->height();
   const int first = sgExercise->rowHeight(0);
   const int height = std::max(first, sgExercise->height() - header - first - 5);
@@ -750,7 +761,6 @@ void TEditorPage::showIntroRow(const QString& text, QColor background, QColor fo
   sgExercise->setRowHeight(1, height);
   sgExercise->setSpan(1, 0, 1, TEditorRow::kColumns);
   sgExercise->setWordWrap(true);
-  sgExercise->selectRow(0);
 }
 
 void TEditorPage::sgExerciseRowDragged(int fromRow, int toRow) {

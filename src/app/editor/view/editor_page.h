@@ -153,6 +153,7 @@ public:
 
 private:
   void fitHeaderCaptions(std::array<int, 7>& shown) const;
+  void placeIntroRow();
   void createControls(QWidget* page);
   void connectControls();
   template <class T> T* add(QWidget* page, const QString& name, float x, float y, float w, float h);
@@ -198,6 +199,14 @@ private:
   TLegOperations& ops;
   TEditorPageHooks hooks;
   TGridModel grid;
+  // The introduction row of the new workout shown, kept so that every
+  // rebuild of the grid shows it again while the workout has its one leg.
+  struct TIntroRow {
+    const TExercise* workout = nullptr;
+    QString text;
+    QColor background, font;
+  };
+  std::optional<TIntroRow> introRow;
   std::map<QString, QPointer<QWidget>> controls;
   TGridView* sgExercise = nullptr;
   bool changedMark = false;
