@@ -260,6 +260,32 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
     }
 }
 
+// A text the layout lays over another control (the workout's times on its
+// chart, a gauge's value in its rings, a list's header on its boxes) is
+// drawn in front of it: under it, it does not show. Only the panels that
+// cover the pages on purpose (the question, its dimmed background, the
+// save/open panel) stand over texts.
+inline void expectTextsInFrontOfWhatTheyStandOn(TMainLayout& layout) {
+  static const QStringList covers{"pQuestion", "pBackground", "pSaveOpen"};
+  std::vector<QWidget*> shown;
+  for (const QString& name : layout.store().names())
+    if (QWidget* widget = layout.adapter().widget(name); widget && widget->isVisible() && !widget->geometry().isEmpty())
+      shown.push_back(widget);
+  for (QWidget* a : shown) {
+    auto* label = qobject_cast<QLabel*>(a);
+    if (!label || label->text().trimmed().isEmpty()) continue;
+    const QObjectList& siblings = label->parentWidget()->children();
+    for (QWidget* b : shown) {
+      if (b == a || b->parentWidget() != a->parentWidget() || qobject_cast<QLabel*>(b) ||
+          covers.contains(b->objectName()) || !a->geometry().intersects(b->geometry()))
+        continue;
+      EXPECT_LT(siblings.indexOf(b), siblings.indexOf(a))
+          << a->objectName().toStdString() << " \"" << label->text().left(40).toStdString() << "\" lies under "
+          << b->objectName().toStdString();
+    }
+  }
+}
+
 // Texts the layout gives the room they need on their one line: the Rider
 // tab's BMI lines (their values block is as wide as they are), the
 // cells of the editor's legs grid where it is as wide as its columns'
