@@ -4,8 +4,8 @@
 // page is opened as the rider opens it (its menu entry, its tab, its
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
-// overlaps (a text laid over a control in front of it), fonts of at least
-// 5 px, captions that fit (and the texts whose
+// overlaps (a text laid over a control in front of it), the style's fills
+// behind the panels it fills, fonts of at least 5 px, captions that fit (and the texts whose
 // room the layout reckons: the BMI line, the legs grid's cells), every shown
 // grid header's captions, choice's item and edit's text whole, labels
 // whose text their rectangle holds (a wrapped one its lines' height), texts
@@ -691,6 +691,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
   expectTextsInFrontOfWhatTheyStandOn(*mainLayout);
+  expectStyleFillsShow(*mainLayout);
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
   expectWholeHeadersChoicesAndEdits(view, page, cell);
