@@ -5,7 +5,8 @@
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
 // overlaps (a text laid over a control in front of it), the style's fills
-// behind the panels it fills, fonts of at least 5 px, captions that fit (and the texts whose
+// behind the panels it fills, dark text fields in the dark look, fonts of
+// at least 5 px, captions that fit (and the texts whose
 // room the layout reckons: the BMI line, the legs grid's cells), every shown
 // grid header's captions, choice's item and edit's text whole, labels
 // whose text their rectangle holds (a wrapped one its lines' height), texts
@@ -497,6 +498,33 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
                   << faintTextLine(seen);
 }
 
+// In the dark look every shown text field (a line, a text box, a choice)
+// has a dark face, as the look gives fields: a white box on a dark page is
+// a field the look missed. Its face is its most frequent colour drawn.
+void expectDarkFieldsInTheDarkLook(const TWindowView& view, const TPage& page, const TCell& cell) {
+  if (cell.style != "Dark") return;
+  QList<QWidget*> fields;
+  for (QWidget* widget : view.window.findChildren<QWidget*>())
+    if ((qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget->parentWidget()) &&
+         !qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) ||
+        widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit") || qobject_cast<QComboBox*>(widget))
+      fields << widget;
+  for (QWidget* field : fields) {
+    if (!field->isVisible() || field->width() < 8 || field->height() < 8) continue;
+    const QImage shot = field->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+    if (counts.empty()) continue;
+    const QRgb face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first;
+    EXPECT_LT(luminanceOf(face), 0.5) << field->objectName().toStdString() << " (" << field->metaObject()->className()
+                                      << ") on " << page.name.toStdString() << " in " << cell.name().toStdString()
+                                      << " is a light field in the dark look: #" << std::hex << (face & 0xFFFFFF);
+  }
+}
+
 // What a shown grid's header, choice or edit leaves of its text: each a
 // line naming the page, the cell, the control and the text it cuts. A
 // header section holds its caption in the header's font within the room
@@ -694,6 +722,7 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   expectStyleFillsShow(*mainLayout);
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
+  expectDarkFieldsInTheDarkLook(view, page, cell);
   expectWholeHeadersChoicesAndEdits(view, page, cell);
   expectWholeLabels(view, page, cell);
   expectTabBar(view, page, cell);
