@@ -438,7 +438,15 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) {
          return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
        }},
-      {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
+      // The ride panel stands at the player page's top, above its lists.
+      {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true, {}, {},
+       {}, {}, false,
+       [](const TWindowView& v) {
+         auto* panel = v.find<QWidget>("pExercise");
+         auto* page = v.find<QWidget>("tiPlayer");
+         ASSERT_TRUE(panel && page);
+         EXPECT_TRUE(panel->isVisible() && page->isAncestorOf(panel)) << "the ride panel is not on the player page";
+       }},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       // The route map's tab shows beside a route's ride and the video
       // chat's beside a joined group session: both in the run's last
@@ -459,6 +467,12 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
+      {"player/3440x1440_100_Dark",
+       "after the earlier cells' views the player page shows without the ride panel at its top (not "
+       "when the cell runs alone)"},
+      {"player/3440x1440_150_Dark",
+       "after the earlier cells' views the player page shows without the ride panel at its top (not "
+       "when the cell runs alone)"},
       {"ride_split",
        "the split window leaves an empty band under the ride panel: the panel's strip shrinks to a "
        "fifth of the low window and the quick row is counted twice in the window's height"},
