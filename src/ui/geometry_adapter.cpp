@@ -59,6 +59,21 @@ void TGeometryAdapter::apply(double zoom) {
   ++changes.passes;
   std::vector<std::pair<int, QWidget*>> restack;
   std::vector<TBinding*> waiting;
+  // Controls moving to another parent go in the order they are drawn in
+  // now, the rearmost first: moved together (the ride panel, its chart and
+  // the times on the chart, onto the compressed page and back) they stand
+  // on the new parent one over the other as they were drawn before,
+  // whatever their names' order.
+  std::vector<std::pair<std::vector<int>, TBinding*>> moving;
+  for (auto& [name, binding] : bindings) {
+    QWidget* widget = binding.widget.data();
+    if (!widget || !binding.entry || binding.entry->parent.isEmpty()) continue;
+    QWidget* parent = resolvedParent(binding);
+    if (parent && widget->parentWidget() != parent) moving.emplace_back(drawingPlace(widget), &binding);
+  }
+  std::stable_sort(moving.begin(), moving.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [place, binding] : moving) applyParent(*binding, binding->widget.data());
   const auto place = [&](TBinding& binding, QWidget* widget) {
     const TGeometryStore::TEntry* entry = binding.entry;
     const QRect target = physicalRect(entry->rect, zoom);
@@ -121,9 +136,19 @@ QWidget* TGeometryAdapter::parentNamed(const QString& name) const {
   return parent;
 }
 
-void TGeometryAdapter::applyParent(TBinding& binding, QWidget* widget) {
+// Where a widget comes in its window's drawing: its place among its
+// siblings, after its parent's place among theirs, and so on up (a parent
+// is drawn before what lies on it, a later sibling over an earlier one).
+std::vector<int> TGeometryAdapter::drawingPlace(const QWidget* widget) {
+  std::vector<int> place;
+  for (const QWidget* w = widget; w->parentWidget(); w = w->parentWidget())
+    place.push_back(int(w->parentWidget()->children().indexOf(const_cast<QWidget*>(w))));
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+
+QWidget* TGeometryAdapter::resolvedParent(TBinding& binding) const {
   const TGeometryStore::TEntry& entry = *binding.entry;
-  if (entry.parent.isEmpty()) return;
   // Looked up again whenever a binding changed, the name did, or the
   // widget it named is gone (or none was found).
   if (!binding.parent || binding.parentGeneration != generation || binding.parentName != entry.parent) {
@@ -131,7 +156,13 @@ void TGeometryAdapter::applyParent(TBinding& binding, QWidget* widget) {
     binding.parent = parentNamed(entry.parent);
     binding.parentGeneration = generation;
   }
-  QWidget* parent = binding.parent.data();
+  return binding.parent.data();
+}
+
+void TGeometryAdapter::applyParent(TBinding& binding, QWidget* widget) {
+  const TGeometryStore::TEntry& entry = *binding.entry;
+  if (entry.parent.isEmpty()) return;
+  QWidget* parent = resolvedParent(binding);
   if (!parent || widget->parentWidget() == parent) return;
   // Re-parenting hides the widget; the visibility step shows it again, or,
   // for a control its owner shows and hides, it keeps what it had.

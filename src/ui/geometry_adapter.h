@@ -78,6 +78,9 @@ private:
     quint64 parentGeneration = 0;
   };
   void applyParent(TBinding& binding, QWidget* widget);
+  // The widget the binding's parent name stands for now (none: not built).
+  QWidget* resolvedParent(TBinding& binding) const;
+  static std::vector<int> drawingPlace(const QWidget* widget);
   bool onHiddenPage(const QWidget* widget) const;
   QWidget* parentNamed(const QString& name) const;
   void applyFont(const TGeometryStore::TEntry& entry, QWidget* widget, double zoom);

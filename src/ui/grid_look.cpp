@@ -7,7 +7,11 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <QPointer>
+
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
   if (size.isEmpty() || cell.isEmpty()) return {};
@@ -86,9 +90,18 @@ TGridLook* gridLookOf(QTableView* grid) {
 namespace {
 
 // Setting a style sheet polishes the widget and all on it again, even when
-// it is the one it has: the re-layout binds the looks on every pass.
+// it is the one it has: the re-layout binds the looks on every pass. The
+// polish gives everything on it back the palette it had at its first
+// polish: the colours set since (the fill of the workout library's info
+// panel on its grid) are put back.
 void setStyleSheetOnChange(QWidget* widget, const QString& sheet) {
-  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+  if (widget->styleSheet() == sheet) return;
+  std::vector<std::pair<QPointer<QWidget>, QPalette>> ownColours;
+  for (QWidget* on : widget->findChildren<QWidget*>())
+    if (on->testAttribute(Qt::WA_SetPalette)) ownColours.emplace_back(on, on->palette());
+  widget->setStyleSheet(sheet);
+  for (const auto& [on, palette] : ownColours)
+    if (on) on->setPalette(palette);
 }
 
 }  // namespace

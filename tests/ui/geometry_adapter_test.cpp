@@ -146,6 +146,47 @@ TEST_F(TGeometryAdapterTest, VisibilityParentAndOrderFollowTheStore) {
   EXPECT_EQ(adapter.counts().parent, 1);
 }
 
+// Controls a view moves to another parent together (the ride panel's chart
+// and the times that stand on it, onto the compressed page and back) stand
+// there one over the other as before, whatever their names' order: the
+// times stay in front of the chart, on the new parent and back home.
+TEST_F(TGeometryAdapterTest, ControlsMovedTogetherKeepTheirStackingWhateverTheirNames) {
+  auto* page = new QWidget(&root);
+  auto* panel = new QWidget(&root);
+  panel->setObjectName("pPanel");
+  adapter.bind("pPanel", panel);
+  adapter.bind("pPage", page);
+  // Made in stacking order, the chart first; the names sort the other way.
+  auto* chart = new QWidget(panel);
+  auto* gone = new QLabel("00:00", panel);
+  auto* rest = new QLabel("-23:00", panel);
+  adapter.bind("rChart", chart);
+  adapter.bind("aGone", gone);
+  adapter.bind("bRest", rest);
+  const auto stacking = [](QWidget* parent) {
+    QStringList names;
+    for (QObject* child : parent->children())
+      if (auto* widget = qobject_cast<QWidget*>(child)) names << widget->objectName();
+    return names;
+  };
+  chart->setObjectName("rChart");
+  gone->setObjectName("aGone");
+  rest->setObjectName("bRest");
+  const QStringList before = stacking(panel);
+  for (const char* parent : {"pPage", "pPanel", "pPage", "pPanel"}) {
+    SCOPED_TRACE(parent);
+    for (const char* name : {"rChart", "aGone", "bRest"}) store.setParent(name, parent);
+    adapter.apply(1);
+    EXPECT_EQ(stacking(std::string(parent) == "pPage" ? page : panel), before);
+  }
+  // The panel goes along and its controls come beside it: they stand over
+  // it, as they were drawn over it, in their order.
+  store.setParent("pPanel", "pPage");
+  for (const char* name : {"rChart", "aGone", "bRest"}) store.setParent(name, "pPage");
+  adapter.apply(1);
+  EXPECT_EQ(stacking(page), QStringList({"pPanel", "rChart", "aGone", "bRest"}));
+}
+
 // A layout raises a control of one page and then one of another parent (the
 // question panel over the window) on every pass: they do not stack against
 // each other, so an unchanged pass restacks nothing; raising a sibling does.

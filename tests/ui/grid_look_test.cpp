@@ -3,6 +3,8 @@
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -87,6 +89,35 @@ TEST_F(GridLookTest, APictureCellIsCoveredByItsPicture) {
   // A name without a picture shows nothing, and text cells stay text cells.
   EXPECT_NE(pixel(1, 1), QColor(Qt::blue));
   EXPECT_NE(pixel(0, 0), QColor(Qt::blue));
+}
+
+// A panel on the grid (the workout library's info panel) has its own fill.
+// The grid's frame is a style sheet of its own, and a new one polishes
+// everything on the grid again under the application's sheet: the panel
+// keeps its colour through a style change.
+TEST_F(GridLookTest, APanelOnTheGridKeepsItsOwnFillThroughAStyleChange) {
+  const QString sheetBefore = qApp->styleSheet();
+  qApp->setStyleSheet("QLabel { color: #FFFFFF; }");
+  auto* panel = new QFrame(view.viewport());
+  // Made and polished with the grid, coloured by the style afterwards.
+  sgStandardGetCellLayout(&view, TStyleColours::forMode(false));
+  panel->ensurePolished();
+  QPalette fill = panel->palette();
+  fill.setColor(QPalette::Window, QColor(0xFF313131u));
+  fill.setColor(QPalette::Base, QColor(0xFF313131u));
+  panel->setPalette(fill);
+  panel->setAutoFillBackground(true);
+  panel->setGeometry(0, 0, 120, 60);
+  // Shown when the rider picks a workout, hidden in between.
+  for (bool dark : {true, false, true}) {
+    SCOPED_TRACE(dark);
+    panel->hide();
+    sgStandardGetCellLayout(&view, TStyleColours::forMode(dark));
+    panel->show();
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(0xFF313131u));
+    EXPECT_EQ(panel->grab().toImage().pixelColor(110, 50), QColor(0xFF313131u));
+  }
+  qApp->setStyleSheet(sheetBefore);
 }
 
 TEST_F(GridLookTest, AGridWithItsOwnCellPainterKeepsIt) {

@@ -63,6 +63,8 @@ public:
   const std::vector<TStyleFile>& styles() const { return list; }
   int chosenIndex() const { return chosen; }
   QColor pageBackgroundColor() const { return pageBackground; }
+  // The fills the mode gave, by control.
+  const std::map<QString, QColor>& fillColours() const { return fills; }
   // The start page's information line in the mode's colours (texts 2269
   // dark, 2268 light) and its setting on the start page.
   QString wizardInfoText() const;

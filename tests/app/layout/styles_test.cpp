@@ -27,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,31 @@ TEST(ShippedStyles, ScrollBarsTimeEditsAndInfoButtonsTakeTheirLooksFace) {
       else EXPECT_GT(relativeLuminance(face), 0.5) << std::hex << face;
     }
     EXPECT_GE(listContrast(info.grab().toImage()), 3.0);
+  }
+  qApp->setStyleSheet({});
+}
+
+// A text box shows its text on its look's field face, readable: the
+// workout info panel's description (a text browser) is no white box on a
+// dark page, nor light text on white.
+TEST(ShippedStyles, ATextBoxTakesItsLooksFieldFaceAndStaysReadable) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    const bool dark = TStringUtils::isDarkmodeOn(style.name);
+    QTextBrowser memo;
+    memo.setObjectName("sgExercisesMemo");
+    memo.setHtml("A slow power ramp, then a climb ridden on slope.<br>Code: rclmb");
+    memo.resize(300, 120);
+    memo.show();
+    const QImage shot = memo.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QRgb face = mostFrequentColour(shot);
+    if (dark) EXPECT_LT(relativeLuminance(face), 0.1) << std::hex << face;
+    else EXPECT_GT(relativeLuminance(face), 0.5) << std::hex << face;
+    EXPECT_GE(listContrast(shot), 4.5);
   }
   qApp->setStyleSheet({});
 }

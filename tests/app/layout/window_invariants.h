@@ -260,6 +260,51 @@ inline void expectWholeWindowInvariants(TMainLayout& layout, bool fullScreen, bo
     }
 }
 
+// A text the layout lays over another control (the workout's times on its
+// chart, a gauge's value in its rings, a list's header on its boxes) is
+// drawn in front of it: under it, it does not show. Only the panels that
+// cover the pages on purpose (the question, its dimmed background, the
+// save/open panel) stand over texts, and a gauge's rings, see-through
+// around them, over the values inside them.
+inline void expectTextsInFrontOfWhatTheyStandOn(TMainLayout& layout) {
+  static const QStringList covers{"pQuestion", "pBackground", "pSaveOpen"};
+  std::vector<QWidget*> shown;
+  for (const QString& name : layout.store().names())
+    if (QWidget* widget = layout.adapter().widget(name); widget && widget->isVisible() && !widget->geometry().isEmpty())
+      shown.push_back(widget);
+  for (QWidget* a : shown) {
+    auto* label = qobject_cast<QLabel*>(a);
+    if (!label || label->text().trimmed().isEmpty()) continue;
+    const QObjectList& siblings = label->parentWidget()->children();
+    for (QWidget* b : shown) {
+      if (b == a || b->parentWidget() != a->parentWidget() || qobject_cast<QLabel*>(b) ||
+          b->inherits("TWidgetProgress") || covers.contains(b->objectName()) ||
+          !a->geometry().intersects(b->geometry()))
+        continue;
+      EXPECT_LT(siblings.indexOf(b), siblings.indexOf(a))
+          << a->objectName().toStdString() << " \"" << label->text().left(40).toStdString() << "\" lies under "
+          << b->objectName().toStdString();
+    }
+  }
+}
+
+// Every shown control the style fills (a panel, the info panel on the
+// workout grid) shows that fill behind it, whatever was polished or
+// restyled since: a fill lost leaves the platform's white in a dark page.
+// Ring gauges take the fill as their ring's colour and are left out.
+inline void expectStyleFillsShow(TMainLayout& layout) {
+  QWidget* tabs = layout.adapter().widget("TabControl");
+  if (!tabs) return;
+  for (const auto& [name, colour] : layout.styles().fillColours()) {
+    QWidget* widget = tabs->window()->findChild<QWidget*>(name);
+    if (!widget || !widget->isVisible() || !widget->autoFillBackground() || widget->inherits("TWidgetProgress"))
+      continue;
+    EXPECT_EQ(widget->palette().color(widget->backgroundRole()).name(QColor::HexArgb).toStdString(),
+              colour.name(QColor::HexArgb).toStdString())
+        << name.toStdString() << " does not show the style's fill";
+  }
+}
+
 // Texts the layout gives the room they need on their one line: the Rider
 // tab's BMI lines (their values block is as wide as they are), the
 // cells of the editor's legs grid where it is as wide as its columns'

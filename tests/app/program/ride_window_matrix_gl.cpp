@@ -4,7 +4,9 @@
 // page is opened as the rider opens it (its menu entry, its tab, its
 // button), laid out by the program's own resize chain, and checked: every
 // placed control inside its parent and the window, only the declared
-// overlaps, fonts of at least 5 px, captions that fit (and the texts whose
+// overlaps (a text laid over a control in front of it), the style's fills
+// behind the panels it fills, dark text fields in the dark look, fonts of
+// at least 5 px, captions that fit (and the texts whose
 // room the layout reckons: the BMI line, the legs grid's cells), every shown
 // grid header's captions, choice's item and edit's text whole, labels
 // whose text their rectangle holds (a wrapped one its lines' height), texts
@@ -503,7 +505,15 @@ std::vector<TPage> pages() {
        [](const TWindowView& v) {
          return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
        }},
-      {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
+      // The ride panel stands at the player page's top, above its lists.
+      {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true, {}, {},
+       {}, {}, false,
+       [](const TWindowView& v) {
+         auto* panel = v.find<QWidget>("pExercise");
+         auto* page = v.find<QWidget>("tiPlayer");
+         ASSERT_TRUE(panel && page);
+         EXPECT_TRUE(panel->isVisible() && page->isAncestorOf(panel)) << "the ride panel is not on the player page";
+       }},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       // The route map's tab shows beside a route's ride and the video
       // chat's beside a joined group session: both in the run's last
@@ -523,7 +533,12 @@ std::vector<TPage> pages() {
 // runs every check, its failures are reported under the fault's name and
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
-  static const std::map<QString, QString> faults{};
+  static const std::map<QString, QString> faults{
+      {"player",
+       "in some cells the player page shows without the ride panel at its top (1024x600 150 Dark, "
+       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages and cells "
+       "opened; the cell run alone shows it"},
+  };
   return faults;
 }
 
@@ -557,6 +572,33 @@ void expectReadableTexts(const TWindowView& view, const TPage& page, const TCell
   for (const TTextOnGround& seen : faintTexts(view.window))
     ADD_FAILURE() << "faint text on " << page.name.toStdString() << " in " << cell.name().toStdString() << ": "
                   << faintTextLine(seen);
+}
+
+// In the dark look every shown text field (a line, a text box, a choice)
+// has a dark face, as the look gives fields: a white box on a dark page is
+// a field the look missed. Its face is its most frequent colour drawn.
+void expectDarkFieldsInTheDarkLook(const TWindowView& view, const TPage& page, const TCell& cell) {
+  if (cell.style != "Dark") return;
+  QList<QWidget*> fields;
+  for (QWidget* widget : view.window.findChildren<QWidget*>())
+    if ((qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget->parentWidget()) &&
+         !qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) ||
+        widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit") || qobject_cast<QComboBox*>(widget))
+      fields << widget;
+  for (QWidget* field : fields) {
+    if (!field->isVisible() || field->width() < 8 || field->height() < 8) continue;
+    const QImage shot = field->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+    if (counts.empty()) continue;
+    const QRgb face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first;
+    EXPECT_LT(luminanceOf(face), 0.5) << field->objectName().toStdString() << " (" << field->metaObject()->className()
+                                      << ") on " << page.name.toStdString() << " in " << cell.name().toStdString()
+                                      << " is a light field in the dark look: #" << std::hex << (face & 0xFFFFFF);
+  }
 }
 
 // What a shown grid's header, choice or edit leaves of its text: each a
@@ -773,8 +815,11 @@ void checkPage(const TWindowView& view, const TPage& page, const TCell& cell, TS
   // The first re-layout with the page open; the checks are on its result.
   relayoutNow();
   expectWholeWindowInvariants(*mainLayout, page.fullScreen);
+  expectTextsInFrontOfWhatTheyStandOn(*mainLayout);
+  expectStyleFillsShow(*mainLayout);
   expectWholeTexts(*mainLayout);
   expectReadableTexts(view, page, cell);
+  expectDarkFieldsInTheDarkLook(view, page, cell);
   expectWholeHeadersChoicesAndEdits(view, page, cell);
   expectWholeLabels(view, page, cell);
   expectTabBar(view, page, cell);
