@@ -782,12 +782,17 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // menu folds and the active page hides until it closes, with the browser,
   // the video chat and the route map.
   TSaveOpenPanel* saveOpenState = nullptr;
-  saveOpenHooks.panelShown = [&window, &pages, &saveOpenState](bool open) {
+  TSaveOpenWiring* saveOpenPlace = nullptr;
+  saveOpenHooks.opening = [&saveOpenPlace](int okCode) {
+    if (saveOpenPlace) saveOpenPlace->opening(okCode);
+  };
+  saveOpenHooks.panelShown = [&window, &pages, &saveOpenState, &saveOpenPlace](bool open) {
     window.enablePanels(!open);
     if (open) {
       pages.coverActivePanel();
       return;
     }
+    if (saveOpenPlace) saveOpenPlace->closed();
     // OK codes 7 and 8 store the ride's trainings of rider 1 and 2.
     const int okCode = saveOpenState ? saveOpenState->saveOpenFollowUpOK : 0;
     pages.uncoverActivePanel(okCode == 7 || okCode == 8);
@@ -798,7 +803,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenState = &saveOpen;
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
-  TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget);
+  TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget, pages.pExerciseParent);
+  saveOpenPlace = &saveOpenWiring;
+  const auto noSaveOpenPlace = qScopeGuard([&saveOpenPlace] { saveOpenPlace = nullptr; });
   TWorkoutsPageWiring workoutsPageWiring(layout, exercisesPage, [&layout, &pages] {
     layout.moveExercisePanelToLayout(pages.pExerciseParent);
   });

@@ -78,6 +78,9 @@ void theMapHidesUnderTheSavePanel(TSpindoraF& window) {
   auto* panel = view.find<QWidget>("pSaveOpen");
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
   EXPECT_TRUE(map->isHidden());
+  // The ride panel leaves the hidden tab's page for the window and stands
+  // above the save panel, which starts at its foot.
+  expectSavePanelUnderTheRidePanel(view, true);
   screenshot(window, "route_map_save_panel");
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
   ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));

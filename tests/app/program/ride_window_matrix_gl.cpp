@@ -435,7 +435,10 @@ std::vector<TPage> pages() {
        "pSaveOpen", 0, {}, false, {},
        [](const TWindowView& v) {
          return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
-       }},
+       },
+       {}, {}, false,
+       // Opening a training hides the ride panel: the panel starts at the top.
+       [](const TWindowView& v) { expectSavePanelUnderTheRidePanel(v, false); }},
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       // The route map's tab shows beside a route's ride and the video
