@@ -1772,6 +1772,23 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TShellPagePorts& ports;
     ~TVideoChatViewReset() { ports.videoChatView = nullptr; }
   } videoChatViewReset{help.shellPagePorts()};
+  // A question hides the browser, the video chat and the route map where
+  // they would paint over it, and gives them back once answered (the map
+  // when its tab shows again, not under a save/open panel).
+  context.questions.setOverlays(help.shellPagePorts().browserView, &group.videoChatOverlay());
+  window.setQuestionRouteMap(
+      [&pagePorts = help.shellPagePorts()] {
+        if (pagePorts.gpxMapVisible()) pagePorts.hideGPXMap();
+      },
+      [&pagePorts = help.shellPagePorts(), &pages, &layout] {
+        if (pages.coveredPanel().isEmpty() && layout.store().visible("TabControl") &&
+            pages.getActivePanel() == "tiGPX" && !pagePorts.gpxMapVisible())
+          pagePorts.showGPXMap();
+      });
+  const auto noQuestionOverlays = qScopeGuard([&context, &window] {
+    context.questions.setOverlays(nullptr, nullptr);
+    window.setQuestionRouteMap({}, {});
+  });
   // The browser, video-chat and route map pages under the ride panel, and the
   // session table in the play files' place on the player page.
   TWebPagesWidgets webPages(layout, window,
