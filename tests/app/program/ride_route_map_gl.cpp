@@ -80,11 +80,18 @@ void theMapHidesUnderTheSavePanel(TSpindoraF& window) {
   EXPECT_TRUE(map->isHidden());
   ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionNo"));
   EXPECT_TRUE(waitUntil([&] { return map->isVisible(); }, 10000));
+  // Stopped in the split view, which leaves the window the ride panel's
+  // height: the save panel grows the window back first.
+  const int fullHeight = window.height();
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Split-Mode"));
+  ASSERT_TRUE(waitUntil([&] { return window.height() < fullHeight * 2 / 3; }, 20000));
   auto* panel = view.find<QWidget>("pSaveOpen");
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   ASSERT_TRUE(waitUntil([&] { return question.shown() || panel->isVisible(); }));
   if (question.shown()) ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
   ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return window.height() >= fullHeight * 2 / 3; }, 20000))
+      << window.height() << " of " << fullHeight;
   EXPECT_TRUE(map->isHidden());
   // The ride panel leaves the hidden tab's page for the window and stands
   // above the save panel, which starts at its foot.
