@@ -44,9 +44,18 @@ QString TSaveOpenPanel::actionText() const {
   }
 }
 
+std::optional<bool> TSaveOpenPanel::exercisePanelShown(int okCode) {
+  if ((okCode >= 6 && okCode <= 10) || (okCode >= 16 && okCode <= 18) || okCode == 21 ||
+      okCode == 26 || okCode == 27)
+    return true;
+  if (okCode == 11) return false;
+  return std::nullopt;
+}
+
 void TSaveOpenPanel::ShowSaveOpen(TSaveOpenMode mode, const QString& titleText,
                                   const QString& folderIn, const QString& name,
                                   const QString& filter, int followUpOK, int followUpCancel) {
+  if (hooks.opening) hooks.opening(followUpOK);
   saveOpenLastSelectRow = -1;
   drives = hooks.drives ? hooks.drives() : mountedDrives();
   mlog::info("ShowSaveOpen(" + QString::number(followUpOK) + "/" + QString::number(followUpCancel) +

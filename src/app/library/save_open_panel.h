@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class TDirInfoList;
 
@@ -23,6 +24,10 @@ enum class TSaveOpenMode : int { SELECTDIR = 0, SELECTFILE = 1, SAVEFILE = 2, OP
 
 // What the panel needs of the window; empty hooks are skipped.
 struct TSaveOpenHooks {
+  // First of all when the panel opens: the window makes room for it (leaves
+  // the split view, puts the exercise panel beside the pages, shown or
+  // hidden as exercisePanelShown says for the OK code).
+  std::function<void(int okCode)> opening;
   // Posts an information of the error type.
   std::function<void(const QString& text)> showError;
   // The mounted drives' root folders; empty: QStorageInfo's real volumes.
@@ -52,6 +57,11 @@ public:
   // The owners' follow-ups by code.
   void setOk(int code, TOkAction action) { okActions[code] = std::move(action); }
   void setCancel(int code, TCancelAction action) { cancelActions[code] = std::move(action); }
+
+  // Whether the exercise panel shows above the panel while it is open for an
+  // OK code: beside a save of a training, workout or playlist and the media
+  // choices yes, beside opening a training no; other codes leave it as it is.
+  static std::optional<bool> exercisePanelShown(int okCode);
 
   void ShowSaveOpen(TSaveOpenMode mode, const QString& title, const QString& folder,
                     const QString& filename, const QString& filter, int followUpOK,

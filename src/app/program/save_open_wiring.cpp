@@ -3,7 +3,10 @@
 #include "app/layout/main_layout.h"
 #include "app/layout/save_open_layout.h"
 #include "app/layout/window_scale.h"
+#include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/shell/my_menu_item_list.h"
+#include "foundation/mlog.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
@@ -11,8 +14,9 @@
 
 #include <algorithm>
 
-TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widget)
-    : main(layout), widget(&widget) {
+TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widget,
+                                 QString& pExerciseParent)
+    : main(layout), widget(&widget), exerciseParent(pExerciseParent) {
   TGeometryStore& store = layout.store();
   TSaveOpenDesign::seed(store);
   store.setParent("pSaveOpen", "layout");
@@ -45,6 +49,43 @@ TSaveOpenWiring::TSaveOpenWiring(TMainLayout& layout, TSaveOpenPanelWidget& widg
     layout_->rearrangeSaveOpenPanel();
     main.commit();
   });
+}
+
+namespace {
+const QString kRidePanel = QStringLiteral("pExercise");
+}
+
+void TSaveOpenWiring::opening(int okCode) {
+  // The split window holds the exercise panel alone: the Split entry grows
+  // it back (a hidden entry takes no click).
+  if (!main.screenViews().viewFlags().maximized && main.menu())
+    main.menu()->menuItemClickForTransId(TMyMenuItemList::kSplit, true);
+  TGeometryStore& store = main.store();
+  if (!before)
+    before = TRidePanelPlace{store.parent(kRidePanel), store.x(kRidePanel), store.y(kRidePanel),
+                             store.visible(kRidePanel), exerciseParent};
+  main.moveExercisePanelToLayout(exerciseParent);
+  if (const std::optional<bool> shown = TSaveOpenPanel::exercisePanelShown(okCode))
+    store.setVisible(kRidePanel, *shown);
+  // Below the exercise panel when it shows, at the top when not.
+  if (layout_->topOutdated()) {
+    mlog::info("Resize SaveOpen");
+    layout_->rearrangeSaveOpenPanel();
+  }
+  main.commit();
+}
+
+void TSaveOpenWiring::closed() {
+  if (!before) return;
+  TGeometryStore& store = main.store();
+  // The page the panel covered shows again with the exercise panel on it.
+  store.setParent(kRidePanel, before->parent);
+  store.setX(kRidePanel, before->x);
+  store.setY(kRidePanel, before->y);
+  store.setVisible(kRidePanel, before->visible);
+  exerciseParent = before->exerciseParent;
+  before.reset();
+  main.commit();
 }
 
 TSaveOpenWiring::~TSaveOpenWiring() {

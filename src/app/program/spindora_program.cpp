@@ -785,12 +785,17 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   // menu folds and the active page hides until it closes, with the browser,
   // the video chat and the route map.
   TSaveOpenPanel* saveOpenState = nullptr;
-  saveOpenHooks.panelShown = [&window, &pages, &saveOpenState](bool open) {
+  TSaveOpenWiring* saveOpenPlace = nullptr;
+  saveOpenHooks.opening = [&saveOpenPlace](int okCode) {
+    if (saveOpenPlace) saveOpenPlace->opening(okCode);
+  };
+  saveOpenHooks.panelShown = [&window, &pages, &saveOpenState, &saveOpenPlace](bool open) {
     window.enablePanels(!open);
     if (open) {
       pages.coverActivePanel();
       return;
     }
+    if (saveOpenPlace) saveOpenPlace->closed();
     // OK codes 7 and 8 store the ride's trainings of rider 1 and 2.
     const int okCode = saveOpenState ? saveOpenState->saveOpenFollowUpOK : 0;
     pages.uncoverActivePanel(okCode == 7 || okCode == 8);
@@ -801,7 +806,9 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TSaveOpenPanel saveOpen(saveOpenHooks);
   saveOpenState = &saveOpen;
   saveOpenWidget = new TSaveOpenPanelWidget(saveOpen, window.rootLayout());
-  TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget);
+  TSaveOpenWiring saveOpenWiring(layout, *saveOpenWidget, pages.pExerciseParent);
+  saveOpenPlace = &saveOpenWiring;
+  const auto noSaveOpenPlace = qScopeGuard([&saveOpenPlace] { saveOpenPlace = nullptr; });
   TWorkoutsPageWiring workoutsPageWiring(layout, exercisesPage, [&layout, &pages] {
     layout.moveExercisePanelToLayout(pages.pExerciseParent);
   });
@@ -1768,6 +1775,23 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     TShellPagePorts& ports;
     ~TVideoChatViewReset() { ports.videoChatView = nullptr; }
   } videoChatViewReset{help.shellPagePorts()};
+  // A question hides the browser, the video chat and the route map where
+  // they would paint over it, and gives them back once answered (the map
+  // when its tab shows again, not under a save/open panel).
+  context.questions.setOverlays(help.shellPagePorts().browserView, &group.videoChatOverlay());
+  window.setQuestionRouteMap(
+      [&pagePorts = help.shellPagePorts()] {
+        if (pagePorts.gpxMapVisible()) pagePorts.hideGPXMap();
+      },
+      [&pagePorts = help.shellPagePorts(), &pages, &layout] {
+        if (pages.coveredPanel().isEmpty() && layout.store().visible("TabControl") &&
+            pages.getActivePanel() == "tiGPX" && !pagePorts.gpxMapVisible())
+          pagePorts.showGPXMap();
+      });
+  const auto noQuestionOverlays = qScopeGuard([&context, &window] {
+    context.questions.setOverlays(nullptr, nullptr);
+    window.setQuestionRouteMap({}, {});
+  });
   // The browser, video-chat and route map pages under the ride panel, and the
   // session table in the play files' place on the player page.
   TWebPagesWidgets webPages(layout, window,

@@ -22,11 +22,13 @@ TTrainingsLayoutWiring::TTrainingsLayoutWiring(TMainLayout& layout, TPageControl
   // to it) and, while the pages show beside the ride (not in the split
   // view, which keeps it on the window alone), from the window beside the
   // side menu, where full screen left it (the tab control would cover it
-  // there). The re-layout's end frames it for the page's width, narrower
-  // than the window's right of the menu.
+  // there), but not while the save/open panel covers the pages: it stands
+  // on the window above that panel then. The re-layout's end frames it for
+  // the page's width, narrower than the window's right of the menu.
   p.takeExercisePanel = [&store, &pages, &layout] {
     static const QStringList otherTabs = {"PLAYER", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR"};
-    const bool fromWindow = pages.pExerciseParent == "LAYOUT" && layout.screenViews().viewFlags().maximized;
+    const bool fromWindow = pages.pExerciseParent == "LAYOUT" && layout.screenViews().viewFlags().maximized &&
+                            pages.coveredPanel().isEmpty();
     if (otherTabs.contains(pages.pExerciseParent) || fromWindow) {
       store.setParent("pExercise", "tiTrainings");
       store.setX("pExercise", 0);

@@ -47,6 +47,16 @@ void TSpindoraF::enablePanels(bool enabled) {
   }
 }
 
+void TSpindoraF::TQuestionWindowPort::hideRouteMap() {
+  if (window.hideRouteMapForQuestion) window.hideRouteMapForQuestion();
+}
+
+// Of the pages a question covered, the route map is the one that does not
+// come back with its page: it is shown again itself.
+void TSpindoraF::TQuestionWindowPort::restoreActivePage() {
+  if (window.showRouteMapAfterQuestion) window.showRouteMapAfterQuestion();
+}
+
 void TSpindoraF::TQuestionWindowPort::clearBusyCursor() {
   if (window.shellServices) window.shellServices->hideHourglass();
 }

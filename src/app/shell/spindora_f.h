@@ -66,6 +66,12 @@ public:
   // What the question captions name (the riders, the start page's boxes, the
   // ride's state), from the pages that know it; without it none are named.
   void setQuestionFacts(std::function<TQuestionFacts()> facts) { questionFacts = std::move(facts); }
+  // The route map under a question: hide hides it when it shows, showAgain
+  // shows it after the answer when its tab is the page shown.
+  void setQuestionRouteMap(std::function<void()> hide, std::function<void()> showAgain) {
+    hideRouteMapForQuestion = std::move(hide);
+    showRouteMapAfterQuestion = std::move(showAgain);
+  }
   // A released key no control took (FormKeyUp; auto-repeats are left out)
   // and the mouse wheel over the window (FormMouseWheel).
   void setKeyUpHandler(std::function<void(int key, Qt::KeyboardModifiers modifiers)> handler) {
@@ -87,6 +93,8 @@ private:
   public:
     explicit TQuestionWindowPort(TSpindoraF& window) : window(window) {}
     void enablePanels(bool enabled) override;
+    void hideRouteMap() override;
+    void restoreActivePage() override;
     void clearBusyCursor() override;
     TQuestionFacts facts() override;
 
@@ -109,6 +117,8 @@ private:
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> keyUpHandler;
   std::function<void(int delta)> wheelHandler;
   std::function<TQuestionFacts()> questionFacts;
+  std::function<void()> hideRouteMapForQuestion;
+  std::function<void()> showRouteMapAfterQuestion;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
   // Shown since its creation, the first activation not yet queued.

@@ -157,3 +157,25 @@ TEST_F(SaveOpenPanelTest, AFolderThatCannotBeListedIsReportedAndTheGridStays) {
   EXPECT_EQ(names(), before);
   EXPECT_EQ(panel->saveOpenLastSelection, root + "trainings");
 }
+
+// The window makes room before anything of the panel shows: the exercise
+// panel above it beside every save and choice, not beside opening a
+// training; codes of other openers leave it alone.
+TEST(SaveOpenPanelOpening, TheWindowMakesRoomFirstWithTheExercisePanelByTheOkCode) {
+  QStringList steps;
+  TSaveOpenHooks hooks;
+  hooks.drives = [] { return QStringList{"/"}; };
+  hooks.opening = [&steps](int ok) { steps << "opening " + QString::number(ok); };
+  hooks.panelShown = [&steps](bool open) { steps << (open ? "shown" : "closed"); };
+  TSaveOpenPanel panel(hooks);
+  panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open Training", QDir::tempPath(), "", "*.sptt", 11, 0);
+  EXPECT_EQ(steps, QStringList({"opening 11", "shown"}));
+
+  const struct {
+    int ok;
+    std::optional<bool> shown;
+  } cases[] = {{5, std::nullopt}, {6, true},  {7, true},  {8, true},  {10, true},          {11, false},
+               {12, std::nullopt}, {15, std::nullopt}, {16, true}, {18, true}, {19, std::nullopt},
+               {21, true}, {26, true}, {27, true}, {28, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(TSaveOpenPanel::exercisePanelShown(c.ok), c.shown) << c.ok;
+}

@@ -237,9 +237,7 @@ void saveOpenArranged(const TWindowView& view) {
   EXPECT_NEAR(inWindow(view, "pSaveOpen").right(), view.window.width() - 1, 2);
   EXPECT_GT(panel->height(), view.window.height() / 3);
   // It starts at the ride panel's foot and leaves its buttons uncovered.
-  if (auto* ride = view.find<QWidget>("pExercise"); ride && ride->isVisible()) {
-    EXPECT_GE(inWindow(view, "pSaveOpen").top(), inWindow(view, "pExercise").bottom());
-  }
+  expectSavePanelUnderTheRidePanel(view, true);
   for (const char* name : {"sgSaveOpen", "eSaveOpenFilename", "btSaveOpenOK", "btSaveOpenCancel"}) {
     auto* control = view.find<QWidget>(name);
     ASSERT_TRUE(control && control->isVisible()) << name;

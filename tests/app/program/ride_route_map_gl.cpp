@@ -62,9 +62,10 @@ void checkMapPageSizes(TSpindoraF& window) {
   window.resize(1366, 768);
 }
 
-// The ride stopped on the GPX tab: the save panel takes the page's place,
-// and the map, which would paint over it, is hidden itself, not only with
-// its page. Cancel shows the ride's training on the trainings tab.
+// The ride stopped on the GPX tab: the question and then the save panel
+// take the page's place, and the map, which would paint over them, is
+// hidden itself, not only with its page. Cancel shows the ride's training
+// on the trainings tab.
 void theMapHidesUnderTheSavePanel(TSpindoraF& window) {
   const TWindowView view{window};
   auto* map = view.find<QWidget>("osMapX");
@@ -72,12 +73,29 @@ void theMapHidesUnderTheSavePanel(TSpindoraF& window) {
   // Long enough to be offered for storing.
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 20));
   const TQuestionView question{window};
+  // The question whether to stop or pause: the map, which would paint over
+  // it, hides while it shows and comes back with the answer Pause.
   ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
   ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
-  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
-  auto* panel = view.find<QWidget>("pSaveOpen");
-  ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
   EXPECT_TRUE(map->isHidden());
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionNo"));
+  EXPECT_TRUE(waitUntil([&] { return map->isVisible(); }, 10000));
+  // Stopped in the split view, which leaves the window the ride panel's
+  // height: the save panel grows the window back first.
+  const int fullHeight = window.height();
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Split-Mode"));
+  ASSERT_TRUE(waitUntil([&] { return window.height() < fullHeight * 2 / 3; }, 20000));
+  auto* panel = view.find<QWidget>("pSaveOpen");
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown() || panel->isVisible(); }));
+  if (question.shown()) ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionYes"));
+  ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return window.height() >= fullHeight * 2 / 3; }, 20000))
+      << window.height() << " of " << fullHeight;
+  EXPECT_TRUE(map->isHidden());
+  // The ride panel leaves the hidden tab's page for the window and stands
+  // above the save panel, which starts at its foot.
+  expectSavePanelUnderTheRidePanel(view, true);
   screenshot(window, "route_map_save_panel");
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
   ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));

@@ -504,7 +504,10 @@ std::vector<TPage> pages() {
        "pSaveOpen", 0, {}, false, {},
        [](const TWindowView& v) {
          return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
-       }},
+       },
+       {}, {}, false,
+       // Opening a training hides the ride panel: the panel starts at the top.
+       [](const TWindowView& v) { expectSavePanelUnderTheRidePanel(v, false); }},
       // The ride panel stands at the player page's top, above its lists.
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true, {}, {},
        {}, {}, false,

@@ -224,6 +224,22 @@ struct TWindowView {
   }
 };
 
+// The save/open panel stands right under the exercise panel when that
+// shows above it, else at the top of the pages: no empty band between (a
+// ride panel hidden with a tab's page holds no room).
+inline void expectSavePanelUnderTheRidePanel(const TWindowView& view, bool rideShown) {
+  auto* panel = view.find<QWidget>("pSaveOpen");
+  auto* ride = view.find<QWidget>("pExercise");
+  ASSERT_TRUE(panel && ride && panel->isVisible());
+  ASSERT_EQ(ride->isVisible(), rideShown)
+      << "the exercise panel above the save/open panel (on " << ride->parentWidget()->objectName().toStdString()
+      << (ride->isHidden() ? ", hidden itself)" : ", its page hidden)");
+  QWidget* root = panel->parentWidget();
+  ASSERT_NE(root, nullptr);
+  const int above = rideShown ? ride->mapTo(root, QPoint(0, ride->height())).y() : 0;
+  EXPECT_NEAR(panel->y(), above, 2) << "a band of " << panel->y() - above << " px above the save/open panel";
+}
+
 // Answers the question that shows with the button named.
 inline void answer(const TQuestionView& question, const QString& expected, const char* button) {
   ASSERT_TRUE(waitUntil([&] { return question.shown() && question.text().contains(expected); }))
