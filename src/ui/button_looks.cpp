@@ -175,8 +175,16 @@ namespace {
 void applyRoundSheet(QWidget* button) {
   const int radius = button->height() / 2;
   button->setProperty("roundRadius", radius);
-  button->setStyleSheet(button->property("roundBaseSheet").toString() +
-                        QString("border-radius:%1px;").arg(radius));
+  const QString base = button->property("roundBaseSheet").toString();
+  const QString corners = QString("border-radius:%1px;").arg(radius);
+  if (base.isEmpty()) {
+    button->setStyleSheet(corners);
+    return;
+  }
+  // The button's own colours only while it takes clicks: disabled, the
+  // style's disabled face of its look shows, as on every other button.
+  const QString type = QString::fromLatin1(button->metaObject()->className());
+  button->setStyleSheet(type + ":enabled{" + base + "} " + type + "{" + corners + "}");
 }
 
 // Follows the button's height; owned by the button.

@@ -42,7 +42,8 @@ void bindCornerHover(QWidget* button);
 
 // Rounded buttons: the corner radius is half the button's height, kept
 // through every later resize. The button's own look (colours, border) is
-// its "roundBaseSheet" property; set it before the call, or call again
+// its "roundBaseSheet" property (while it is enabled; disabled, the style's
+// disabled face of its look shows); set it before the call, or call again
 // after changing it.
 void roundButtonApplyLookup(QWidget* button);
 // The radius the button's corners have now (0: not rounded).

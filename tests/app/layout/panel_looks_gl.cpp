@@ -5,6 +5,7 @@
 // column reads as a link. The list grids (workouts, play files, playlists,
 // legs) show their selected row in the style's selection colour, and each
 // grid's header gradient runs its own way. Screenshots go to screens/.
+#include "app/connections/profile_sync_panel.h"
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_filter_bar.h"
@@ -13,6 +14,7 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/wizard_open_last_button.h"
@@ -423,10 +425,15 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
 // never looks as it does enabled. The filled looks and the plain button grey
 // their fill (the workouts page's filter buttons, marked or not, too), the
 // outline look and a flat button (its page's fill behind it) their text.
+// Buttons that carry their colours in their own sheets grey too: the
+// question panel's rounded buttons as their look does, the profile-sync
+// panel's (dark in either style) as the dark look does.
 TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   struct TLook {
     QString style;        // the button's style name; "flat": a flat plain button
     bool filled;          // its fill changes; otherwise its text
+    QString owner = {};   // who gives the button its own colours
+    bool alwaysDark = false;  // its face is the dark look's in either style
   };
   std::vector<TLook> looks{{"", true}, {"flat", false}, {"ButtonCStyle_OutlinePink", false},
                            {"ButtonCStyle_OutlinePink_Hover", false}};
@@ -468,7 +475,7 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   TExerciseLibrary library{settings};
   TExerciseLoader loader{library};
   QWidget workouts(&sheet);
-  workouts.setGeometry(0, 300, 1300, 400);
+  workouts.setGeometry(0, 380, 1300, 320);
   TExercisesPage page{library, loader, &workouts};
   for (const char* name : {"btExercisesAllMin", "btExercises45min"}) {
     QPushButton* button = page.filterBar()->button(name);
@@ -478,6 +485,27 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
     looks.push_back({button->objectName(), true});
     buttons.push_back(button);
   }
+  // The question panel's rounded buttons in each of their looks.
+  for (const char* style : {"ButtonCStyle_Pink", "ButtonCStyle_Yellow", "ButtonCStyle_Lila", "ButtonCStyle_Grey",
+                            "ButtonCStyle_OutlinePink"}) {
+    auto* button = new QPushButton(QStringLiteral("Go on"), &sheet);
+    button->setGeometry(10 + 180 * int(looks.size() % 6), 250, 160, 44);
+    applyShellButtonStyle(button, style);
+    looks.push_back({style, QString(style) != "ButtonCStyle_OutlinePink", "question panel"});
+    buttons.push_back(button);
+  }
+  // The profile-sync panel's close button and its two text buttons.
+  TFProfileSync sync(&sheet, layout.store(), {});
+  sync.setGeometry(0, 310, 1300, 60);
+  for (const char* name : {"btSyncClose", "btSyncAllowed", "btSyncNotAllowed"}) {
+    auto* button = sync.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->setText(QStringLiteral("Go on"));
+    button->setGeometry(10 + 180 * int(looks.size() % 6), 8, 160, 44);
+    looks.push_back({name, QString(name) == "btSyncClose", "profile sync", true});
+    buttons.push_back(button);
+  }
+  sync.show();
   sheet.show();
   sheet.raise();
   const auto shown = [this](QPushButton* button) {
@@ -493,9 +521,10 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   for (const char* style : {"Dark", "Light"}) {
     SCOPED_TRACE(style);
     applyStyle(style);
-    const TFace& face = faces.at(style);
     for (size_t i = 0; i < looks.size(); ++i) {
       SCOPED_TRACE(looks[i].style.isEmpty() ? std::string("plain") : looks[i].style.toStdString());
+      SCOPED_TRACE(looks[i].owner.toStdString());
+      const TFace& face = looks[i].alwaysDark ? faces.at("Dark") : faces.at(style);
       QPushButton* button = buttons[i];
       button->setEnabled(true);
       const QImage enabled = shown(button);
@@ -512,7 +541,7 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
         // The text's own colour enabled: the outline's pink, else the style's text colour.
         const QColor text = looks[i].style.startsWith("ButtonCStyle_OutlinePink")
                                 ? QColor(looks[i].style.endsWith("_Hover") ? "#FFFFFF" : "#E6007E")
-                                : QColor(QString(style) == "Dark" ? "#FFFFFF" : "#000000");
+                                : QColor(QString(style) == "Dark" || looks[i].alwaysDark ? "#FFFFFF" : "#000000");
         EXPECT_TRUE(holds(enabled, text)) << "the enabled text is not " << text.name().toStdString();
         EXPECT_TRUE(holds(disabled, face.text)) << "no greyed text";
         EXPECT_FALSE(holds(disabled, text)) << "the text keeps its enabled colour";
