@@ -4,6 +4,7 @@
 // "_Hover", matched by the style files' property selectors), and helpers
 // for the combo boxes the start-up fills.
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -39,6 +40,11 @@ void bindColourLook(QWidget* button, const QString& colour);
 // A corner button whose style name its owner sets: "_Hover" appended while
 // the mouse is over it (btCornerMouseEnter/Leave). Bound once.
 void bindCornerHover(QWidget* button);
+
+// A text colour of the button's own in its resting look, over the style's
+// (the hover look, which fills the button, and the disabled face keep the
+// style's text). An invalid colour gives the text back to the style.
+void setRestTextColour(QWidget* button, const QColor& colour);
 
 // Rounded buttons: the corner radius is half the button's height, kept
 // through every later resize. The button's own look (colours, border) is

@@ -63,6 +63,11 @@ public:
   const std::vector<TStyleFile>& styles() const { return list; }
   int chosenIndex() const { return chosen; }
   QColor pageBackgroundColor() const { return pageBackground; }
+  // The font colour set on a control for the mode, invalid when none is.
+  QColor fontColour(const QString& control) const {
+    const auto found = fonts.find(control);
+    return found == fonts.end() ? QColor() : found->second;
+  }
   // The start page's information line in the mode's colours (texts 2269
   // dark, 2268 light) and its setting on the start page.
   QString wizardInfoText() const;

@@ -420,6 +420,67 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
   }
 }
 
+// The workouts page's group-session, export, new, GPX and import buttons
+// take the text colour the style sets for the mode over their outline look:
+// white in the dark style, the light pink in the light one. Under the mouse
+// the hover look fills them with the pink and their text is white in both.
+TEST_F(TPanelLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_NE(workouts, nullptr);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const QColor white("#FFFFFF"), lightPink("#EA4FA3");
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    layout.store().setVisible("TabControl", false);
+    layout.store().setVisible("pWizard", false);
+    layout.store().setVisible("pWorkouts", true);
+    applyStyle(style);
+    const QColor resting = style == "Dark" ? white : lightPink;
+    const QColor other = style == "Dark" ? lightPink : white;
+    for (const char* name : {"sgExercisesGroup", "sgExercisesZWO", "btExerciseNew", "btExerciseReadGPX",
+                             "btExerciseImport"}) {
+      SCOPED_TRACE(name);
+      auto* button = workouts->findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(buttonStyle(button), "ButtonCStyle_OutlinePink");
+      button->setFixedSize(240, 40);
+      QFont font = button->font();
+      font.setPixelSize(18);
+      font.setBold(true);
+      button->setFont(font);
+      button->setText(QStringLiteral("Go on"));
+      QApplication::processEvents();
+      // Inside the outline, which keeps the look's pink, clear of its
+      // rounded ends.
+      const int end = button->height() / 2 + 2;
+      const QRect inside = button->rect().adjusted(end, 4, -end, -4);
+      QImage shot = button->grab(inside).toImage();
+      EXPECT_TRUE(holds(shot, resting)) << "at rest the text is not " << resting.name().toStdString();
+      EXPECT_FALSE(holds(shot, other)) << "at rest";
+      EXPECT_FALSE(holds(shot, QColor("#E6007E"))) << "at rest the text keeps the look's pink";
+      colourButtonHover(button, "OutlinePink", true);
+      QApplication::processEvents();
+      shot = button->grab(inside).toImage();
+      EXPECT_TRUE(holds(shot, white)) << "under the mouse";
+      EXPECT_FALSE(holds(shot, lightPink)) << "under the mouse";
+      colourButtonHover(button, "OutlinePink", false);
+    }
+  }
+}
+
 // Every button look has a disabled face, in both styles: a button that takes
 // no click (the pages' buttons while the save/open panel stands over them)
 // never looks as it does enabled. The filled looks and the plain button grey
