@@ -481,6 +481,65 @@ TEST_F(TPanelLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
   }
 }
 
+// The workouts page's filter rows take the colour looks (durations lila,
+// media yellow, types pink); the marked button of a row has a black caption,
+// the others a white one, in either style.
+TEST_F(TPanelLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_NE(workouts, nullptr);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  struct TCase {
+    const char* name;
+    const char* look;
+    QColor fill;
+    bool marked;  // as a page without filters shows them
+  };
+  const std::array<TCase, 6> cases{{{"btExercisesAllMin", "ButtonCStyle_Lila", QColor("#8C5FC4"), true},
+                                    {"btExercises45min", "ButtonCStyle_Lila", QColor("#8C5FC4"), false},
+                                    {"btExercisesWithAll", "ButtonCStyle_Yellow", QColor("#FFD500"), true},
+                                    {"btExercisesWithMusic", "ButtonCStyle_Yellow", QColor("#FFD500"), false},
+                                    {"btExercisesAll", "ButtonCStyle_Pink", QColor("#E6007E"), true},
+                                    {"btExercisesOpenMy", "ButtonCStyle_Pink", QColor("#E6007E"), false}}};
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    applyStyle(style);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      QPushButton* button = page.filterBar()->button(c.name);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(buttonStyle(button), c.look);
+      ASSERT_EQ(button->property("marked").toBool(), c.marked);
+      button->setFixedSize(200, 40);
+      QFont font = button->font();
+      font.setPixelSize(18);
+      font.setBold(true);
+      button->setFont(font);
+      button->setText(QStringLiteral("Go on"));
+      QApplication::processEvents();
+      const QImage shot = button->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(10, 20).name().toStdString(), c.fill.name().toStdString());
+      const QColor caption = c.marked ? QColor("#000000") : QColor("#FFFFFF");
+      const QColor other = c.marked ? QColor("#FFFFFF") : QColor("#000000");
+      const QImage inside = button->grab(QRect(24, 4, 152, 32)).toImage();
+      EXPECT_TRUE(holds(inside, caption)) << "the caption is not " << caption.name().toStdString();
+      EXPECT_FALSE(holds(inside, other));
+    }
+  }
+}
+
 // Every button look has a disabled face, in both styles: a button that takes
 // no click (the pages' buttons while the save/open panel stands over them)
 // never looks as it does enabled. The filled looks and the plain button grey
@@ -594,8 +653,6 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
       const QPoint inside(button->height() / 2, button->height() / 2);
       if (looks[i].filled) {
         EXPECT_NE(enabled.pixelColor(inside), disabled.pixelColor(inside)) << "the fill does not change";
-        // The filter buttons keep their own faces, in either style.
-        if (looks[i].style.startsWith("btExercises")) continue;
         const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
         EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), fill.name().toStdString());
       } else {
