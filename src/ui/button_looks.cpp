@@ -172,12 +172,38 @@ int comboTextRoom(const QComboBox* combo) {
 
 namespace {
 
-void applyRoundSheet(QWidget* button) {
-  const int radius = button->height() / 2;
-  button->setProperty("roundRadius", radius);
-  button->setStyleSheet(button->property("roundBaseSheet").toString() +
-                        QString("border-radius:%1px;").arg(radius));
+const char* kRestTextColour = "restTextColour";
+
+// The button's own sheet: its colours (roundBaseSheet), its rounded corners
+// and its resting text colour, whichever it has.
+void applyOwnSheet(QWidget* button, bool round) {
+  const QString base = button->property("roundBaseSheet").toString();
+  const QColor text = button->property(kRestTextColour).value<QColor>();
+  QString corners;
+  if (round) {
+    const int radius = button->height() / 2;
+    button->setProperty("roundRadius", radius);
+    corners = QString("border-radius:%1px;").arg(radius);
+  }
+  if (base.isEmpty() && !text.isValid()) {
+    button->setStyleSheet(corners);
+    return;
+  }
+  const QString type = QString::fromLatin1(button->metaObject()->className());
+  QString sheet;
+  // The button's own colours only while it takes clicks: disabled, the
+  // style's disabled face of its look shows, as on every other button.
+  if (!base.isEmpty()) sheet += type + ":enabled{" + base + "} ";
+  if (round) sheet += type + "{" + corners + "} ";
+  if (text.isValid()) {
+    const QString rest = hoverStyleName(buttonStyle(button), false);
+    const QString selector = rest.isEmpty() ? QString() : "[buttonStyle=\"" + rest + "\"]";
+    sheet += type + selector + ":enabled{color:" + text.name() + ";}";
+  }
+  button->setStyleSheet(sheet);
 }
+
+void applyRoundSheet(QWidget* button) { applyOwnSheet(button, true); }
 
 // Follows the button's height; owned by the button.
 class TRoundLook : public QObject {
@@ -198,7 +224,17 @@ protected:
   }
 };
 
+bool isRound(const QWidget* button) {
+  return button->findChild<QObject*>(TRoundLook::kName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 }  // namespace
+
+void setRestTextColour(QWidget* button, const QColor& colour) {
+  if (!button || button->property(kRestTextColour).value<QColor>() == colour) return;
+  button->setProperty(kRestTextColour, colour.isValid() ? QVariant(colour) : QVariant());
+  applyOwnSheet(button, isRound(button));
+}
 
 void roundButtonApplyLookup(QWidget* button) {
   if (!button) return;

@@ -4,6 +4,7 @@
 // "_Hover", matched by the style files' property selectors), and helpers
 // for the combo boxes the start-up fills.
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -40,9 +41,15 @@ void bindColourLook(QWidget* button, const QString& colour);
 // the mouse is over it (btCornerMouseEnter/Leave). Bound once.
 void bindCornerHover(QWidget* button);
 
+// A text colour of the button's own in its resting look, over the style's
+// (the hover look, which fills the button, and the disabled face keep the
+// style's text). An invalid colour gives the text back to the style.
+void setRestTextColour(QWidget* button, const QColor& colour);
+
 // Rounded buttons: the corner radius is half the button's height, kept
 // through every later resize. The button's own look (colours, border) is
-// its "roundBaseSheet" property; set it before the call, or call again
+// its "roundBaseSheet" property (while it is enabled; disabled, the style's
+// disabled face of its look shows); set it before the call, or call again
 // after changing it.
 void roundButtonApplyLookup(QWidget* button);
 // The radius the button's corners have now (0: not rounded).

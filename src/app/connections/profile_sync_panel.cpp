@@ -78,10 +78,13 @@ TFProfileSync::TFProfileSync(QWidget* parent, TGeometryStore& store, TProfileSyn
   sgSync = profileSyncGrid(this, "sgSync");
   btSyncClose = profileControl<QPushButton>(this, "btSyncClose");
   // ButtonCStyle_Grey, ButtonCStyle_Grey_Hover under the mouse; fully rounded.
+  // Disabled, these buttons grey as the dark style's looks do.
   btSyncClose->setStyleSheet("QPushButton#btSyncClose { background-color: #5A5A5A; color: white; border: none;"
-                             " border-radius: 15px; } QPushButton#btSyncClose:hover { background-color: #7A7A7A; }");
+                             " border-radius: 15px; } QPushButton#btSyncClose:hover { background-color: #7A7A7A; }"
+                             " QPushButton#btSyncClose:disabled { background-color: #4A4A4A; color: #9A9A9A; }");
   for (QPushButton* b : {btSyncAllowed, btSyncNotAllowed})
-    b->setStyleSheet("QPushButton { background-color: transparent; color: white; border: none; text-align: left; }");
+    b->setStyleSheet("QPushButton { background-color: transparent; color: white; border: none; text-align: left; }"
+                     " QPushButton:disabled { color: #6E6E6E; }");
   connect(btSyncAllowed, &QPushButton::clicked, this, [this] { btSyncAllowedClick(); });
   connect(btSyncNotAllowed, &QPushButton::clicked, this, [this] { btSyncNotAllowedClick(); });
   connect(btSyncClose, &QPushButton::clicked, this, [this] { btSyncCloseClick(); });

@@ -253,6 +253,9 @@ void TMainLayout::setColour(const QString& control, bool fill, const QColor& col
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::ButtonText, colour);
+    // A button's look in the style sheets names its text colour, which a
+    // palette does not override: the colour set here goes over the look.
+    if (qobject_cast<QPushButton*>(widget)) setRestTextColour(widget, colour);
   }
   widget->setPalette(palette);
 }
@@ -319,6 +322,9 @@ void TMainLayout::bindButtonLooks() {
     if (const auto found = colourOf.find(button->objectName());
         found != colourOf.end() && !button->property("buttonStyle").isValid()) {
       bindColourLook(button, found->second);
+      // A text colour the style set before the page was built.
+      if (const QColor text = looks.fontColour(button->objectName()); text.isValid())
+        setRestTextColour(button, text);
       // The look's corners, rounded by half the button's height whatever
       // height the page gives it (a radius larger than that is not drawn).
       roundButtonApplyLookup(button);

@@ -65,6 +65,11 @@ public:
   QColor pageBackgroundColor() const { return pageBackground; }
   // The fills the mode gave, by control.
   const std::map<QString, QColor>& fillColours() const { return fills; }
+  // The font colour set on a control for the mode, invalid when none is.
+  QColor fontColour(const QString& control) const {
+    const auto found = fonts.find(control);
+    return found == fonts.end() ? QColor() : found->second;
+  }
   // The start page's information line in the mode's colours (texts 2269
   // dark, 2268 light) and its setting on the start page.
   QString wizardInfoText() const;

@@ -2,6 +2,7 @@
 
 #include "foundation/translation.h"
 #include "ui/bitmap_container.h"
+#include "ui/button_looks.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -110,13 +112,15 @@ QPushButton* TExerciseFilterBar::addButton(QWidget* page, const QString& name,
 }
 
 void TExerciseFilterBar::mark(QPushButton* button, bool marked) {
-  // A marked button shows black text on a light face, the others white on
-  // the page's dark face; either greys while it takes no click.
-  button->setStyleSheet(
-      marked ? QStringLiteral("QPushButton { color: #000000; background: #E0E0E0; } "
-                              "QPushButton:disabled { color: #8A8A8A; background: #D0D0D0; }")
-             : QStringLiteral("QPushButton { color: #FFFFFF; background: #707070; } "
-                              "QPushButton:disabled { color: #9A9A9A; background: #4A4A4A; }"));
+  // Each row in its colour look (durations lila, media yellow, types pink)
+  // with the look's hover; the marked button's caption black, the others
+  // white. Disabled, the look's greyed face shows.
+  const bool duration = std::any_of(kDurations.begin(), kDurations.end(),
+                                    [button](const TButtonText& t) { return button->objectName() == t.name; });
+  const bool media = std::any_of(kMedia.begin(), kMedia.end(),
+                                 [button](const TButtonText& t) { return button->objectName() == t.name; });
+  bindColourLook(button, duration ? QStringLiteral("Lila") : media ? QStringLiteral("Yellow") : QStringLiteral("Pink"));
+  setRestTextColour(button, marked ? QColor(0xFF000000) : QColor(0xFFFFFFFF));
   button->setProperty("marked", marked);
 }
 

@@ -5,6 +5,7 @@
 // column reads as a link. The list grids (workouts, play files, playlists,
 // legs) show their selected row in the style's selection colour, and each
 // grid's header gradient runs its own way. Screenshots go to screens/.
+#include "app/connections/profile_sync_panel.h"
 #include "app/history/training_page.h"
 #include "app/layout/main_layout.h"
 #include "app/library/exercise_filter_bar.h"
@@ -13,6 +14,7 @@
 #include "app/library/exercises_page.h"
 #include "app/library/save_open_panel.h"
 #include "app/library/save_open_panel_widget.h"
+#include "app/shell/question_panel_widget.h"
 #include "app/shell/shell_context.h"
 #include "app/shell/spindora_f.h"
 #include "app/shell/wizard_open_last_button.h"
@@ -418,15 +420,140 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
   }
 }
 
+// The workouts page's group-session, export, new, GPX and import buttons
+// take the text colour the style sets for the mode over their outline look:
+// white in the dark style, the light pink in the light one. Under the mouse
+// the hover look fills them with the pink and their text is white in both.
+TEST_F(TPanelLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_NE(workouts, nullptr);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const QColor white("#FFFFFF"), lightPink("#EA4FA3");
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    layout.store().setVisible("TabControl", false);
+    layout.store().setVisible("pWizard", false);
+    layout.store().setVisible("pWorkouts", true);
+    applyStyle(style);
+    const QColor resting = style == "Dark" ? white : lightPink;
+    const QColor other = style == "Dark" ? lightPink : white;
+    for (const char* name : {"sgExercisesGroup", "sgExercisesZWO", "btExerciseNew", "btExerciseReadGPX",
+                             "btExerciseImport"}) {
+      SCOPED_TRACE(name);
+      auto* button = workouts->findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(buttonStyle(button), "ButtonCStyle_OutlinePink");
+      button->setFixedSize(240, 40);
+      QFont font = button->font();
+      font.setPixelSize(18);
+      font.setBold(true);
+      button->setFont(font);
+      button->setText(QStringLiteral("Go on"));
+      QApplication::processEvents();
+      // Inside the outline, which keeps the look's pink, clear of its
+      // rounded ends.
+      const int end = button->height() / 2 + 2;
+      const QRect inside = button->rect().adjusted(end, 4, -end, -4);
+      QImage shot = button->grab(inside).toImage();
+      EXPECT_TRUE(holds(shot, resting)) << "at rest the text is not " << resting.name().toStdString();
+      EXPECT_FALSE(holds(shot, other)) << "at rest";
+      EXPECT_FALSE(holds(shot, QColor("#E6007E"))) << "at rest the text keeps the look's pink";
+      colourButtonHover(button, "OutlinePink", true);
+      QApplication::processEvents();
+      shot = button->grab(inside).toImage();
+      EXPECT_TRUE(holds(shot, white)) << "under the mouse";
+      EXPECT_FALSE(holds(shot, lightPink)) << "under the mouse";
+      colourButtonHover(button, "OutlinePink", false);
+    }
+  }
+}
+
+// The workouts page's filter rows take the colour looks (durations lila,
+// media yellow, types pink); the marked button of a row has a black caption,
+// the others a white one, in either style.
+TEST_F(TPanelLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  ASSERT_NE(workouts, nullptr);
+  QTemporaryDir root;
+  TLibrarySettings settings;
+  settings.appPath = root.path() + "/app/";
+  settings.appPathRef = root.path() + "/data/";
+  settings.myExerciseDirectory = root.path() + "/data/myExercises";
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  struct TCase {
+    const char* name;
+    const char* look;
+    QColor fill;
+    bool marked;  // as a page without filters shows them
+  };
+  const std::array<TCase, 6> cases{{{"btExercisesAllMin", "ButtonCStyle_Lila", QColor("#8C5FC4"), true},
+                                    {"btExercises45min", "ButtonCStyle_Lila", QColor("#8C5FC4"), false},
+                                    {"btExercisesWithAll", "ButtonCStyle_Yellow", QColor("#FFD500"), true},
+                                    {"btExercisesWithMusic", "ButtonCStyle_Yellow", QColor("#FFD500"), false},
+                                    {"btExercisesAll", "ButtonCStyle_Pink", QColor("#E6007E"), true},
+                                    {"btExercisesOpenMy", "ButtonCStyle_Pink", QColor("#E6007E"), false}}};
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    applyStyle(style);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      QPushButton* button = page.filterBar()->button(c.name);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(buttonStyle(button), c.look);
+      ASSERT_EQ(button->property("marked").toBool(), c.marked);
+      button->setFixedSize(200, 40);
+      QFont font = button->font();
+      font.setPixelSize(18);
+      font.setBold(true);
+      button->setFont(font);
+      button->setText(QStringLiteral("Go on"));
+      QApplication::processEvents();
+      const QImage shot = button->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(10, 20).name().toStdString(), c.fill.name().toStdString());
+      const QColor caption = c.marked ? QColor("#000000") : QColor("#FFFFFF");
+      const QColor other = c.marked ? QColor("#FFFFFF") : QColor("#000000");
+      const QImage inside = button->grab(QRect(24, 4, 152, 32)).toImage();
+      EXPECT_TRUE(holds(inside, caption)) << "the caption is not " << caption.name().toStdString();
+      EXPECT_FALSE(holds(inside, other));
+    }
+  }
+}
+
 // Every button look has a disabled face, in both styles: a button that takes
 // no click (the pages' buttons while the save/open panel stands over them)
 // never looks as it does enabled. The filled looks and the plain button grey
 // their fill (the workouts page's filter buttons, marked or not, too), the
 // outline look and a flat button (its page's fill behind it) their text.
+// Buttons that carry their colours in their own sheets grey too: the
+// question panel's rounded buttons as their look does, the profile-sync
+// panel's (dark in either style) as the dark look does.
 TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   struct TLook {
     QString style;        // the button's style name; "flat": a flat plain button
     bool filled;          // its fill changes; otherwise its text
+    QString owner = {};   // who gives the button its own colours
+    bool alwaysDark = false;  // its face is the dark look's in either style
   };
   std::vector<TLook> looks{{"", true}, {"flat", false}, {"ButtonCStyle_OutlinePink", false},
                            {"ButtonCStyle_OutlinePink_Hover", false}};
@@ -468,7 +595,7 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   TExerciseLibrary library{settings};
   TExerciseLoader loader{library};
   QWidget workouts(&sheet);
-  workouts.setGeometry(0, 300, 1300, 400);
+  workouts.setGeometry(0, 380, 1300, 320);
   TExercisesPage page{library, loader, &workouts};
   for (const char* name : {"btExercisesAllMin", "btExercises45min"}) {
     QPushButton* button = page.filterBar()->button(name);
@@ -478,6 +605,27 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
     looks.push_back({button->objectName(), true});
     buttons.push_back(button);
   }
+  // The question panel's rounded buttons in each of their looks.
+  for (const char* style : {"ButtonCStyle_Pink", "ButtonCStyle_Yellow", "ButtonCStyle_Lila", "ButtonCStyle_Grey",
+                            "ButtonCStyle_OutlinePink"}) {
+    auto* button = new QPushButton(QStringLiteral("Go on"), &sheet);
+    button->setGeometry(10 + 180 * int(looks.size() % 6), 250, 160, 44);
+    applyShellButtonStyle(button, style);
+    looks.push_back({style, QString(style) != "ButtonCStyle_OutlinePink", "question panel"});
+    buttons.push_back(button);
+  }
+  // The profile-sync panel's close button and its two text buttons.
+  TFProfileSync sync(&sheet, layout.store(), {});
+  sync.setGeometry(0, 310, 1300, 60);
+  for (const char* name : {"btSyncClose", "btSyncAllowed", "btSyncNotAllowed"}) {
+    auto* button = sync.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->setText(QStringLiteral("Go on"));
+    button->setGeometry(10 + 180 * int(looks.size() % 6), 8, 160, 44);
+    looks.push_back({name, QString(name) == "btSyncClose", "profile sync", true});
+    buttons.push_back(button);
+  }
+  sync.show();
   sheet.show();
   sheet.raise();
   const auto shown = [this](QPushButton* button) {
@@ -493,9 +641,10 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
   for (const char* style : {"Dark", "Light"}) {
     SCOPED_TRACE(style);
     applyStyle(style);
-    const TFace& face = faces.at(style);
     for (size_t i = 0; i < looks.size(); ++i) {
       SCOPED_TRACE(looks[i].style.isEmpty() ? std::string("plain") : looks[i].style.toStdString());
+      SCOPED_TRACE(looks[i].owner.toStdString());
+      const TFace& face = looks[i].alwaysDark ? faces.at("Dark") : faces.at(style);
       QPushButton* button = buttons[i];
       button->setEnabled(true);
       const QImage enabled = shown(button);
@@ -504,15 +653,13 @@ TEST_F(TPanelLooksTest, EveryButtonLookGreysWhenDisabled) {
       const QPoint inside(button->height() / 2, button->height() / 2);
       if (looks[i].filled) {
         EXPECT_NE(enabled.pixelColor(inside), disabled.pixelColor(inside)) << "the fill does not change";
-        // The filter buttons keep their own faces, in either style.
-        if (looks[i].style.startsWith("btExercises")) continue;
         const QColor fill = looks[i].style.isEmpty() ? face.plainFill : face.filledFill;
         EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), fill.name().toStdString());
       } else {
         // The text's own colour enabled: the outline's pink, else the style's text colour.
         const QColor text = looks[i].style.startsWith("ButtonCStyle_OutlinePink")
                                 ? QColor(looks[i].style.endsWith("_Hover") ? "#FFFFFF" : "#E6007E")
-                                : QColor(QString(style) == "Dark" ? "#FFFFFF" : "#000000");
+                                : QColor(QString(style) == "Dark" || looks[i].alwaysDark ? "#FFFFFF" : "#000000");
         EXPECT_TRUE(holds(enabled, text)) << "the enabled text is not " << text.name().toStdString();
         EXPECT_TRUE(holds(disabled, face.text)) << "no greyed text";
         EXPECT_FALSE(holds(disabled, text)) << "the text keeps its enabled colour";

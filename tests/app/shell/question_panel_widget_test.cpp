@@ -173,6 +173,6 @@ TEST_F(QuestionPanelWindowTest, DarkModePanelAndRoundedAnswerButtons) {
   context.questions.btQuestionNoClick();
   context.questions.showInfo("Done", TInfoType::information);
   tick();
-  EXPECT_TRUE(panel->btQuestionNo->styleSheet().startsWith("background:"));
+  EXPECT_TRUE(panel->btQuestionNo->styleSheet().contains("background:"));
   EXPECT_TRUE(panel->btQuestionNo->styleSheet().contains("border-radius:"));
 }

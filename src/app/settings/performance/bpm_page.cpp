@@ -2,6 +2,7 @@
 
 #include "app/settings/performance/bpm_form.h"
 #include "foundation/translation.h"
+#include "ui/button_looks.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
@@ -265,9 +266,12 @@ void TBPMPage::build(QWidget* host) {
     }
     auto* profile = make<QPushButton>(panel, "btBPMProfile" + n, s == 1 ? 296 : 400, 40, 89, 25);
     auto* diy = make<QPushButton>(panel, "btBPMDIY" + n, s == 1 ? 8 : 689, 40, 89, 25);
+    // The corner buttons in the black look, its hover look under the mouse;
+    // their own corners and font size over the look's.
     for (QPushButton* button : {profile, diy}) {
       button->setStyleSheet("font-size: 14px; border-radius: 3px;");
-      button->installEventFilter(this);
+      setButtonStyle(button, QStringLiteral("ButtonCStyle_Black"));
+      bindCornerHover(button);
     }
     profileButtons[size_t(s - 1)] = profile;
     diyButtons[size_t(s - 1)] = diy;
@@ -334,18 +338,6 @@ void TBPMPage::translate() {
                       bpmTr(5014, "Aerobic zone/Basic endurance BE2") + " (70-80%)");
   legends[1]->setText(bpmTr(5015, "Anaerobic zone/Development zone DZ") + " (80-90%) -  " +
                       bpmTr(5016, "Danger zone") + " (90-100%) - " + bpmTr(5017, "Maximum") + " (100%)");
-}
-
-bool TBPMPage::eventFilter(QObject* watched, QEvent* event) {
-  // The corner buttons' hover look.
-  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-    auto* button = static_cast<QPushButton*>(watched);
-    button->setProperty("hover", event->type() == QEvent::Enter);
-    button->setStyleSheet(event->type() == QEvent::Enter
-                              ? "font-size: 14px; border-radius: 3px; background-color: #505050; color: white;"
-                              : "font-size: 14px; border-radius: 3px;");
-  }
-  return false;
 }
 
 void TBPMPage::render(const QString& tabPage) {

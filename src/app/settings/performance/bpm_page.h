@@ -52,9 +52,6 @@ public:
   // geometry was last carried at).
   std::function<double()> zoom;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   template <typename T>
   T* make(QWidget* parent, const QString& name, float x, float y, float w, float h);

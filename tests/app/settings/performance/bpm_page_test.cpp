@@ -6,10 +6,16 @@
 #include "app/settings/performance/bpm_page.h"
 
 #include "model/rider/rider.h"
+#include "test_paths.h"
+#include "ui/button_looks.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
@@ -369,3 +375,40 @@ TEST_F(BPMPage, ASidewaysScrollBarCoversNoRowOfTheRangesGrid) {
 }
 
 }  // namespace
+
+// The Profile and DIY buttons are corner buttons in the styles' black look:
+// the mouse over one switches it to the look's "_Hover" variant and back
+// when it leaves, in every shipped style, never a colour of the page's own.
+TEST_F(BPMPage, TheProfileAndDIYButtonsTakeTheBlackLookAndItsHover) {
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    QFile file(sourceDir() + "/styles/" + style + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    show(false);
+    host.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"btBPMProfile1", "btBPMDIY1", "btBPMProfile2", "btBPMDIY2"}) {
+      SCOPED_TRACE(name);
+      auto* button = host.findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr);
+      // Enabled (a rider without the values it needs disables it, greyed).
+      button->setEnabled(true);
+      const auto fill = [button] {
+        QCoreApplication::processEvents();
+        return button->grab().toImage().pixelColor(button->width() / 2, 2).name().toStdString();
+      };
+      EXPECT_EQ(buttonStyle(button), "ButtonCStyle_Black");
+      EXPECT_EQ(fill(), "#000000");
+      QEvent enter(QEvent::Enter);
+      QCoreApplication::sendEvent(button, &enter);
+      EXPECT_EQ(buttonStyle(button), "ButtonCStyle_Black_Hover");
+      EXPECT_EQ(fill(), "#555555");
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(button, &leave);
+      EXPECT_EQ(buttonStyle(button), "ButtonCStyle_Black");
+      EXPECT_EQ(fill(), "#000000");
+    }
+  }
+  qApp->setStyleSheet({});
+}
