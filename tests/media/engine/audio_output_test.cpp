@@ -43,6 +43,15 @@ size_t soundStart(const std::vector<int16_t>& stereo) {
   return stereo.size() / 2;
 }
 
+// The first frame of a stretch where one frequency is clearly heard on a
+// channel, or the end of the sound when it never is.
+size_t toneStart(const std::vector<int16_t>& stereo, int channel, double hertz) {
+  const size_t window = 1024;
+  for (size_t from = 0; 2 * (from + window) <= stereo.size(); from += window / 2)
+    if (toneLevel(stereo, channel, from, window, hertz) > 100) return from;
+  return stereo.size() / 2;
+}
+
 // Level of one channel over half a second of the tone. The silence the disk
 // driver writes before and after it depends on how busy the machine is, so
 // it stays out.
@@ -114,10 +123,13 @@ TEST_F(AudioOutputTest, TwoPlayersAreHeardTogether) {
   EXPECT_FALSE(TAudioOutput::deviceOpen());
   const auto sound = testmedia::readDiskAudio();
   ASSERT_GT(sound.size(), 44100u);
-  const size_t middle = sound.size() / 4;  // a stretch where both play
-  const double a = toneLevel(sound, 0, middle, 8192, 440);
-  const double b = toneLevel(sound, 0, middle, 8192, 1000);
-  const double none = toneLevel(sound, 0, middle, 8192, 2500);
+  // The second player starts after the first one, later the busier the
+  // machine, so the stretch where both play begins with the second tone.
+  const size_t both = toneStart(sound, 0, 1000) + 1024;
+  ASSERT_LT(2 * (both + 8192), sound.size()) << "the second tone is heard";
+  const double a = toneLevel(sound, 0, both, 8192, 440);
+  const double b = toneLevel(sound, 0, both, 8192, 1000);
+  const double none = toneLevel(sound, 0, both, 8192, 2500);
   EXPECT_GT(a, 20 * none);
   EXPECT_GT(b, 20 * none);
 }
