@@ -290,8 +290,16 @@ TEST_F(SteppedClockTest, ASpeedChangeWhilePlayingGoesOnFromThePictureShown) {
     const int droppedBefore = player->droppedFrames();
     const size_t changedAt = view.shown.size();
     player->setVideoFilters(QString("setpts=%1*PTS").arg(factor));
-    for (int step = 0; step < 100; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.01));
+    // The decoder, waiting for room in the full queue, takes the new filter
+    // up once the next picture has gone to the views. Until it has, the
+    // queue stays full of the old pictures, so the clock waits for it there:
+    // moved on sooner, it lets a slow decoder's queue play on.
+    int step = 0;
+    for (; view.shown.size() == changedAt && step < 100; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.01));
     ASSERT_GT(view.shown.size(), changedAt);
+    ASSERT_TRUE(testmedia::waitUntil([&] { return !player->FilterChanged() && player->pictureQueueFull(); }))
+        << "the decoder did not take the new filter up";
+    for (; step < 100; ++step) ASSERT_NO_FATAL_FAILURE(advance(0.01));
 
     // The pictures waiting in the queue at the change may go (the one
     // being shown then may still be followed by one from the queue); after
