@@ -33,11 +33,12 @@ qint64 lastSampleEndMs(const TTraining& training) {
 
 // While exploring, the exports and the round trip in memory run on a
 // quarter of the inputs (chosen by their bytes), every check in the replay.
-// They took more than a third of the harness's time, and what they check is
-// the training's writers and reader, which the training file's own harness
-// runs on every file it reads; here they see the trainings a rebuild makes,
-// each mutation with a chance of one in four. The rebuilds, the ride carried
-// on and the save and read back run on every input.
+// They took more than a third of the harness's time. The round trip starts
+// from a training read from a file, as the training file's own harness does
+// on every file; the exports see the trainings a rebuild makes, each
+// mutation with a chance of one in four (an input reaching new code in them
+// is kept with its share). The rebuilds, the ride carried on and the save
+// and read back run on every input.
 constexpr unsigned kWholeCheckEvery = 4;
 
 std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs,
