@@ -76,7 +76,10 @@ run() {
   # did the same, but each of its jobs ran its share of the corpus again and
   # started Qt and the sanitizers anew: on a loaded machine that took most
   # of the processor time.) A process that ends within seconds (a seed that
-  # fails, a program that cannot start) ends the run.
+  # fails, a program that cannot start) ends the run. The corpus is not read
+  # again while a process runs (-reload=0): no other process adds to it, and
+  # libFuzzer's look for new files (every second, a stat per kept input)
+  # took a few per cent of a run once thousands of inputs were kept.
   local TIMEFORMAT='%U %S'
   { time (
     cd "$findings"
@@ -84,7 +87,7 @@ run() {
     while left=$((seconds - (SECONDS - start))) && [ "$left" -gt 0 ]; do
       began=$SECONDS
       SPINDORA_SHARED_DIR="$shared" "$OLDPWD/build/fuzz/bin/fuzz_$name" "$OLDPWD/$corpus" -timeout=20 \
-        -rss_limit_mb=3072 -max_len="$(max_len "$name")" -max_total_time="$left" -print_final_stats=1 \
+        -rss_limit_mb=3072 -max_len="$(max_len "$name")" -max_total_time="$left" -reload=0 -print_final_stats=1 \
         >>"$OLDPWD/$out" 2>&1 && break
       [ $((SECONDS - began)) -ge 5 ] || break
     done

@@ -2,7 +2,8 @@
 // on riding into the same journal, rebuild again (a journal the program
 // appended to must rebuild), save the training with its exports and read it;
 // then save that, read it and save it once more in memory (the same bytes as
-// the save before).
+// the save before). While exploring, the exports and the round trip in
+// memory run on a share of the inputs (below).
 #include "journal_ride_support.h"
 #include "training_round_trip.h"
 
@@ -29,6 +30,16 @@ qint64 lastSampleEndMs(const TTraining& training) {
   }
   return last;
 }
+
+// While exploring, the exports and the round trip in memory run on a
+// quarter of the inputs (chosen by their bytes), every check in the replay.
+// They took more than a third of the harness's time. The round trip starts
+// from a training read from a file, as the training file's own harness does
+// on every file; the exports see the trainings a rebuild makes, each
+// mutation with a chance of one in four (an input reaching new code in them
+// is kept with its share). The rebuilds, the ride carried on and the save
+// and read back run on every input.
+constexpr unsigned kWholeCheckEvery = 4;
 
 std::unique_ptr<TRecovered> rebuild(const QString& journal, TGPXRawList* route, qint64 nowMs,
                                     QString* error = nullptr) {
@@ -86,6 +97,7 @@ SPINDORA_FUZZ_HARNESS(crash_journal) {
   if (fuzzExploring() && lastSampleEndMs(*recovered->ride.training) > kLongestRideExploredMs) return;
   // A rebuilt ride keeps 0 for the averages it has no values of where a
   // file gives -1 ("none" either way): the round trip starts from its file.
-  auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt");
-  readBackInMemory(*saved, run, "rider_1_again.sptt");
+  const bool whole = fuzzCheckedWhileExploring(input, kWholeCheckEvery);
+  auto saved = saveAndRead(*recovered->ride.training, run, "rider_1.sptt", whole);
+  if (whole) readBackInMemory(*saved, run, "rider_1_again.sptt");
 }

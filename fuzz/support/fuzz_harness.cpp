@@ -55,6 +55,16 @@ bool exploring = false;
 bool fuzzExploring() { return exploring; }
 void fuzzSetExploring(bool on) { exploring = on; }
 
+bool fuzzCheckedWhileExploring(const QByteArray& input, unsigned every) {
+  if (!exploring || every <= 1) return true;
+  // FNV-1a over the bytes, its high bits folded in (the same on every
+  // machine, so a kept input runs the same checks wherever it runs again).
+  quint64 hash = 14695981039346656037ULL;
+  for (const char byte : input) hash = (hash ^ quint8(byte)) * 1099511628211ULL;
+  hash ^= hash >> 32;
+  return hash % every == 0;
+}
+
 void fuzzFinding(const QString& what) {
   std::fprintf(stderr, "FUZZ FINDING: %s\n", what.toLocal8Bit().constData());
   std::fflush(stderr);

@@ -58,6 +58,15 @@ void fuzzInitProcess();
 bool fuzzExploring();
 void fuzzSetExploring(bool exploring);
 
+// True for every input in the replay; while exploring, for one input in
+// `every`, chosen by the input's own bytes (the same input always gets the
+// same answer: libFuzzer runs an input again to tell what it covers). A
+// harness may run a check that costs much per input on that share only
+// while exploring, where the check's faults show on a share of the inputs
+// as well as on all of them: each mutation still gets the check with that
+// chance, and the replay runs it on every listed input.
+bool fuzzCheckedWhileExploring(const QByteArray& input, unsigned every);
+
 // Reports a broken promise and aborts.
 [[noreturn]] void fuzzFinding(const QString& what);
 // fuzzFinding with both sides of a comparison, line by line from the first

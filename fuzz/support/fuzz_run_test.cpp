@@ -109,3 +109,32 @@ TEST(FuzzRun, NothingARunLeavesReachesTheNext) {
     EXPECT_EQ(bytesOf(next.write("Trainings/rider_1.sptt", "new")), QByteArray("new"));
   }
 }
+
+// A check left to a share of the inputs while exploring: the replay runs it
+// on every input; exploring, the same input always gets the same answer (a
+// kept input covers the same code each time it runs), and the share is near
+// the one asked for, also among inputs that differ in one byte only (the
+// mutations of one input).
+TEST(FuzzRun, ChecksLeftToAShareWhileExploring) {
+  QList<QByteArray> inputs{QByteArray(), QByteArray(1, '\0')};
+  QByteArray journal("H;2026-12-16 07:30:15;1\nR;0;47.0;8.5\n");
+  for (int i = 0; i < 4000; ++i) {
+    QByteArray mutated = journal;
+    mutated[i % journal.size()] = char(i / journal.size());
+    inputs << mutated;
+  }
+  fuzzSetExploring(false);
+  for (const QByteArray& input : inputs) ASSERT_TRUE(fuzzCheckedWhileExploring(input, 4));
+
+  fuzzSetExploring(true);
+  int checked = 0;
+  for (const QByteArray& input : inputs) {
+    const bool first = fuzzCheckedWhileExploring(input, 4);
+    EXPECT_EQ(first, fuzzCheckedWhileExploring(input, 4)) << input.toStdString();
+    EXPECT_TRUE(fuzzCheckedWhileExploring(input, 1));
+    checked += first;
+  }
+  fuzzSetExploring(false);
+  EXPECT_GT(checked, int(inputs.size()) / 5);
+  EXPECT_LT(checked, int(inputs.size()) / 3);
+}
