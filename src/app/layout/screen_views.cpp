@@ -122,17 +122,9 @@ void TScreenViews::btDisplayViewClick() {
     // compressed tab's height meanwhile: the window is sized to the panel
     // laid out above the pages now.
     call(ports.relayoutAtOnce);
-    const double zoom = ports.zoom ? ports.zoom() : 1.0;
-    // The window keeps the ride panel, which holds its quick row.
-    const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
-    const int height = int(std::lround(zoom * bottom));
-    flags.skipFormResize = true;
-    call(ports.setWindowHeight, height);
+    const int height = shrinkToRidePanel();
     mlog::info("Old height: " + QString::number(heightBeforeSplit_) + " vs new height: " + QString::number(height) +
                " " + QString::number(osMenuHeight));
-    call(ports.hidePanels);
-    flags.skipFormResize = false;
-    splitHeight = call(ports.windowHeight);
     return;
   }
   mlog::info("Show TabControl");
@@ -153,6 +145,20 @@ void TScreenViews::btDisplayViewClick() {
   }
 }
 
+// The window keeps the ride panel (which holds its quick row) as the last
+// re-layout left it; the pages are hidden. Gives the height asked for.
+int TScreenViews::shrinkToRidePanel() {
+  const double zoom = ports.zoom ? ports.zoom() : 1.0;
+  const float bottom = store.y("pExercise") + store.height("pExercise") + 2;
+  const int height = int(std::lround(zoom * bottom));
+  flags.skipFormResize = true;
+  call(ports.setWindowHeight, height);
+  call(ports.hidePanels);
+  flags.skipFormResize = false;
+  splitHeight = call(ports.windowHeight);
+  return height;
+}
+
 // ------------------------------------------------------------------ next monitor
 
 void TScreenViews::btSwitchClick(int displayCount) {
@@ -167,8 +173,17 @@ void TScreenViews::btSwitchClick(int displayCount) {
   call(ports.moveToDisplay, currentDisplay);
   call(ports.sizeWindow);
   flags.skipFormResize = false;
-  call(ports.relayout);
-  if (!flags.maximized && splitHeight > 0) call(ports.setWindowHeight, splitHeight);
+  if (flags.maximized) {
+    call(ports.relayout);
+  } else {
+    // The split view on the new display: the window, sized for it, is the
+    // one the pages come back in; the ride panel is laid out for it at once
+    // (its scale may differ from the old display's) and the window shrinks
+    // to it again.
+    heightBeforeSplit_ = call(ports.windowHeight);
+    call(ports.relayoutAtOnce);
+    shrinkToRidePanel();
+  }
   // Full screen again on the new display, by the worker.
   if (leftFullScreen) flags.doShowFullScreen = true;
 }

@@ -145,6 +145,8 @@ public:
   float osMenuHeight = 0;
 
 private:
+  int shrinkToRidePanel();
+
   QString ownParent = QStringLiteral("LAYOUT");
   QString playerCaption_ = kPlayerCaption;
   int heightBeforeSplit_ = 0;

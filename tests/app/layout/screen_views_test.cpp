@@ -1,8 +1,8 @@
 // The ride's views of the window on the geometry store with recording
 // ports: full screen on the browser page, the video overlay's 16:9 rule,
 // the ride area's colours after an overlay, the monitor cycle, the split
-// view's sizes, the compressed view's parents, the ride pages offered and
-// the hide button under a question.
+// view's sizes (also moved to another display), the compressed view's
+// parents, the ride pages offered and the hide button under a question.
 
 #include "app/layout/screen_views.h"
 #include "ui/logical_geometry.h"
@@ -170,6 +170,37 @@ TEST(ScreenViews, TheSplitViewKeepsTheRidePanelAndGrowsBack) {
   EXPECT_EQ(rig.views.splitHeight, 542);
   rig.views.btDisplayViewClick();
   EXPECT_EQ(rig.height, 900);
+}
+
+TEST(ScreenViews, TheSplitViewMovedToAnotherDisplayTakesThatDisplaysHeights) {
+  TViewsRig rig;
+  rig.store.setRect("pExercise", {60, 0, 1300, 298});
+  rig.views.btDisplayViewClick();
+  ASSERT_EQ(rig.height, 450);  // 1.5 x (298 + 2)
+  // The next display is larger and scaled more: the window fills it and
+  // the ride panel is laid out for its scale.
+  double zoom = 1.5;
+  rig.views.ports.zoom = [&] { return zoom; };
+  rig.views.ports.sizeWindow = [&] {
+    rig.height = 1440;
+    zoom = 2.0;
+  };
+  int panelRelayouts = 0;
+  rig.views.ports.relayoutAtOnce = [&] {
+    ++panelRelayouts;
+    EXPECT_EQ(rig.views.heightBeforeSplit(), 1440);
+    rig.store.setHeight("pExercise", 240);
+  };
+  rig.views.btSwitchClick(2);
+  EXPECT_FALSE(rig.flags.maximized);
+  EXPECT_FALSE(rig.flags.skipFormResize);
+  EXPECT_EQ(panelRelayouts, 1);
+  EXPECT_EQ(rig.height, 484);  // 2 x (240 + 2)
+  EXPECT_EQ(rig.views.splitHeight, 484);
+  // Back from the split, the window is as high as the new display lets it.
+  rig.views.btDisplayViewClick();
+  EXPECT_TRUE(rig.flags.maximized);
+  EXPECT_EQ(rig.height, 1440);
 }
 
 TEST(ScreenViews, TheSplitLaysThePanelOutAtOnceForTheWindowBeforeTheSplit) {
