@@ -537,10 +537,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"player",
-       "in some cells the player page shows without the ride panel at its top (1024x600 150 Dark, "
-       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages and cells "
-       "opened; the cell run alone shows it"},
   };
   return faults;
 }
