@@ -70,9 +70,11 @@ void TTrainingFiles::btTrainingsOpenClick(bool ctrlHeld) {
     return;
   }
   if (!folder.isEmpty() && QDir(folder).exists()) {
-    if (hooks.tabClickCheck) hooks.tabClickCheck();
+    // The panel notes where the ride panel stood (and whether it showed)
+    // before the page's check hides it, so that Cancel brings it back.
     panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, translation::get(4001, "Open Training"),
                        withSlash(folder), QString(), QStringLiteral("*.sptt"), kOpenTraining, 0);
+    if (hooks.tabClickCheck) hooks.tabClickCheck();
     return;
   }
   if (hooks.showQuestion)

@@ -14,6 +14,7 @@
 #include "run_program.h"
 #include "store_window_fake.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -401,3 +402,32 @@ TEST_F(TrainingFilesTest, ExportByMailAttachesTheFilesOrNamesTheRiderWithoutAddr
 }
 
 }  // namespace
+
+// Open hides the ride panel with the page's check: the save panel notes the
+// panel's state first (as the window does to bring it back on Cancel), so a
+// panel that showed before Open shows again after Cancel.
+TEST_F(TrainingFilesTest, CancelledOpenShowsTheRidePanelAsItStoodBeforeOpen) {
+  QDir().mkpath(store.folders.trainings);
+  bool ridePanelShown = true;
+  std::optional<bool> noted;
+  TSaveOpenHooks saveOpenHooks;
+  saveOpenHooks.opening = [&](int) {
+    if (!noted) noted = ridePanelShown;
+    ridePanelShown = false;
+  };
+  saveOpenHooks.panelShown = [&](bool open) {
+    if (open || !noted) return;
+    ridePanelShown = *noted;
+    noted.reset();
+  };
+  TSaveOpenPanel savePanel(saveOpenHooks);
+  TTrainingFilesHooks hooks;
+  hooks.tabClickCheck = [&] { ridePanelShown = false; };
+  TTrainingFiles openFiles(store, *selection, savePanel, hooks);
+
+  openFiles.btTrainingsOpenClick(false);
+  ASSERT_TRUE(savePanel.visible);
+  EXPECT_FALSE(ridePanelShown);
+  savePanel.btSaveOpenCancelClick();
+  EXPECT_TRUE(ridePanelShown) << "Cancel left the ride panel hidden";
+}

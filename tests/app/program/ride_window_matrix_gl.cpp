@@ -538,9 +538,9 @@ std::vector<TPage> pages() {
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
       {"player",
-       "in some cells the player page shows without the ride panel at its top (1024x600 150 Dark, "
-       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages and cells "
-       "opened; the cell run alone shows it"},
+       "in some cells the player page shows with the ride panel hidden (1024x600 150 Dark, "
+       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages of the "
+       "cell opened; the cell run alone, or with only the trainings and save/open pages before it, shows it"},
   };
   return faults;
 }
