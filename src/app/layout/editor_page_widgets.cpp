@@ -79,7 +79,8 @@ TEditorPageWidgets::TEditorPageWidgets(TMainLayout& layout, TSpindoraF& window, 
   p.myResizePlayer = [&layout] { layout.chain().openPage(TLayoutPage::player); };
   // The ride panel stands on the editor's tab above the page, as on the
   // player's and the browser's: left on another tab it would not show here.
-  p.takeExercisePanel = [this, &store] {
+  p.takeExercisePanel = [this, &store, &layout] {
+    if (layout.flags().keepsRidePanelOnWindow(store.parent("pExercise"))) return;
     store.setParent("pExercise", kEditorTab);
     store.setX("pExercise", 0);
     store.setY("pExercise", 0);

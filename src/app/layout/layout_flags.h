@@ -3,6 +3,7 @@
 // compressed view, the reduced ride view); until it arrives they keep the
 // values of the normal window.
 
+#include <QString>
 #include <QtGlobal>
 
 struct TLayoutFlags {
@@ -15,4 +16,11 @@ struct TLayoutFlags {
   // recompute the display values on the new display.
   bool doShowFullScreen = false;
   bool doShowFullScreenInit = false;
+
+  // The split view keeps the ride panel on the window alone: a page laid
+  // out meanwhile (the split lays the window out once before it measures
+  // the panel) must not take it onto its hidden tab.
+  bool keepsRidePanelOnWindow(const QString& ridePanelParent) const {
+    return !maximized && ridePanelParent == QLatin1String("layout");
+  }
 };

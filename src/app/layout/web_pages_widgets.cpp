@@ -44,7 +44,8 @@ TWebPagesWidgets::TWebPagesWidgets(TMainLayout& layout, TSpindoraF& window, TWeb
   p.tabControlWidth = [this] { return pageSize().width(); };
   p.tabHeight = [this] { return pageSize().height(); };
   p.fullscreen = [&layout] { return layout.flags().inFullscreenMode; };
-  p.takeExercisePanel = [this, &store](const QString& tab, const QString& parentName) {
+  p.takeExercisePanel = [this, &store, &layout](const QString& tab, const QString& parentName) {
+    if (layout.flags().keepsRidePanelOnWindow(store.parent("pExercise"))) return;
     store.setParent("pExercise", tab);
     store.setX("pExercise", 0);
     store.setY("pExercise", 0);

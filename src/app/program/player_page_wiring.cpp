@@ -604,6 +604,7 @@ void TPlayerPageWiring::makePlayerLayout() {
   p.fullscreen = [this] { return d.layout.screenViews().viewFlags().inFullscreenMode; };
   p.editorActive = [this] { return d.pages.getActivePanel() == "tiEditor"; };
   p.takeExercisePanel = [this, &store] {
+    if (d.layout.flags().keepsRidePanelOnWindow(store.parent("pExercise"))) return;
     store.setParent("pExercise", "tiPlayer");
     store.setX("pExercise", 0);
     store.setY("pExercise", 0);

@@ -407,12 +407,13 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
         const QColor resting = fill();
         EXPECT_NE(resting, c.hover);
         QTest::mouseMove(c.button, c.button->rect().center());
-        QTest::qWaitFor([&] { return c.button->underMouse(); }, 2000);
+        // The check below says whether the button saw the mouse come.
+        (void)QTest::qWaitFor([&] { return c.button->underMouse(); }, 2000);
         EXPECT_EQ(fill().name().toStdString(), c.hover.name().toStdString())
             << "under the mouse (" << c.button->underMouse() << ", "
             << c.button->property("buttonStyle").toString().toStdString() << ")";
         QTest::mouseMove(&window, QPoint(1, 1));
-        QTest::qWaitFor([&] { return !c.button->underMouse(); }, 2000);
+        (void)QTest::qWaitFor([&] { return !c.button->underMouse(); }, 2000);
         EXPECT_EQ(fill().name().toStdString(), resting.name().toStdString()) << "after the mouse left";
       }
       save(&window, QString("%1_buttons_%2").arg(startPage ? "start" : "workouts", style));
