@@ -204,7 +204,12 @@ void TFBPM::buildRanges(const std::array<int, 2>& maxBPM) {
   grid.setDefaultColumnWidth(72);
   if (tabHeight > 0) {
     grid.height = roomHeight() - grid.y - 5;
-    grid.setDefaultRowHeight((grid.height - 1) / 10);
+    float rowHeight = (grid.height - 1) / 10;
+    if (rowHeight < leastRowHeight) {
+      rowHeight = leastRowHeight;
+      grid.height = 10 * rowHeight + 1;
+    }
+    grid.setDefaultRowHeight(rowHeight);
     memoY = 5;
     memoHeight = roomHeight() - 2 * memoY;
   }

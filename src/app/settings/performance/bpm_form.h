@@ -71,6 +71,10 @@ public:
   // (the page sets it; 0 while the page fits its width): the views end
   // above it.
   float sidewaysBar = 0;
+  // The least height of a row of the power ranges: the line of its texts
+  // at the table's size (the page sets it for the zoom it shows them at).
+  // A room too short for ten such rows gets a grid that runs on below it.
+  float leastRowHeight = 0;
 
   // The panel, the memo, the legend labels and the grid as last built.
   std::array<TBPMSlot, 2> riderSlots;

@@ -57,6 +57,8 @@ constexpr int kCellTextMargin = 8;
 
 // The least size a cell's text takes, in pixels at the zoom.
 constexpr float kLeastTextSize = 8;
+// The size the grid's look gives every cell of the power ranges.
+constexpr float kRangesTextSize = 16;
 
 // A column narrower than one of its texts at the least size (a rider's
 // "User 1" over a column of the narrow table's share) is widened to it; the
@@ -343,6 +345,11 @@ void TBPMPage::translate() {
 void TBPMPage::render(const QString& tabPage) {
   rendering = true;
   page = tabPage;
+  // The ranges' rows hold their texts at the zoom they are shown at.
+  if (const float least = leastRangesRow(); least != form.leastRowHeight) {
+    form.leastRowHeight = least;
+    if (form.view == TBPMView::ranges) form.relayout();
+  }
   store.setParent(kScrollArea, page);
   fitScrollArea();
   store.setVisible("pBPM", form.panelVisible);
@@ -412,6 +419,17 @@ QSize TBPMPage::viewSize() const {
   // where the area's own waits for the page to show.
   const QWidget* on = area->parentWidget();
   return on ? on->size() : area->maximumViewportSize();
+}
+
+float TBPMPage::leastRangesRow() const {
+  const double shownAt = zoom ? zoom() : adapter.zoom();
+  const double z = shownAt > 0 ? shownAt : 1.0;
+  QFont font = grid->font();
+  font.setBold(true);
+  font.setPixelSize(int(std::lround(kRangesTextSize * z)));
+  // The text's line, the grid's line under it and a pixel for the
+  // rounding of the row's edges at the zoom, in whole logical pixels.
+  return float(std::ceil((QFontMetricsF(font).height() + 2) / z));
 }
 
 float TBPMPage::sidewaysBar() const {

@@ -68,6 +68,9 @@ private:
   float sidewaysBar() const;
   // The size of the area's view without bars: its page's.
   QSize viewSize() const;
+  // The logical height a row of the power ranges needs for its texts at
+  // the zoom they are shown at.
+  float leastRangesRow() const;
 
   TFBPM& form;
   TGeometryStore& store;

@@ -268,6 +268,56 @@ TEST_F(BPMPage, ThePowerRangesRowsFitAShortGridAtAZoom) {
   }
 }
 
+// The power ranges of one and of two riders in the small window (1024x600)
+// at zoom 100, 130 and 150: every row is at least as high as the line of
+// the texts it holds at the table's size (16 at the zoom), less the grid's
+// line; where the page's room under the input panel is too short for ten
+// such rows the grid runs on below it and the page scrolls down to its last
+// row.
+TEST_F(BPMPage, TheRangesRowsHoldTheirTextsAndThePageScrollsToTheLastRow) {
+  struct TCase {
+    double zoom;
+    float pageWidth, pageHeight;
+  };
+  host.show();
+  for (const TCase& c : {TCase{1.0, 974, 560}, TCase{1.3, 738, 427}, TCase{1.5, 640, 370}})
+    for (const bool twoRiders : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.zoom) + (twoRiders ? " two riders" : " one rider"));
+      zoom = c.zoom;
+      host.resize(int(c.pageWidth * c.zoom), int(c.pageHeight * c.zoom));
+      for (int pass = 0; pass < 2; ++pass) {
+        form.processBPMForm(true, twoRiders, anna.get(), twoRiders ? ben.get() : nullptr, c.pageWidth,
+                            c.pageHeight, nullptr, false);
+        page.render("tiBPM");
+      }
+      QCoreApplication::sendPostedEvents();
+      auto* table = qobject_cast<QTableWidget*>(adapter.widget("sgBPM"));
+      auto* area = host.findChild<QScrollArea*>("sbBPM");
+      ASSERT_TRUE(table && area);
+      ASSERT_EQ(table->rowCount(), 10);
+      const int line = table->showGrid() ? 1 : 0;
+      for (int r = 0; r < table->rowCount(); ++r)
+        for (int col = 0; col < table->columnCount(); ++col) {
+          const QTableWidgetItem* item = table->item(r, col);
+          if (!item || item->text().isEmpty()) continue;
+          const QFont font = item->font().resolve(table->font());
+          EXPECT_LE(QFontMetricsF(font).height(), table->rowHeight(r) - line + 0.5)
+              << "row " << r << " cuts \"" << item->text().toStdString() << "\" at " << table->rowHeight(r) << " px";
+        }
+      // A value keeps the table's size: its row has room for it.
+      EXPECT_EQ(table->item(1, 1)->font().pixelSize(), int(std::lround(16 * c.zoom)));
+      // Scrolled down to its end, the page shows the grid's last row whole.
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      QRect last = table->visualRect(table->model()->index(9, 4));
+      last.moveTopLeft(table->viewport()->mapTo(area->viewport(), last.topLeft()));
+      EXPECT_TRUE(area->viewport()->rect().contains(last))
+          << "the last row at " << last.top() << ".." << last.bottom() << ", the view ends at "
+          << area->viewport()->rect().bottom();
+      EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(9, 4))))
+          << "the grid scrolls its own last row out of sight";
+    }
+}
+
 // Two riders side by side on the Watt/BPM page of the small window
 // (1024x600) at zoom 130 and 150: the input panel and the ranges grid are
 // wider than the page. Every control stays inside its parent, the page's
@@ -324,8 +374,9 @@ TEST_F(BPMPage, TwoRidersOnASmallPageScrollToWhatLiesPastItAndStayInsideTheirPar
 
 // Where the two riders' page scrolls sideways, its bar takes the bottom of
 // the page: the ranges grid ends above it, every row, the last one too,
-// shown whole in the area's view without scrolling down; a page that fits
-// its width gives the grid that room back.
+// shown whole in the area's view (scrolled down to its end where the page
+// is too short for the rows); a page that fits its width gives the grid
+// that room back.
 TEST_F(BPMPage, ASidewaysScrollBarCoversNoRowOfTheRangesGrid) {
   struct TCase {
     double zoom;
@@ -351,7 +402,8 @@ TEST_F(BPMPage, ASidewaysScrollBarCoversNoRowOfTheRangesGrid) {
     ASSERT_EQ(table->rowCount(), 10);
     const bool sideways = area->horizontalScrollBar()->maximum() > 0;
     EXPECT_EQ(sideways, c.twoRiders && c.zoom > 1);
-    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the page scrolls down to the grid's last rows";
+    // A page too short for the ranges' rows scrolls down to the grid's end.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     const QRect view = area->viewport()->rect();
     for (int r = 0; r < table->rowCount(); ++r) {
       QRect cell = table->visualRect(table->model()->index(r, 4));
