@@ -412,7 +412,7 @@ inline void expectWholeTexts(TMainLayout& layout) {
 inline void expectWholeGridRows(TMainLayout& layout) {
   for (const QString name : {"sgTrainingLaps", "sgRider1", "sgRider2", "sgStorage", "sgStorageFiles",
                              "sgDownloads", "sgPlayList", "sgPlayList2", "sgPlayFiles", "sgExercise",
-                             "sgEditorPlayList", "sgEditorPlayList2"}) {
+                             "sgEditorPlayList", "sgEditorPlayList2", "sgBPM"}) {
     QTableView* grid = gridNamed(layout, name);
     if (!grid || !grid->isVisible() || !grid->model()) continue;
     const QAbstractItemModel& model = *grid->model();
