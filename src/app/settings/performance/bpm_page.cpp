@@ -57,7 +57,8 @@ constexpr int kCellTextMargin = 8;
 
 // The least size a cell's text takes, in pixels at the zoom.
 constexpr float kLeastTextSize = 8;
-// The size the grid's look gives every cell of the power ranges.
+// The size the grid's look gives every cell while the input panel shows
+// (the power ranges among them).
 constexpr float kRangesTextSize = 16;
 
 // A column narrower than one of its texts at the least size (a rider's
@@ -158,7 +159,7 @@ void renderCellTable(QTableWidget& table, const TCellTable& cells, bool panelSho
       const bool fixed = r < cells.fixedRows;
       if (fixed) item->setBackground(QBrush(fixedFill));
       if (panelShown || !fixed) {
-        font.setPixelSize(px(panelShown || xwidth < 1100 ? 16 : 18));
+        font.setPixelSize(px(panelShown || xwidth < 1100 ? kRangesTextSize : 18));
         item->setForeground(QColor(Qt::white));
       }
       // A text wider than its column at that size (a narrow tab, "User 1")
