@@ -497,7 +497,7 @@ TEST_F(TWorkoutsPageLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
 
 // The workouts page's filter rows take the colour looks (durations lila,
 // media yellow, types pink); the marked button of a row has a black caption,
-// the others a white one, in either style.
+// the others a white one, in either style, under the mouse too.
 TEST_F(TWorkoutsPageLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
   struct TCase {
     const char* name;
@@ -534,6 +534,15 @@ TEST_F(TWorkoutsPageLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
       const QImage inside = button->grab(QRect(24, 4, 152, 32)).toImage();
       EXPECT_TRUE(holds(inside, caption)) << "the caption is not " << caption.name().toStdString();
       EXPECT_FALSE(holds(inside, other));
+      // Under the mouse the row's hover look, the mark still on its caption.
+      colourButtonHover(button, QString(c.look).remove("ButtonCStyle_"), true);
+      QApplication::processEvents();
+      EXPECT_NE(button->grab().toImage().pixelColor(10, 20).name().toStdString(), c.fill.name().toStdString())
+          << "no hover look";
+      const QImage hovered = button->grab(QRect(24, 4, 152, 32)).toImage();
+      EXPECT_TRUE(holds(hovered, caption)) << "under the mouse the caption is not " << caption.name().toStdString();
+      EXPECT_FALSE(holds(hovered, other)) << "under the mouse";
+      colourButtonHover(button, QString(c.look).remove("ButtonCStyle_"), false);
     }
   }
 }
