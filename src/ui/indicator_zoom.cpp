@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,8 +80,9 @@ void TIndicatorLook::apply(QAbstractButton* box, double zoom) const {
   TIndicatorSizes sizes = radio ? radioButton : checkBox;
   const int side = box->property("indicatorSide").toInt();
   if (side > 0) {
-    sizes.width = side;
-    sizes.height = side;
+    // The side is the mark's whole, its border inside.
+    sizes.width = std::max(1, side - 2 * sizes.border);
+    sizes.height = sizes.width;
   }
   const QString own = ownSheet(box);
   // At 100 the sheet's own sizes hold: only a side of the owner's is added.

@@ -34,9 +34,9 @@ struct TIndicatorLook {
 
   // The box's mark at the zoom: its own sheet with the rule after it, set
   // only when that changes, the box's colours kept. A box whose owner gave
-  // it a mark of another side (property "indicatorSide", logical pixels)
-  // takes that side; a box of a kind the sheet gives no size keeps the
-  // platform's mark.
+  // it a mark of another side (property "indicatorSide": the whole mark,
+  // its border inside, at zoom 100) takes that side; a box of a kind the
+  // sheet gives no size keeps the platform's mark.
   void apply(QAbstractButton* box, double zoom) const;
   // The box's own sheet, without the rule apply added.
   static QString ownSheet(const QAbstractButton* box);

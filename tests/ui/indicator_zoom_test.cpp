@@ -78,14 +78,15 @@ TEST_F(TIndicatorZoomTest, AMarkFollowsTheZoomAndTheBoxKeepsItsOwnSheet) {
   EXPECT_EQ(markSide(box), 16);
 }
 
-// An owner's larger mark (its side at 100) is the side the zoom scales.
+// An owner's mark of its own side (the whole mark, its border inside, at
+// 100) is the side the zoom scales.
 TEST_F(TIndicatorZoomTest, AnOwnersSideIsScaled) {
   const TIndicatorLook look = TIndicatorLook::fromSheet(kSheet);
   QCheckBox box;
-  box.setProperty("indicatorSide", 36);
+  box.setProperty("indicatorSide", 40);
   box.show();
   look.apply(&box, 1.0);
-  EXPECT_EQ(markSide(box), 36 + 4);
+  EXPECT_EQ(markSide(box), 40);
   look.apply(&box, 1.5);
-  EXPECT_EQ(markSide(box), 54 + 6);
+  EXPECT_EQ(markSide(box), 60);
 }

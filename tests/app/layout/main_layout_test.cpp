@@ -218,7 +218,7 @@ TEST_F(TMainLayoutTest, TheMarksOfCheckBoxesAndRadioButtonsFollowTheZoom) {
     auto* white = new QCheckBox("Rider 1", holder);
     white->setStyleSheet("color: white");
     auto* big = new QCheckBox(holder);
-    big->setProperty("indicatorSide", 36);
+    big->setProperty("indicatorSide", 40);
     auto* radio = new QRadioButton("FTMS", holder);
     holder->show();
     for (QWidget* control : holder->findChildren<QWidget*>()) control->show();
@@ -239,7 +239,7 @@ TEST_F(TMainLayoutTest, TheMarksOfCheckBoxesAndRadioButtonsFollowTheZoom) {
       EXPECT_EQ(side(plain), int(std::lround(12 * z)) + 2 * border);
       EXPECT_EQ(side(white), int(std::lround(12 * z)) + 2 * border);
       EXPECT_EQ(side(radio), int(std::lround(12 * z)) + 2 * border);
-      EXPECT_EQ(side(big), int(std::lround(36 * z)) + 2 * border);
+      EXPECT_EQ(side(big), int(std::lround(36 * z)) + 2 * border);  // 40 at 100, its border inside
       EXPECT_EQ(TIndicatorLook::ownSheet(white), "color: white") << white->styleSheet().toStdString();
       EXPECT_EQ(QFontInfo(plain->font()).pixelSize(), rootPixels(zoom));
     }
