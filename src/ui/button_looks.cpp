@@ -173,19 +173,21 @@ int comboTextRoom(const QComboBox* combo) {
 namespace {
 
 const char* kRestTextColour = "restTextColour";
+const char* kMarkTextColour = "markTextColour";
 
 // The button's own sheet: its colours (roundBaseSheet), its rounded corners
-// and its resting text colour, whichever it has.
+// and its resting or mark text colour, whichever it has.
 void applyOwnSheet(QWidget* button, bool round) {
   const QString base = button->property("roundBaseSheet").toString();
   const QColor text = button->property(kRestTextColour).value<QColor>();
+  const QColor mark = button->property(kMarkTextColour).value<QColor>();
   QString corners;
   if (round) {
     const int radius = button->height() / 2;
     button->setProperty("roundRadius", radius);
     corners = QString("border-radius:%1px;").arg(radius);
   }
-  if (base.isEmpty() && !text.isValid()) {
+  if (base.isEmpty() && !text.isValid() && !mark.isValid()) {
     button->setStyleSheet(corners);
     return;
   }
@@ -195,11 +197,13 @@ void applyOwnSheet(QWidget* button, bool round) {
   // style's disabled face of its look shows, as on every other button.
   if (!base.isEmpty()) sheet += type + ":enabled{" + base + "} ";
   if (round) sheet += type + "{" + corners + "} ";
-  if (text.isValid()) {
+  if (text.isValid() && !mark.isValid()) {
     const QString rest = hoverStyleName(buttonStyle(button), false);
     const QString selector = rest.isEmpty() ? QString() : "[buttonStyle=\"" + rest + "\"]";
     sheet += type + selector + ":enabled{color:" + text.name() + ";}";
   }
+  // Under the mouse too: no style name in the selector.
+  if (mark.isValid()) sheet += type + ":enabled{color:" + mark.name() + ";}";
   button->setStyleSheet(sheet);
 }
 
@@ -233,6 +237,12 @@ bool isRound(const QWidget* button) {
 void setRestTextColour(QWidget* button, const QColor& colour) {
   if (!button || button->property(kRestTextColour).value<QColor>() == colour) return;
   button->setProperty(kRestTextColour, colour.isValid() ? QVariant(colour) : QVariant());
+  applyOwnSheet(button, isRound(button));
+}
+
+void setMarkTextColour(QWidget* button, const QColor& colour) {
+  if (!button || button->property(kMarkTextColour).value<QColor>() == colour) return;
+  button->setProperty(kMarkTextColour, colour.isValid() ? QVariant(colour) : QVariant());
   applyOwnSheet(button, isRound(button));
 }
 

@@ -45,6 +45,11 @@ void bindCornerHover(QWidget* button);
 // (the hover look, which fills the button, and the disabled face keep the
 // style's text). An invalid colour gives the text back to the style.
 void setRestTextColour(QWidget* button, const QColor& colour);
+// A text colour of the button's own in its look and its hover look alike
+// (a filter row's mark, which the mouse over the button must not hide);
+// disabled, the style's disabled face shows. It goes over a resting text
+// colour; an invalid colour gives the text back.
+void setMarkTextColour(QWidget* button, const QColor& colour);
 
 // Rounded buttons: the corner radius is half the button's height, kept
 // through every later resize. The button's own look (colours, border) is

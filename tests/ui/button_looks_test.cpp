@@ -2,6 +2,7 @@
 #include "ui/button_looks.h"
 #include "ui/style_colours.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -205,6 +206,44 @@ TEST(ButtonLooks, HoverIsAddedAndRemovedOnce) {
   EXPECT_EQ(buttonStyle(&button), "ButtonCStyle_OutlinePink");
   colourButtonHover(&button, "Yellow", true);
   EXPECT_EQ(buttonStyle(&button), "ButtonCStyle_Yellow_Hover");
+}
+
+// A mark's text colour holds in the look and under the mouse; a resting
+// text colour gives the hover look's text back.
+TEST(ButtonLooks, AMarkHoldsUnderTheMouseARestingColourDoesNot) {
+  qApp->setStyleSheet(
+      "QPushButton[buttonStyle=\"ButtonCStyle_Lila\"] { background: #8C5FC4; color: #FFFFFF; border: none; }"
+      "QPushButton[buttonStyle=\"ButtonCStyle_Lila_Hover\"] { background: #B294D7; color: #FFFFFF; border: none; }");
+  const auto holds = [](QPushButton& button, const QColor& colour) {
+    QApplication::processEvents();
+    const QImage image = button.grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const QColor black("#000000");
+  QPushButton marked("Go on"), resting("Go on");
+  for (QPushButton* button : {&marked, &resting}) {
+    QFont font = button->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    button->setFont(font);
+    button->resize(160, 40);
+    setButtonStyle(button, "ButtonCStyle_Lila");
+    button->show();
+  }
+  setMarkTextColour(&marked, black);
+  setRestTextColour(&resting, black);
+  EXPECT_TRUE(holds(marked, black));
+  EXPECT_TRUE(holds(resting, black));
+  btCornerMouseEnter(&marked);
+  btCornerMouseEnter(&resting);
+  EXPECT_TRUE(holds(marked, black)) << "the mark under the mouse";
+  EXPECT_FALSE(holds(resting, black)) << "the hover look's text";
+  setMarkTextColour(&marked, QColor());
+  EXPECT_FALSE(holds(marked, black)) << "the look's text back";
+  qApp->setStyleSheet({});
 }
 
 TEST(GridLooks, RowsAlternateFromTheStandardColour) {

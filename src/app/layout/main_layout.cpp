@@ -32,6 +32,7 @@
 #include <map>
 #include <QApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -628,13 +629,17 @@ void takeParentSize(QWidget* control, const QFont& parentFont) {
 // Parents first: a control takes the size its parent has after this step.
 // A page that does not show (a tab's, or one beside the tab control): its
 // controls wait for it, as their places do (the page's showing commits).
-void followParents(QWidget* parent, const TGeometryAdapter& adapter) {
+// The check boxes' and radio buttons' marks follow the zoom on the way,
+// before their fonts (a sheet of their own gives them the application's).
+void followParents(QWidget* parent, const TGeometryAdapter& adapter, const TIndicatorLook& marks,
+                   double zoom) {
   for (QObject* object : parent->children()) {
     auto* control = qobject_cast<QWidget*>(object);
     // A window of its own (a drop-down's list) has no parent's size to take.
     if (!control || control->isWindow() || (control->isHidden() && adapter.isPage(control))) continue;
+    if (auto* box = qobject_cast<QAbstractButton*>(control)) marks.apply(box, zoom);
     if (!TControlFontSize::isOwn(control)) takeParentSize(control, parent->font());
-    followParents(control, adapter);
+    followParents(control, adapter, marks, zoom);
   }
 }
 
@@ -664,7 +669,11 @@ void TMainLayout::followRootFont() {
   // size of its own (set by the layout, by its owner, or a font rule of its
   // style sheet) stays, and the controls on it take that one. A start and a
   // zoom changed later give every control the same size that way.
-  followParents(&window, widgets);
+  if (qApp->styleSheet() != markSheet) {
+    markSheet = qApp->styleSheet();
+    markSizes = TIndicatorLook::fromSheet(markSheet);
+  }
+  followParents(&window, widgets, markSizes, windowScale.zoom());
 }
 
 void TMainLayout::afterCommit(std::function<void()> step) {

@@ -18,6 +18,7 @@
 #include "app/layout/tab_frame.h"
 #include "app/layout/widget_scale_window.h"
 #include "app/layout/window_scale.h"
+#include "ui/indicator_zoom.h"
 #include "ui/geometry_adapter.h"
 #include "ui/logical_geometry.h"
 #include "ui/text_widths.h"
@@ -216,4 +217,8 @@ private:
     std::optional<QFont> before;
     ~TApplicationFont();
   } applicationFont;
+  // The marks' sizes of the application's style sheet, read again when the
+  // sheet changes.
+  QString markSheet;
+  TIndicatorLook markSizes;
 };

@@ -114,13 +114,13 @@ QPushButton* TExerciseFilterBar::addButton(QWidget* page, const QString& name,
 void TExerciseFilterBar::mark(QPushButton* button, bool marked) {
   // Each row in its colour look (durations lila, media yellow, types pink)
   // with the look's hover; the marked button's caption black, the others
-  // white. Disabled, the look's greyed face shows.
+  // white, under the mouse too. Disabled, the look's greyed face shows.
   const bool duration = std::any_of(kDurations.begin(), kDurations.end(),
                                     [button](const TButtonText& t) { return button->objectName() == t.name; });
   const bool media = std::any_of(kMedia.begin(), kMedia.end(),
                                  [button](const TButtonText& t) { return button->objectName() == t.name; });
   bindColourLook(button, duration ? QStringLiteral("Lila") : media ? QStringLiteral("Yellow") : QStringLiteral("Pink"));
-  setRestTextColour(button, marked ? QColor(0xFF000000) : QColor(0xFFFFFFFF));
+  setMarkTextColour(button, marked ? QColor(0xFF000000) : QColor(0xFFFFFFFF));
   button->setProperty("marked", marked);
 }
 

@@ -132,8 +132,9 @@ void TStartPageWiring::wireLayout() {
     auto* box = p.window.findChild<QCheckBox*>(control);
     if (!box) return;
     box->setProperty("styleLookup", style);
-    const int side = style == "checkboxstyle_big" ? 36 : 18;
-    box->setStyleSheet(QString("QCheckBox::indicator { width: %1px; height: %1px; }").arg(side));
+    // The mark as wide as the box (20, the big one 40) at zoom 100: the
+    // layout's commit sizes it at the zoom.
+    box->setProperty("indicatorSide", style == "checkboxstyle_big" ? 40 : 20);
   };
   ports.selectorPictures = [this](int box) {
     return greeting_ ? greeting_->selectorPictures(box) : QStringList();

@@ -18,10 +18,15 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -97,8 +102,8 @@ TEST_F(TMainLayoutTest, ZoomScalesControlsAndFonts) {
 // The program's font and style sheet, as its start sets them, for one test.
 class TProgramLook {
 public:
-  TProgramLook() {
-    QFile file(sourceDir() + "/styles/Dark.style");
+  explicit TProgramLook(const QString& style = QStringLiteral("Dark")) {
+    QFile file(sourceDir() + "/styles/" + style + ".style");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     TDefaultFont::install();
     qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
@@ -191,6 +196,53 @@ TEST_F(TMainLayoutTest, EveryControlWithoutASizeOfItsOwnShowsTheWindowsSizeAtThe
     c.late->setFont(set);
     zoomTo(order.madeAt == 100 ? 150 : 100);
     EXPECT_EQ(c.late->font().pixelSize(), 25);
+    delete holder;
+  }
+}
+
+// A check box's and a radio button's mark grow with the zoom as their texts
+// do, in both looks: the style's 12 px box with its border of 2 is 16 px at
+// 100 and 24 at 150, and back. A box with a style sheet of its own keeps its
+// rules, and one whose owner gave it a larger mark (the start page's rider
+// boxes) has that at the zoom.
+TEST_F(TMainLayoutTest, TheMarksOfCheckBoxesAndRadioButtonsFollowTheZoom) {
+  for (const QString style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style.toStdString());
+    const TProgramLook look(style);
+    zoomTo(100);
+    QWidget* page = window.page("tiPreferences");
+    ASSERT_NE(page, nullptr);
+    window.tabControl()->setCurrentWidget(page);
+    auto* holder = new QWidget(page);
+    auto* plain = new QCheckBox("Trainer (Bike)", holder);
+    auto* white = new QCheckBox("Rider 1", holder);
+    white->setStyleSheet("color: white");
+    auto* big = new QCheckBox(holder);
+    big->setProperty("indicatorSide", 40);
+    auto* radio = new QRadioButton("FTMS", holder);
+    holder->show();
+    for (QWidget* control : holder->findChildren<QWidget*>()) control->show();
+    const auto side = [](QAbstractButton* box) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      const bool isRadio = qobject_cast<QRadioButton*>(box) != nullptr;
+      return box->style()
+          ->subElementRect(isRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box)
+          .width();
+    };
+    for (const int zoom : {100, 150, 100}) {
+      SCOPED_TRACE(zoom);
+      zoomTo(zoom);
+      QApplication::processEvents();
+      const double z = zoom / 100.0;
+      const int border = int(std::lround(2 * z));
+      EXPECT_EQ(side(plain), int(std::lround(12 * z)) + 2 * border);
+      EXPECT_EQ(side(white), int(std::lround(12 * z)) + 2 * border);
+      EXPECT_EQ(side(radio), int(std::lround(12 * z)) + 2 * border);
+      EXPECT_EQ(side(big), int(std::lround(36 * z)) + 2 * border);  // 40 at 100, its border inside
+      EXPECT_EQ(TIndicatorLook::ownSheet(white), "color: white") << white->styleSheet().toStdString();
+      EXPECT_EQ(QFontInfo(plain->font()).pixelSize(), rootPixels(zoom));
+    }
     delete holder;
   }
 }

@@ -421,27 +421,40 @@ TEST_F(TPanelLooksTest, TheStartAndWorkoutsPagesButtonsTakeTheirHoverFill) {
   }
 }
 
-// The workouts page's group-session, export, new, GPX and import buttons
-// take the text colour the style sets for the mode over their outline look:
-// white in the dark style, the light pink in the light one. Under the mouse
-// the hover look fills them with the pink and their text is white in both.
-TEST_F(TPanelLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
-  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
-  ASSERT_NE(workouts, nullptr);
-  QTemporaryDir root;
-  TLibrarySettings settings;
-  settings.appPath = root.path() + "/app/";
-  settings.appPathRef = root.path() + "/data/";
-  settings.myExerciseDirectory = root.path() + "/data/myExercises";
-  TExerciseLibrary library{settings};
-  TExerciseLoader loader{library};
-  TExercisesPage page{library, loader, workouts};
-  const auto holds = [](const QImage& image, const QColor& colour) {
+// The workouts page of the window over an empty library.
+class TWorkoutsPageLooksTest : public TPanelLooksTest {
+protected:
+  void SetUp() override { ASSERT_NE(workouts, nullptr); }
+
+  static TLibrarySettings settingsIn(const QTemporaryDir& root) {
+    TLibrarySettings settings;
+    settings.appPath = root.path() + "/app/";
+    settings.appPathRef = root.path() + "/data/";
+    settings.myExerciseDirectory = root.path() + "/data/myExercises";
+    return settings;
+  }
+
+  // Whether any pixel of the image has the colour.
+  static bool holds(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, y) == colour) return true;
     return false;
-  };
+  }
+
+  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
+  QTemporaryDir root;
+  TLibrarySettings settings = settingsIn(root);
+  TExerciseLibrary library{settings};
+  TExerciseLoader loader{library};
+  TExercisesPage page{library, loader, workouts};
+};
+
+// The workouts page's group-session, export, new, GPX and import buttons
+// take the text colour the style sets for the mode over their outline look:
+// white in the dark style, the light pink in the light one. Under the mouse
+// the hover look fills them with the pink and their text is white in both.
+TEST_F(TWorkoutsPageLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
   const QColor white("#FFFFFF"), lightPink("#EA4FA3");
   for (const QString style : {"Dark", "Light"}) {
     SCOPED_TRACE(style.toStdString());
@@ -484,24 +497,8 @@ TEST_F(TPanelLooksTest, TheWorkoutsButtonsTextFollowsTheMode) {
 
 // The workouts page's filter rows take the colour looks (durations lila,
 // media yellow, types pink); the marked button of a row has a black caption,
-// the others a white one, in either style.
-TEST_F(TPanelLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
-  QWidget* workouts = window.rootLayout()->findChild<QWidget*>("pWorkouts");
-  ASSERT_NE(workouts, nullptr);
-  QTemporaryDir root;
-  TLibrarySettings settings;
-  settings.appPath = root.path() + "/app/";
-  settings.appPathRef = root.path() + "/data/";
-  settings.myExerciseDirectory = root.path() + "/data/myExercises";
-  TExerciseLibrary library{settings};
-  TExerciseLoader loader{library};
-  TExercisesPage page{library, loader, workouts};
-  const auto holds = [](const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, y) == colour) return true;
-    return false;
-  };
+// the others a white one, in either style, under the mouse too.
+TEST_F(TWorkoutsPageLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
   struct TCase {
     const char* name;
     const char* look;
@@ -537,6 +534,15 @@ TEST_F(TPanelLooksTest, TheFilterButtonsTakeTheirRowsLooksAndMarks) {
       const QImage inside = button->grab(QRect(24, 4, 152, 32)).toImage();
       EXPECT_TRUE(holds(inside, caption)) << "the caption is not " << caption.name().toStdString();
       EXPECT_FALSE(holds(inside, other));
+      // Under the mouse the row's hover look, the mark still on its caption.
+      colourButtonHover(button, QString(c.look).remove("ButtonCStyle_"), true);
+      QApplication::processEvents();
+      EXPECT_NE(button->grab().toImage().pixelColor(10, 20).name().toStdString(), c.fill.name().toStdString())
+          << "no hover look";
+      const QImage hovered = button->grab(QRect(24, 4, 152, 32)).toImage();
+      EXPECT_TRUE(holds(hovered, caption)) << "under the mouse the caption is not " << caption.name().toStdString();
+      EXPECT_FALSE(holds(hovered, other)) << "under the mouse";
+      colourButtonHover(button, QString(c.look).remove("ButtonCStyle_"), false);
     }
   }
 }

@@ -295,6 +295,54 @@ TEST(ShippedStyles, ACheckBoxsTickStandsOutOnItsBoxInBothLooks) {
   qApp->setStyleSheet({});
 }
 
+// A check box that takes no click (a rider's trainer before a device is
+// chosen) still reads on the page in both looks: its box stands out from
+// the page's fill as an enabled one does (3:1), and its caption stays in
+// the texts' colour (4.5:1).
+TEST(ShippedStyles, ACheckBoxThatTakesNoClickReadsOnThePageInBothLooks) {
+  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+    SCOPED_TRACE(style.name.toStdString());
+    QFile file(style.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    // The pages' fill as the style's mode sets it.
+    const QColor fill = TStringUtils::isDarkmodeOn(style.name) ? QColor(0x27, 0x27, 0x27) : QColor(0xE0, 0xE0, 0xE0);
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, fill);
+    page.setPalette(palette);
+    page.resize(200, 40);
+    QCheckBox box("Trainer (Bike)", &page);
+    box.setGeometry(5, 5, 190, 30);
+    page.show();
+    const auto farthest = [&](const QImage& image) {
+      const double lf = relativeLuminance(fill.rgb());
+      double best = 1;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const double lc = relativeLuminance(image.pixel(x, y));
+          best = std::max(best, (std::max(lf, lc) + 0.05) / (std::min(lf, lc) + 0.05));
+        }
+      return best;
+    };
+    for (const bool enabled : {true, false}) {
+      SCOPED_TRACE(enabled ? "enabled" : "disabled");
+      box.setEnabled(enabled);
+      QApplication::processEvents();
+      QStyleOptionButton option;
+      option.initFrom(&box);
+      const QRect mark = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+      const QRect text = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+      ASSERT_GT(mark.width(), 4);
+      const QImage shot = page.grab().toImage();
+      EXPECT_GE(farthest(shot.copy(mark.translated(box.pos()))), 3.0) << "the box";
+      EXPECT_GE(farthest(shot.copy(text.translated(box.pos()))), 4.5) << "the caption";
+    }
+  }
+  qApp->setStyleSheet({});
+}
+
 // The columns a choice's item is drawn in: where its picture differs from
 // the same choice showing no item (empty when nothing differs).
 std::pair<int, int> itemColumns(QComboBox& combo) {

@@ -37,6 +37,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -46,6 +47,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QSlider>
@@ -357,6 +360,24 @@ void expectWindowEndsUnderTheRidePanel(const TWindowView& view) {
       << "an empty band of " << band << " px under the ride panel";
 }
 
+// The check boxes' marks grow with the zoom as their captions do: a shown
+// box's mark is at least as high as its caption's font (a mark kept at its
+// 12 px of zoom 100 stood small beside a caption of 20), and it lies whole
+// in its box (the start page's rider boxes).
+void expectCheckMarksFitTheZoom(const TWindowView& view) {
+  for (QCheckBox* box : view.window.findChildren<QCheckBox*>()) {
+    if (!box->isVisible()) continue;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    EXPECT_TRUE(box->rect().contains(mark))
+        << box->objectName().toStdString() << ": a mark of " << mark.width() << " px in a box of " << box->width();
+    if (box->text().isEmpty()) continue;
+    EXPECT_GE(mark.height(), QFontInfo(box->font()).pixelSize())
+        << box->objectName().toStdString() << ": a mark of " << mark.height() << " px";
+  }
+}
+
 // A page checked in one style a size: Dark at the small and the large
 // size, Light at the middle one; a cell named in
 // SPINDORA_WINDOW_MATRIX_CELLS (below) shows every page in its style.
@@ -370,7 +391,8 @@ std::vector<TPage> pages() {
     return [entry, tab](const TWindowView& v) { return openMenu(v, entry) && openTab(v, tab); };
   };
   return {
-      {"start", [](const TWindowView& v) { return openMenu(v, "Startpage"); }, "pWizard", 0, {}, true},
+      {"start", [](const TWindowView& v) { return openMenu(v, "Startpage"); }, "pWizard", 0, {}, true,
+       {}, {}, {}, {}, false, expectCheckMarksFitTheZoom},
       {"workouts", [](const TWindowView& v) { return openMenu(v, "Workouts"); }, "sgExercises"},
       {"workouts_info", openWorkoutInfo, "sgExercisesPanel", 0, {}, false, {},
        [](const TWindowView& v) { return clickButton(v, "iExercisesPanelClose") && hides(v, "sgExercisesPanel"); }},
@@ -383,6 +405,7 @@ std::vector<TPage> pages() {
        // devices block, and a second rider's panel, stand lower): it never
        // scrolls sideways.
        [](const TWindowView& v) {
+         expectCheckMarksFitTheZoom(v);
          auto* scroll = v.find<QScrollArea>("sbConnections");
          if (!scroll || !scroll->isVisible() || !scroll->widget()) return;
          EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width() + 1) << "the Rider tab scrolls sideways";
