@@ -112,6 +112,10 @@ void TEditorPageDesign::layoutRows(TGeometryStore& store) {
   for (const char* name : kEdHeaderRow) row(name, headerRowY);
   for (const char* name : kEdLegRow)
     if (QString(name) != "teLegDuration" || store.parent(name) != kEdSimple) row(name, legRowY);
+  // Back on the page from the simple panel, the duration edit leaves the
+  // panel's cell width there.
+  if (store.contains("teLegDuration") && store.parent("teLegDuration") != kEdSimple)
+    store.setWidth("teLegDuration", legDurationWidth);
   for (const char* name : {"eLegPosition", "eLegComment", "lEditorLegComment"}) row(name, commentRowY);
   // The playlists' tool rows above their grids: the times and the video's
   // alignment on the leg row, the lists' buttons on the comment row.

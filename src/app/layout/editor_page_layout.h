@@ -31,6 +31,8 @@ struct TEditorPageDesign {
   static constexpr float lowHeightLimit = 400;
   static constexpr float legPositionWidth = 113, legCommentWidth = 129, authorWidth = 177;
   static constexpr float compactButtonWidth = 22;
+  // The leg's duration edit on the page (the simple panel sizes its own).
+  static constexpr float legDurationWidth = 80;
   static constexpr float shortTimeEditWidth = 75;
   static constexpr float gridColumnSlack = 5;
   static constexpr float simpleLabelHeight = 24;

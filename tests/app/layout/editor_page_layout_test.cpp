@@ -580,6 +580,30 @@ TEST(EditorPageLayout, TheLegsGridKeepsItsColumnsWhereTheRoomAllows) {
   }
 }
 
+// The leg's duration edit, which the simple editor holds on its panel's
+// duration line as wide as two of its cells, is 80 wide again on the page
+// of the professional editor, and the leg's buttons follow it there.
+TEST(EditorPageLayout, TheDurationEditLeavesTheSimplePanelsWidthThere) {
+  for (const float page : {630.0f, 1016.0f, 1800.0f}) {
+    SCOPED_TRACE(page);
+    TEditorRig rig;
+    rig.width = rig.xwidth = page;
+    rig.store.setParent("teLegDuration", "pEditorSimple");
+    rig.layout.myResizeEditor();
+    const float cell = rig.store.width("btSEMinMinus60");
+    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), 2 * cell + 3);
+    ASSERT_NE(2 * cell + 3, TEditorPageDesign::legDurationWidth);
+    rig.mode = TEditorPageLayout::proMode;
+    rig.store.setParent("teLegDuration", "rEditor");
+    rig.layout.myResizeEditor();
+    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), TEditorPageDesign::legDurationWidth);
+    if (!rig.layout.rowsWrapped) {
+      EXPECT_FLOAT_EQ(rig.store.x("teLegDuration"), rig.right("cbLegBPMmax") + 3);
+      EXPECT_FLOAT_EQ(rig.store.x("btLegNew"), rig.right("teLegDuration") + 3);
+    }
+  }
+}
+
 // A second pass with nothing changed sets every value the first one set.
 TEST(EditorPageLayout, SecondPassChangesNothing) {
   for (const int mode : {TEditorPageLayout::simpleMode, TEditorPageLayout::proMode}) {

@@ -269,6 +269,8 @@ void editorShowsTheLegsAndWholeLists(const TWindowView& view) {
   ASSERT_NO_FATAL_FAILURE(legsGridKeepsItsColumns(store));
   const float room = store.width("rEditor") - store.x("pEditorMusic") - store.width("pEditorMusic") - 5;
   const bool pro = view.find<QWidget>("eEditorAuthor") && view.find<QWidget>("eEditorAuthor")->isVisible();
+  // The leg's duration edit keeps its own width on the professional page.
+  if (pro) EXPECT_FLOAT_EQ(store.width("teLegDuration"), TEditorPageDesign::legDurationWidth);
   // The professional editor's lists leave the legs grid its columns first.
   const float share = pro ? std::max(TEditorPageDesign::narrowListWidth,
                                      std::min(room / 3, (room - TEditorPageDesign::legsGridLeastWidth) / 2))
