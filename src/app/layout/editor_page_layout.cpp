@@ -28,6 +28,7 @@ constexpr float kSimpleCommentMinWidth = 100;
 // The simple panel's widest value caption ("+10s") per unit of font size,
 // and the smallest size a narrow cell gets.
 constexpr float kSimpleCaptionPerFont = 2.65f, kSimpleMinFont = 8;
+static_assert(TEditorPageDesign::simplePanelLeastWidth == 8 * (4 + kSimpleCaptionPerFont * kSimpleMinFont) + 30);
 // The widest of the rows' labels ("Duration") per unit of font size.
 constexpr float kSimpleLabelPerFont = 3.4f;
 // The least font size a caption takes to fit its control.
@@ -111,6 +112,10 @@ void TEditorPageDesign::layoutRows(TGeometryStore& store) {
   for (const char* name : kEdHeaderRow) row(name, headerRowY);
   for (const char* name : kEdLegRow)
     if (QString(name) != "teLegDuration" || store.parent(name) != kEdSimple) row(name, legRowY);
+  // Back on the page from the simple panel, the duration edit leaves the
+  // panel's cell width there.
+  if (store.contains("teLegDuration") && store.parent("teLegDuration") != kEdSimple)
+    store.setWidth("teLegDuration", legDurationWidth);
   for (const char* name : {"eLegPosition", "eLegComment", "lEditorLegComment"}) row(name, commentRowY);
   // The playlists' tool rows above their grids: the times and the video's
   // alignment on the leg row, the lists' buttons on the comment row.
@@ -1060,15 +1065,25 @@ void TEditorPageLayout::placeSimplePanel() {
     // A video list too narrow for the panel's cells (a narrow page) gives
     // the panel the first list's column as well: it lies over both lists,
     // which show when it is folded away.
-    const float least = 8 * (4 + kSimpleCaptionPerFont * kSimpleMinFont) + 30;
+    const float least = TEditorPageDesign::simplePanelLeastWidth;
     const bool videos = ports.playList2HasEntries && ports.playList2HasEntries();
     simpleOverBothLists =
         videos && s.width(list(2)) < least && grid(list(1)) && s.visible(list(1)) && s.x(list(1)) < s.x(list(2));
     if (simpleOverBothLists) putWidth(kEdSimple, R - s.x(list(1)));
-  } else if (R - 3 * list1 < 400) {
-    putWidth(kEdSimple, std::max(list1, R - list1 - 400));
   } else if (has(kEdSimple)) {
-    putWidth(kEdSimple, naturalWidths[kEdSimple]);
+    putWidth(kEdSimple, R - 3 * list1 < 400 ? std::max(list1, R - list1 - 400) : naturalWidths[kEdSimple]);
+    // Beside the empty lists the legs grid keeps its columns' least width
+    // where the panel's cells can give way (down to their least font); the
+    // video list under the panel keeps to it.
+    const float least = TEditorPageDesign::simplePanelLeastWidth;
+    const float forGrid = R - s.x(kEdGrid) - TEditorPageDesign::legsGridLeastWidth;
+    if (!pro() && s.width(kEdSimple) > forGrid && s.width(kEdSimple) > least) {
+      putWidth(kEdSimple, std::max(least, forGrid));
+      if (list(2) == ownList2 && grid(list(2))) {
+        putX(list(2), R - s.width(kEdSimple));
+        putWidth(list(2), s.width(kEdSimple));
+      }
+    }
   }
   putX(kEdSimple, R - s.width(kEdSimple));
   const bool entries = ports.playList2HasEntries && ports.playList2HasEntries() && grid(list(2));
@@ -1210,7 +1225,9 @@ float TEditorPageLayout::columnWidth(float designWidth) const {
 // the page, and at least the width that holds all its columns (the name
 // grows with the list); but at most a third of the room right of the left
 // column, so the legs grid keeps the other third. On a page that narrow
-// the list scrolls across to its last columns.
+// the list scrolls across to its last columns; in the professional editor
+// the lists give way further (down to their narrow width) so that the legs
+// grid keeps its columns' least width.
 float TEditorPageLayout::listWidth(const QString& grid) {
   if (!naturalWidths.count(grid)) naturalWidths[grid] = store.width(grid);
   if (!legDetailsShown()) return naturalWidths[grid];
@@ -1218,7 +1235,9 @@ float TEditorPageLayout::listWidth(const QString& grid) {
   const float columns = float(TPlayListGridRows::leastGridWidth(grid == ownList2, true, false));
   const float wanted = std::max(std::floor(page / 4), columns);
   const float room = page - right(kEdMusic) - 5;
-  return std::min(wanted, std::max(TEditorPageDesign::narrowListWidth, std::floor(room / 3)));
+  float share = std::floor(room / 3);
+  if (pro()) share = std::min(share, std::floor((room - TEditorPageDesign::legsGridLeastWidth) / 2));
+  return std::min(wanted, std::max(TEditorPageDesign::narrowListWidth, share));
 }
 
 void TEditorPageLayout::restoreNaturalWidths() {

@@ -31,6 +31,8 @@ struct TEditorPageDesign {
   static constexpr float lowHeightLimit = 400;
   static constexpr float legPositionWidth = 113, legCommentWidth = 129, authorWidth = 177;
   static constexpr float compactButtonWidth = 22;
+  // The leg's duration edit on the page (the simple panel sizes its own).
+  static constexpr float legDurationWidth = 80;
   static constexpr float shortTimeEditWidth = 75;
   static constexpr float gridColumnSlack = 5;
   static constexpr float simpleLabelHeight = 24;
@@ -39,6 +41,14 @@ struct TEditorPageDesign {
   // room beside it, and the rows above the grids follow each other at this
   // pitch.
   static constexpr float narrowColumnWidth = 200, narrowListWidth = 120, rowPitch = 34;
+  // The legs grid's seven columns at the least widths their narrow stages
+  // give them (55 each less 40, and the scroll bar's 25): where the room
+  // allows, the professional editor's lists and the simple panel beside
+  // empty lists leave the grid this much.
+  static constexpr float legsGridLeastWidth = 7 * 55 - 40 + 25;
+  // The simple panel whose eight cells hold their widest caption ("+10s",
+  // 2.65 per unit of font size) at the least font, 8.
+  static constexpr float simplePanelLeastWidth = 8 * (4 + 2.65f * 8) + 30;
   // Lower than this (a header and four legs), the grids beside the left
   // column leave it: the rows above take the page's whole width.
   static constexpr float leastGridHeight = 130;

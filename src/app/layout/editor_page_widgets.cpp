@@ -199,7 +199,11 @@ void TEditorPageWidgets::adoptControls() {
   // One panel of the left column shows: the sequence panel or the music panel.
   store.setVisible(kEditorMusic, !store.visible("pEditorSequence"));
   // The simple editor holds the leg's duration on its duration line.
-  if (store.contains("teLegDuration")) store.setParent("teLegDuration", simple ? kEditorSimplePanel : kEditorArea);
+  if (store.contains("teLegDuration")) {
+    store.setParent("teLegDuration", simple ? kEditorSimplePanel : kEditorArea);
+    // On the page it has its own width, not the panel's cells'.
+    if (!simple) store.setWidth("teLegDuration", TEditorPageDesign::legDurationWidth);
+  }
   if (!store.contains(kEditorSequencePanel)) return;
   for (const char* name : kEditorSequenceControls)
     if (store.contains(name)) store.setParent(name, simple ? kEditorSequencePanel : kEditorArea);

@@ -1448,9 +1448,16 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   } forgetDayStartSelector{dayStartMediaSelector};
   // A workout the rider imports offers its media as the workout of the day does.
   ride.showMediaSelector = [&editorMedia] { editorMedia.showMediaSelector(); };
+  // A picture beside a route file the rider loads: the editor's start image.
+  ride.showEditorStartImage = [&editor](const QString& file) {
+    if (TEditorPage* page = editor.page()) page->showStartImage(file);
+  };
   struct TForgetImportSelector {
     TRideProgram& ride;
-    ~TForgetImportSelector() { ride.showMediaSelector = nullptr; }
+    ~TForgetImportSelector() {
+      ride.showMediaSelector = nullptr;
+      ride.showEditorStartImage = nullptr;
+    }
   } forgetImportSelector{ride};
   TShortcuts::TPorts shortcutPorts = rideShortcutPorts(window, layout, ride, [&exercisesPage](bool up) {
     // The grid moved its selection itself when it had the key.

@@ -241,6 +241,27 @@ TEST_F(EditorPageTest, StartImageButtonChoosesTheImageAndCancelKeepsIt) {
   EXPECT_EQ(exercise->startImage, chosen);
 }
 
+// A picture found beside a route file the rider loaded: the field shows it
+// from its start, the change is marked and Save keeps it in the workout;
+// the next workout shows its own image again.
+TEST_F(EditorPageTest, ARoutesPictureFillsTheStartImageFieldAndSaveKeepsIt) {
+  page->workoutLoaded();
+  QLineEdit* image = find<QLineEdit>("eEditorStartImage");
+  ASSERT_TRUE(image->text().isEmpty());
+  ASSERT_FALSE(page->changed());
+  const QString picture = "/home/rider/Spindora/myExercises/GPX/a-long-folder-name/Mojstrovka.jpg";
+  page->showStartImage(picture);
+  EXPECT_EQ(image->text(), picture);
+  EXPECT_EQ(image->cursorPosition(), 0);
+  EXPECT_TRUE(page->changed());
+  page->btEditorSaveClick();
+  EXPECT_EQ(exercise->startImage, picture);
+  exercise->startImage = "/home/rider/Pictures/start.jpg";
+  page->workoutLoaded();
+  EXPECT_EQ(image->text(), exercise->startImage);
+  EXPECT_FALSE(page->changed());
+}
+
 TEST_F(EditorPageTest, CommentAndAuthorChangedElsewhereAreShownAndKeptByALaterSave) {
   exercise->comment = "Hills";
   exercise->author.clear();

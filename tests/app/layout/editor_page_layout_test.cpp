@@ -508,8 +508,9 @@ TEST(EditorPageLayout, EditorsOwnListsHoldAllTheirColumns) {
       EXPECT_GE(rig.store.width("sgExercise"), rig.store.width("sgEditorPlayList"));
     }
   }
-  // A narrow page: a third of the room beside the left column each, the
-  // name at its 100, the list scrolling across.
+  // A narrow page: the lists share what the legs grid's columns leave of
+  // the room beside the left column, the name at its 100, the list
+  // scrolling across.
   TEditorRig rig;
   rig.listsHere = false;
   rig.mode = TEditorPageLayout::proMode;
@@ -517,9 +518,90 @@ TEST(EditorPageLayout, EditorsOwnListsHoldAllTheirColumns) {
   for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {455, 440, 305, 170});
   rig.layout.myResizeEditor();
   const float room = 985 - rig.right("pEditorMusic") - 5;
-  EXPECT_FLOAT_EQ(rig.store.width("sgEditorPlayList"), std::floor(room / 3));
+  EXPECT_FLOAT_EQ(rig.store.width("sgEditorPlayList"), std::floor((room - TEditorPageDesign::legsGridLeastWidth) / 2));
   EXPECT_LT(rig.store.width("sgEditorPlayList"), float(TPlayListGridRows::leastGridWidth(false, true, false)));
   EXPECT_EQ(TPlayListGridRows::columnWidths(false, true, false, rig.store.width("sgEditorPlayList"))[0], 100);
+}
+
+// The legs grid keeps its seven columns at their least widths wherever the
+// room beside the left column allows: in the professional editor the two
+// lists give way first (down to their narrow width), in the simple editor
+// with empty lists the simple panel does (down to the width its cells keep
+// their captions in), and the video list under it keeps to the panel. Wide
+// pages keep the lists' thirds and the panel's width. The pages of
+// 1024x600, 1600x900 and 3440x1440 windows at zoom 100 and 150 (less the
+// side menu).
+TEST(EditorPageLayout, TheLegsGridKeepsItsColumnsWhereTheRoomAllows) {
+  struct TCase {
+    int window, zoom;
+    float page, height;
+  };
+  const TCase cases[] = {{1024, 100, 974, 550}, {1024, 150, 630, 350}, {1600, 100, 1550, 850},
+                         {1600, 150, 1016, 550}, {3440, 100, 3390, 1390}, {3440, 150, 2243, 910}};
+  const float least = TEditorPageDesign::legsGridLeastWidth;
+  const float panelLeast = TEditorPageDesign::simplePanelLeastWidth;
+  for (const TCase& c : cases) {
+    for (const int mode : {TEditorPageLayout::proMode, TEditorPageLayout::simpleMode}) {
+      SCOPED_TRACE(std::to_string(c.window) + " at " + std::to_string(c.zoom) + " in mode " + std::to_string(mode));
+      TEditorRig rig;
+      rig.listsHere = false;
+      rig.mode = mode;
+      rig.width = rig.xwidth = c.page;
+      rig.height = c.height;
+      rig.zoom = c.zoom / 100.0;
+      for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {455, 440, 305, 170});
+      rig.layout.myResizeEditor();
+      const float grid = rig.store.width("sgExercise");
+      const float room = c.page - rig.store.x("sgExercise");
+      if (mode == TEditorPageLayout::proMode) {
+        const float list = rig.store.width("sgEditorPlayList");
+        EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("sgEditorPlayList"));
+        EXPECT_GE(list, TEditorPageDesign::narrowListWidth);
+        EXPECT_GE(grid, std::min(least, room - 2 * TEditorPageDesign::narrowListWidth));
+        // Lists narrower than they would be (a quarter of the page or their
+        // columns, at most a third of the room) only for the grid's columns.
+        const float wanted = std::max(std::floor(c.page / 4), float(TPlayListGridRows::leastGridWidth(false, true, false)));
+        if (list < std::min(wanted, std::floor(room / 3)))
+          EXPECT_TRUE(grid <= least + 2 || list == TEditorPageDesign::narrowListWidth);
+      } else {
+        ASSERT_FALSE(rig.store.visible("sgEditorPlayList"));
+        const float panel = rig.store.width("pEditorSimple");
+        EXPECT_FLOAT_EQ(rig.right("sgExercise"), rig.store.x("pEditorSimple"));
+        EXPECT_FLOAT_EQ(rig.right("pEditorSimple"), c.page);
+        EXPECT_GE(rig.store.x("sgEditorPlayList2"), rig.store.x("pEditorSimple"));
+        EXPECT_GE(panel, panelLeast);
+        EXPECT_GE(grid, std::min(least, room - panelLeast));
+        const float list1 = rig.store.width("sgEditorPlayList");
+        const float rule = c.page - 3 * list1 < 400 ? std::max(list1, c.page - list1 - 400) : 725;
+        if (panel < rule) EXPECT_TRUE(std::fabs(grid - least) < 0.01f || panel == panelLeast);
+        else EXPECT_FLOAT_EQ(panel, rule);
+      }
+    }
+  }
+}
+
+// The leg's duration edit, which the simple editor holds on its panel's
+// duration line as wide as two of its cells, is 80 wide again on the page
+// of the professional editor, and the leg's buttons follow it there.
+TEST(EditorPageLayout, TheDurationEditLeavesTheSimplePanelsWidthThere) {
+  for (const float page : {630.0f, 1016.0f, 1800.0f}) {
+    SCOPED_TRACE(page);
+    TEditorRig rig;
+    rig.width = rig.xwidth = page;
+    rig.store.setParent("teLegDuration", "pEditorSimple");
+    rig.layout.myResizeEditor();
+    const float cell = rig.store.width("btSEMinMinus60");
+    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), 2 * cell + 3);
+    ASSERT_NE(2 * cell + 3, TEditorPageDesign::legDurationWidth);
+    rig.mode = TEditorPageLayout::proMode;
+    rig.store.setParent("teLegDuration", "rEditor");
+    rig.layout.myResizeEditor();
+    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), TEditorPageDesign::legDurationWidth);
+    if (!rig.layout.rowsWrapped) {
+      EXPECT_FLOAT_EQ(rig.store.x("teLegDuration"), rig.right("cbLegBPMmax") + 3);
+      EXPECT_FLOAT_EQ(rig.store.x("btLegNew"), rig.right("teLegDuration") + 3);
+    }
+  }
 }
 
 // A second pass with nothing changed sets every value the first one set.

@@ -217,16 +217,22 @@ TEST_P(TEditorPageWindowTest, PlaylistPanelStandsInThePlaylistColumn) {
       const float listWidth = store.width("sgEditorPlayList");
       if (pro) {
         // As wide as its columns need (a quarter of a wide page), unless a
-        // third of the room beside the left column is less.
+        // third of the room beside the left column is less, or what the legs
+        // grid's columns leave of it (down to the lists' narrow width).
         const float columns = float(TPlayListGridRows::leastGridWidth(false, true, false));
-        const float third = std::floor((T - right("pEditorMusic") - 5) / 3);
-        EXPECT_GE(listWidth, std::min(columns, third));
+        const float room = T - right("pEditorMusic") - 5;
+        const float third = std::floor(room / 3);
+        const float besideGrid = std::max(TEditorPageDesign::narrowListWidth,
+                                          std::floor((room - TEditorPageDesign::legsGridLeastWidth) / 2));
+        EXPECT_GE(listWidth, std::min({columns, third, besideGrid}));
         EXPECT_LE(listWidth, std::max(columns, std::floor(T / 4)));
       } else {
         EXPECT_FLOAT_EQ(listWidth, 305);
       }
       EXPECT_FLOAT_EQ(store.x("sgEditorPlayList"), T - 2 * listWidth);
-      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList2"), T - listWidth);
+      // The simple editor's video list lies under the panel, which may
+      // give way to the legs grid.
+      EXPECT_FLOAT_EQ(store.x("sgEditorPlayList2"), pro ? T - listWidth : std::max(T - listWidth, store.x("pEditorSimple")));
       EXPECT_FLOAT_EQ(right("sgEditorPlayList2"), T);
       for (const char* grid : {"sgEditorPlayList", "sgEditorPlayList2"}) {
         EXPECT_FLOAT_EQ(store.y(grid), wrapped ? store.y("sgExercise") : top) << grid;

@@ -10,6 +10,8 @@
 #include "route_setup.h"
 #include "../../support/tile_server.h"
 
+#include <QImage>
+#include <QLineEdit>
 #include <QSlider>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -107,7 +109,16 @@ void theMapFetchesTheConfiguredTiles(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
   ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  // A picture beside the route file is the route workout's start image:
+  // the editor's field names it.
+  const QString picture = homeFolder + "/MapClimb.jpg";
+  QImage shot(16, 9, QImage::Format_RGB32);
+  shot.fill(Qt::darkGreen);
+  ASSERT_TRUE(shot.save(picture, "JPG"));
   ASSERT_NO_FATAL_FAILURE(route_setup::readFromStartPage(window, view, "MapClimb"));
+  auto* startImage = view.find<QLineEdit>("eEditorStartImage");
+  ASSERT_NE(startImage, nullptr);
+  EXPECT_EQ(startImage->text(), picture);
   // Riding: the ride's tabs show.
   ASSERT_NO_FATAL_FAILURE(view.click("btPlay"));
   ASSERT_TRUE(pedalUntil([&] {

@@ -28,6 +28,7 @@
 #include "window_relayout.h"
 #include "../layout/window_invariants.h"
 
+#include "app/layout/editor_page_layout.h"
 #include "app/layout/main_layout.h"
 #include "media/playlist_grid_rows.h"
 #include "ui/button_looks.h"
@@ -237,6 +238,23 @@ void editorShowsItsTop(const TWindowView& view) {
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the editor's page opens scrolled down";
 }
 
+// The legs grid keeps its columns' least width where the room beside the
+// left column allows: beside the professional editor's lists (which give
+// way down to their narrow width) and beside the simple panel over empty
+// lists (which gives way down to its least width).
+void legsGridKeepsItsColumns(const TGeometryStore& store) {
+  const bool list1 = store.contains("sgEditorPlayList") && store.visible("sgEditorPlayList");
+  const bool simple = store.contains("pEditorSimple") && store.visible("pEditorSimple");
+  if (list1 == simple) return;  // the simple editor beside filled lists: a third each
+  const float room = store.width("rEditor") - store.x("sgExercise");
+  const float reserve =
+      list1 ? 2 * TEditorPageDesign::narrowListWidth : TEditorPageDesign::simplePanelLeastWidth;
+  EXPECT_GE(store.width("sgExercise") + 0.5f, std::min(TEditorPageDesign::legsGridLeastWidth, room - reserve))
+      << "the legs grid is " << store.width("sgExercise") << " wide beside "
+      << (list1 ? "lists of " + std::to_string(store.width("sgEditorPlayList"))
+                : "a simple panel of " + std::to_string(store.width("pEditorSimple")));
+}
+
 // The editor shows the chosen ramp's three legs, and where a third of the
 // room beside its left column holds a playlist's columns, the playlist
 // shows them all without scrolling across (on a narrower page it scrolls
@@ -251,13 +269,20 @@ void editorShowsTheLegsAndWholeLists(const TWindowView& view) {
     EXPECT_EQ(legs->model()->index(row, 0).data().toString(), numbers[row]) << "leg row " << row;
   const TGeometryStore& store = mainLayout->store();
   if (!store.contains("rEditor") || !store.contains("pEditorMusic")) return;
-  const float third =
-      (store.width("rEditor") - store.x("pEditorMusic") - store.width("pEditorMusic") - 5) / 3;
+  ASSERT_NO_FATAL_FAILURE(legsGridKeepsItsColumns(store));
+  const float room = store.width("rEditor") - store.x("pEditorMusic") - store.width("pEditorMusic") - 5;
+  const bool pro = view.find<QWidget>("eEditorAuthor") && view.find<QWidget>("eEditorAuthor")->isVisible();
+  // The leg's duration edit keeps its own width on the professional page.
+  if (pro) EXPECT_FLOAT_EQ(store.width("teLegDuration"), TEditorPageDesign::legDurationWidth);
+  // The professional editor's lists leave the legs grid its columns first.
+  const float share = pro ? std::max(TEditorPageDesign::narrowListWidth,
+                                     std::min(room / 3, (room - TEditorPageDesign::legsGridLeastWidth) / 2))
+                          : room / 3;
   for (const bool second : {false, true}) {
     const QString name = second ? "sgEditorPlayList2" : "sgEditorPlayList";
     auto* list = view.find<QTableView>(name);
     if (!list || !list->isVisible() || !store.contains(name)) continue;
-    if (third < TPlayListGridRows::leastGridWidth(second, true, false)) continue;
+    if (share < TPlayListGridRows::leastGridWidth(second, true, false)) continue;
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
         << name.toStdString() << " scrolls across though it is " << store.width(name) << " wide";
   }

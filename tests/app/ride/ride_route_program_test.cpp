@@ -185,8 +185,9 @@ TEST_F(RoutesAndFreeRides, AChosenRouteShowsItsFactsAndAsksAndABadOneKeepsIt) {
 }
 
 // A picture beside the route file (its name with ".jpeg" or ".jpg") is the
-// route workout's start picture in the video panel; a file of that name
-// that holds no picture is logged and not shown.
+// route workout's start picture in the video panel and in the editor's
+// start image field; a file of that name that holds no picture is logged
+// and not shown, though the field names it.
 // The video panel's pictures as the ride's media shows them.
 class PictureMedia : public IRideMedia {
 public:
@@ -198,6 +199,8 @@ TEST_F(RoutesAndFreeRides, AChosenRouteShowsThePictureBesideItsFile) {
   ride->activate();
   PictureMedia media;
   ride->setMedia(&media);
+  QStringList editorImages;
+  ride->showEditorStartImage = [&editorImages](const QString& file) { editorImages << file; };
   struct TCase {
     const char* image;
     bool picture;
@@ -217,12 +220,15 @@ TEST_F(RoutesAndFreeRides, AChosenRouteShowsThePictureBesideItsFile) {
       text.write("no picture");
     }
     media.shownImages.clear();
+    editorImages.clear();
     ASSERT_TRUE(ride->loadWorkout(route, true));
     EXPECT_EQ(media.shownImages, c.picture ? QStringList{image} : QStringList{});
+    EXPECT_EQ(editorImages, QStringList{image});
     EXPECT_EQ(log().filter("Can´t open the image: " + image).size(), c.picture ? 0 : 1);
     context.questions.processShowPending();
     context.questions.btQuestionNoClick();
   }
+  ride->showEditorStartImage = nullptr;
   ride->setMedia(nullptr);
 }
 

@@ -582,6 +582,13 @@ void TEditorPage::btEditorStartImageClick() {
   setChanged(true);
 }
 
+void TEditorPage::showStartImage(const QString& file) {
+  auto* edit = qobject_cast<QLineEdit*>(control("eEditorStartImage"));
+  edit->setText(file);
+  edit->setCursorPosition(0);
+  setChanged(true);
+}
+
 void TEditorPage::takeWorkoutFields(TExercise& e) const {
   e.name = qobject_cast<QLineEdit*>(control("eEditorName"))->text();
   e.author = qobject_cast<QLineEdit*>(control("eEditorAuthor"))->text();

@@ -122,6 +122,9 @@ public:
   // btEditorStartImage ("..."): the workout's start image from the open-file
   // dialog; a chosen one marks the change, a cancelled dialog changes nothing.
   void btEditorStartImageClick();
+  // A picture found beside a route file: the start image field shows it
+  // from its start and the change is marked, so that Save keeps it.
+  void showStartImage(const QString& file);
   // The leg buttons the simple editor shares (btSEAdd, btSEDelete) and the
   // unit switch's conversion (the ratio choice's last item).
   void btLegNewClick(bool newSequence);

@@ -492,7 +492,7 @@ void TRideProgram::adoptRouteWorkout(std::unique_ptr<TExercise> exercise) {
 TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
   TRideRouteWindow::TPorts ports{posts_, l.workout.current,
                                  [this](std::unique_ptr<TExercise> e) { adoptRouteWorkout(std::move(e)); },
-                                 {}, {}, {}, {}, {}};
+                                 {}, {}, {}, {}, {}, {}};
   if (TConnectFirst* first = l.connections ? l.connections->connectFirst() : nullptr)
     ports.devicesToConnect = [first] { return first->checkDevicesToConnectFirst(true); };
   if (TReconnect* reconnect = l.connections ? l.connections->reconnect() : nullptr)
@@ -511,6 +511,9 @@ TRideRouteWindow::TPorts TRideProgram::routeWindowPorts() {
     if (!reader.canRead()) return reader.errorString();
     media_.showImage(file);
     return QString();
+  };
+  ports.editorStartImage = [this](const QString& file) {
+    if (showEditorStartImage) showEditorStartImage(file);
   };
   return ports;
 }

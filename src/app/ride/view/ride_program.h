@@ -121,6 +121,9 @@ public:
   // Offers the media for a workout the rider imported (the editor's media
   // selector), once the library holds it; may be empty.
   std::function<void()> showMediaSelector;
+  // The editor's start image field shows a picture found beside a route
+  // file the rider loaded; may be empty.
+  std::function<void(const QString& file)> showEditorStartImage;
   // Play shows the ride's tabs of the window (riders, play bar, trainings).
   std::function<void()> showActionArea;
   // The ride screen takes the view's calls after the row (null: the row only).

@@ -4,10 +4,10 @@
 // shows, the devices are connected first, the built workout goes to the
 // exercise library (which hands it to the ride) and the route facts to the
 // next-info box, and a picture found beside the route file to the video
-// panel. The library's loading already does what the window's editor, ride
-// screens and speed models would do with a new workout; the map, the
-// playlists and the ride tabs have no part in the program yet, so those
-// steps do nothing here. Main thread only.
+// panel and the editor's start image field. The library's loading already
+// does what the window's editor, ride screens and speed models would do
+// with a new workout; the map, the playlists and the ride tabs have no part
+// in the program yet, so those steps do nothing here. Main thread only.
 
 #include "app/library/route_workout_adapter.h"
 #include "app/ride/ride_ports.h"
@@ -37,6 +37,9 @@ public:
     // The route's start picture in the video panel; the reason when the
     // file holds no picture, else empty. Empty port: no panel.
     std::function<QString(const QString& file)> showStartImage;
+    // The route's start picture in the editor's start image field; empty
+    // port: no editor.
+    std::function<void(const QString& file)> editorStartImage;
   };
   explicit TRideRouteWindow(TPorts ports) : p(std::move(ports)) {}
 
@@ -64,13 +67,17 @@ public:
   void initExercise() override {}
   void displayExercise(const TExercise&, bool) override {}
   void displayExerciseProgress() override {}
-  // No editor fields, map, media player, playlists or ride tabs in the
-  // program yet; the quick panel is arranged by the ride screen's own
+  // The library's loading fills the editor's name and comment from the
+  // route workout; its start picture, which the workout does not hold, goes
+  // to the editor's field. No map, media player, playlists or ride tabs in
+  // the program yet; the quick panel is arranged by the ride screen's own
   // layout. The picture control is not hidden first: a route without a
   // picture leaves the video panel as the library's loading left it.
   void setEditorName(const QString&) override {}
   void setEditorComment(const QString&) override {}
-  void setEditorStartImage(const QString&) override {}
+  void setEditorStartImage(const QString& file) override {
+    if (p.editorStartImage) p.editorStartImage(file);
+  }
   void rearrangeQuickPanel() override {}
   void emptyPlaylists() override {}
   void startRouteMap(const TGPXList&) override {}
