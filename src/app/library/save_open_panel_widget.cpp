@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -41,6 +42,9 @@ TSaveOpenPanelWidget::TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* paren
   setButtonStyle(btSaveOpenCancel, QStringLiteral("ButtonCStyle_Grey"));
   btSaveOpenOK->installEventFilter(this);
   btSaveOpenCancel->installEventFilter(this);
+  // The vertical scroll bar comes and goes with the rows: the columns
+  // follow the room it leaves.
+  sgSaveOpen->viewport()->installEventFilter(this);
 
   connect(btSaveOpenOK, &QPushButton::clicked, this, [this] { this->panel.btSaveOpenOKClick(); });
   connect(btSaveOpenCancel, &QPushButton::clicked, this,
@@ -60,6 +64,11 @@ TSaveOpenPanelWidget::TSaveOpenPanelWidget(TSaveOpenPanel& panel, QWidget* paren
 }
 
 bool TSaveOpenPanelWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sgSaveOpen->viewport() && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) sizeColumns();
+    return QFrame::eventFilter(watched, event);
+  }
   const bool enter = event->type() == QEvent::Enter;
   if (enter || event->type() == QEvent::Leave) {
     if (watched == btSaveOpenOK) colourButtonHover(btSaveOpenOK, QStringLiteral("Pink"), enter);
@@ -136,8 +145,9 @@ void TSaveOpenPanelWidget::sizeColumns() {
   const int columns = panel.grid().columnCount();
   if (columns <= 0) return;
   const double z = zoom ? std::max(0.01, zoom()) : 1.0;
-  // Logical widths: the name column takes what the fixed columns and the
-  // scroll bar's 30 leave, the last (the row's action) is 106.
+  // Logical widths: the name column takes what the fixed columns leave of
+  // the grid's inside (a vertical scroll bar, when it shows, has taken its
+  // room from it already), the last (the row's action) is 106.
   std::vector<double> widths(columns, 0);
   const double fixed = columns == 6 ? 700 + 106 : (columns == 3 ? 150 + 106 : 106);
   if (columns == 6) {
@@ -147,7 +157,8 @@ void TSaveOpenPanelWidget::sizeColumns() {
     widths[1] = 150;
   }
   widths[columns - 1] = 106;
-  const double room = sgSaveOpen->width() / z - 30;
+  const int inside = sgSaveOpen->viewport()->width();
+  const double room = inside / z;
   widths[0] = std::max(100.0, room - fixed);
   // Every caption whole: a column narrower than its header's caption takes
   // the width it needs from the captioned columns that have more than
@@ -162,7 +173,10 @@ void TSaveOpenPanelWidget::sizeColumns() {
   std::vector<double> needs(columns, 0);
   for (int c = 0; c < columns; ++c) {
     const QString caption = panel.grid().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    if (!caption.isEmpty()) needs[c] = (std::ceil(metrics.horizontalAdvance(caption)) + padding + 1) / z;
+    // The header makes no section narrower than its least size.
+    if (!caption.isEmpty())
+      needs[c] = std::max(std::ceil(metrics.horizontalAdvance(caption)) + padding + 1,
+                          double(header->minimumSectionSize())) / z;
   }
   double total = 0;
   for (int c = 0; c < columns; ++c) {
@@ -180,5 +194,11 @@ void TSaveOpenPanelWidget::sizeColumns() {
     widths[widest] -= give;
     excess -= give;
   }
-  for (int c = 0; c < columns; ++c) sgSaveOpen->setGridColumnWidth(c, int(std::lround(widths[c] * z)));
+  std::vector<int> pixels(columns, 0);
+  int used = 0;
+  for (int c = 0; c < columns; ++c) used += pixels[c] = int(std::lround(widths[c] * z));
+  // Where the captions leave room, the rounding's pixels go to the name
+  // column: the columns end at the grid's edge.
+  if (excess <= 0.5) pixels[0] += inside - used;
+  for (int c = 0; c < columns; ++c) sgSaveOpen->setGridColumnWidth(c, pixels[c]);
 }

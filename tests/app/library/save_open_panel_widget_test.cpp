@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
@@ -153,6 +154,56 @@ TEST(SaveOpenPanelWidget, EveryHeaderCaptionHoldsAtTheZoom) {
     // With room the fixed columns have their logical widths at the zoom.
     if (c.gridWidth == 1700) EXPECT_NEAR(header->sectionSize(2), 200 * c.zoom, 1);
   }
+}
+
+// The columns span the grid's whole width as the window lays it out, at
+// every window size and zoom, in the trainings' six columns and in the
+// folder choice's two: a short folder (no scroll bar) and a long one (the
+// scroll bar takes its room from the columns, no sideways scroll bar).
+TEST(SaveOpenPanelWidget, TheColumnsFillTheGridAtEverySizeAndZoom) {
+  struct TCase {
+    const char* window;
+    double zoom;
+    int gridWidth;
+  };
+  // The grid's widths the window's layout gives it at 1024x600, 1600x900
+  // and 3440x1440.
+  const TCase cases[] = {{"1024x600", 1.0, 974},  {"1024x600", 1.5, 959},  {"1600x900", 1.0, 1532},
+                         {"1600x900", 1.5, 1522}, {"3440x1440", 1.0, 3315}, {"3440x1440", 1.5, 3305}};
+  for (const TCase& c : cases)
+    for (const int okCode : {11, 6})
+      for (const int folders : {1, 60}) {
+        SCOPED_TRACE(QString("%1 at %2 %, OK code %3, %4 folders")
+                         .arg(c.window).arg(c.zoom * 100).arg(okCode).arg(folders).toStdString());
+        TSaveOpenPageRig rig;
+        TSaveOpenPanelWidget* widget = rig.widget;
+        TGridView* grid = widget->sgSaveOpen;
+        QFont font = grid->font();
+        font.setPixelSize(int(14 * c.zoom));
+        grid->setFont(font);
+        grid->horizontalHeader()->setFont(font);
+        widget->setZoom([z = c.zoom] { return z; });
+        widget->setPlacement([&] {
+          widget->setGeometry(0, 0, c.gridWidth + 10, 500);
+          grid->setGeometry(5, 80, c.gridWidth, 400);
+        });
+        rig.page.resize(c.gridWidth + 10, 500);
+        rig.page.show();
+        QTemporaryDir dir;
+        for (int i = 0; i < folders; ++i) QDir(dir.path()).mkdir(QString("ride %1").arg(i, 2, 10, QChar('0')));
+        if (okCode == 11)
+          rig.panel.ShowSaveOpen(TSaveOpenMode::OPENFILE, "Open Training", dir.path(), "", "*.sptt", 11, 0);
+        else
+          rig.panel.ShowSaveOpen(TSaveOpenMode::SELECTDIR, "Choose a folder", dir.path(), "", "", 6, 0);
+        ASSERT_TRUE(rig.panel.runDeferred());
+        QApplication::processEvents();
+        const QHeaderView* header = grid->horizontalHeader();
+        ASSERT_GT(header->count(), 1);
+        EXPECT_EQ(grid->verticalScrollBar()->isVisible(), folders > 1);
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(header->length(), grid->viewport()->width())
+            << "the columns end " << grid->viewport()->width() - header->length() << " px before the grid's edge";
+      }
 }
 
 // In both looks a disabled OK/Select button is drawn grey, not in the

@@ -411,6 +411,23 @@ bool styleChecked(const TPage& page, const TCell& cell) {
   return page.bothStyles || (cell.style == "Light") == (cell.size.width() == 1600) || named.contains(cell.name());
 }
 
+// The save/open panel's grid 5 in from the panel's left and right edges
+// and 10 above its foot, its columns across its whole inside.
+void expectSaveOpenGridFillsItsPanel(const TWindowView& view) {
+  auto* panel = view.find<QWidget>("pSaveOpen");
+  auto* grid = view.find<QTableView>("sgSaveOpen");
+  ASSERT_TRUE(panel && grid && grid->isVisible());
+  const double zoom = mainLayout->scale().zoom();
+  const QRect placed(grid->mapTo(panel, QPoint(0, 0)), grid->size());
+  const double margin = 5 * zoom;
+  EXPECT_NEAR(placed.x(), margin, 1.5) << "the grid's left margin";
+  EXPECT_NEAR(panel->width() - placed.x() - placed.width(), margin, 1.5) << "the grid's right margin";
+  EXPECT_NEAR(panel->height() - placed.y() - placed.height(), 10 * zoom, 1.5) << "the grid's bottom margin";
+  const int inside = grid->viewport()->width();
+  EXPECT_EQ(grid->horizontalHeader()->length(), inside)
+      << "the columns end " << inside - grid->horizontalHeader()->length() << " px before the grid's edge";
+}
+
 std::vector<TPage> pages() {
   const auto menuTab = [](const char* entry, const char* tab) {
     return [entry, tab](const TWindowView& v) { return openMenu(v, entry) && openTab(v, tab); };
@@ -555,7 +572,10 @@ std::vector<TPage> pages() {
        },
        {}, {}, false,
        // Opening a training hides the ride panel: the panel starts at the top.
-       [](const TWindowView& v) { expectSavePanelUnderTheRidePanel(v, false); }},
+       [](const TWindowView& v) {
+         expectSavePanelUnderTheRidePanel(v, false);
+         expectSaveOpenGridFillsItsPanel(v);
+       }},
       // The ride panel stands at the player page's top, above its lists.
       {"player", [](const TWindowView& v) { return openRideTab(v, "tiPlayer"); }, "tiPlayer", 0, {}, true, {}, {},
        {}, {}, false,
