@@ -127,6 +127,9 @@ private:
   void trackLineOverVideo();
   void choiceLinesOverVideo();
   bool soundRoomFree(const TLogicalRect& room) const;
+  // What the sound control takes of the playlist column's top (with its
+  // 3 of air); 0 while it stands elsewhere.
+  float soundRoom() const;
   TLogicalRect timeEditsInRow() const;
   void placeUnfoldedSound();
   void placeSound();
