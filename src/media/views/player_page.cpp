@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -178,6 +180,9 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   connect(filesView, &TGridView::cellDoubleClicked, this, [this](int row, int) {
     if (h.playFileDoubleClicked) h.playFileDoubleClicked(row);
   });
+  // The name and group columns yield to the others below the header's
+  // own least width (fitPlayFileColumns).
+  filesView->horizontalHeader()->setMinimumSectionSize(1);
   // A double click on the empty list reaches its owner too: it opens a media folder.
   filesView->viewport()->installEventFilter(this);
   filesView->installEventFilter(this);
@@ -225,6 +230,10 @@ bool TPlayerPage::eventFilter(QObject* watched, QEvent* event) {
   // The window's zoom can set the list's font after it was filled, and its
   // header's after that: the columns are fitted to their texts again.
   if (event->type() == QEvent::FontChange && (watched == filesView || watched == filesView->horizontalHeader()))
+    fitPlayFileColumns();
+  // A new width (the page's layout, a vertical scroll bar coming or going)
+  // gives the name and group columns another room.
+  if (event->type() == QEvent::Resize && (watched == filesView || watched == filesView->viewport()))
     fitPlayFileColumns();
   if (event->type() == QEvent::MouseButtonDblClick && watched == filesView->viewport() &&
       filesModel->rowCount() == 0 && h.playFileDoubleClicked)
@@ -330,10 +339,33 @@ void TPlayerPage::setZoom(double zoom) {
   for (int l = 0; l < 2; ++l) applyGridLook(listViews[l], listsNarrow[size_t(l)]);
 }
 
+// Each column fits its texts; "B" keeps 30 at the least. Group and name
+// then yield what the list's width lacks: the group at most a third of what
+// B, T and D leave (less 25), the name the rest (less 20 for the scroll
+// bar), and never more than the rows' visible width leaves it, so the list
+// never scrolls sideways.
 void TPlayerPage::fitPlayFileColumns() {
+  // A scroll bar the new widths hide or show resizes the rows' area.
+  if (fittingFiles) return;
+  const QScopedValueRollback<bool> fitting(fittingFiles, true);
   filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
   filesView->resizeColumnsToContents();
   filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  const auto px = [this](float logical) { return TGeometryAdapter::physicalExtent(logical, zoom_); };
+  const auto width = [this](int column) { return filesView->columnWidth(column); };
+  filesView->setGridColumnWidth(TPlayFileRow::bpm, std::max(width(TPlayFileRow::bpm), px(30)));
+  const int tail = width(TPlayFileRow::bpm) + width(TPlayFileRow::type) + width(TPlayFileRow::duration);
+  const int grid = filesView->width();
+  const int group = std::min(width(TPlayFileRow::group), (grid - tail - px(25)) / 3);
+  filesView->setGridColumnWidth(TPlayFileRow::group, std::max(1, group));
+  const int others = width(TPlayFileRow::group) + tail;
+  // The rows' visible width from the list's own (its frame, and the
+  // vertical scroll bar where it shows), also while a resize is pending.
+  int rows = filesView->maximumViewportSize().width();
+  if (const QScrollBar* bar = filesView->verticalScrollBar(); bar->isVisibleTo(filesView))
+    rows -= bar->sizeHint().width();
+  const int name = std::min({width(TPlayFileRow::name), grid - others - px(20), rows - others});
+  filesView->setGridColumnWidth(TPlayFileRow::name, std::max(1, name));
 }
 
 // The narrow font is one of the lists' own; the wide window's is the
@@ -376,7 +408,7 @@ void TPlayerPage::updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
     filesModel->setCell(r, TPlayFileRow::duration, rows[size_t(r)].cells[TPlayFileRow::duration]);
   }
   // Durations that came after the list was shown are read whole.
-  if (!changed.empty()) filesView->resizeColumnToContents(TPlayFileRow::duration);
+  if (!changed.empty()) fitPlayFileColumns();
 }
 
 void TPlayerPage::fillFilters(const std::vector<TPlayFileRow>& rows) {

@@ -112,6 +112,7 @@ private:
   TPlayerPageHandlers h;
   double zoom_ = 1;
   bool filesNarrow = false;
+  bool fittingFiles = false;
   std::array<bool, 2> listsNarrow{};
   std::map<QString, QAbstractButton*> buttons;
   TGridModel* filesModel = nullptr;
