@@ -106,7 +106,8 @@ float TPlayerPageLayout::foldedSoundHeight(float h) {
 }
 
 void TPlayerPageLayout::sizeGroupSessionGrid() {
-  store.setWidth("sgPlayFiles", playFilesWidth(ports.tabControlWidth ? ports.tabControlWidth() : 0));
+  const float page = ports.tabControlWidth ? ports.tabControlWidth() : 0;
+  store.setWidth("sgPlayFiles", ports.playFilesWidth ? ports.playFilesWidth(page) : playFilesWidth(page));
   run(ports.rearrangeGroupSessionGrid);
 }
 

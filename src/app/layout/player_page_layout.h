@@ -43,6 +43,9 @@ struct TPlayerPageLayoutPorts {
   std::function<void()> takeExercisePanel;
   std::function<bool()> displayLeft;
   std::function<bool()> displayRight;
+  // The play-files list's width for a page of that width (a quarter of it
+  // unset: the program widens the list for its columns' headers).
+  std::function<float(float pageWidth)> playFilesWidth;
   std::function<int()> rSoundParent;  // 0 player page, 1 video-chat page
   std::function<bool()> hideAllVolumeButtons;
   std::function<double()> lastVolume;

@@ -612,6 +612,19 @@ void TPlayerPageWiring::makePlayerLayout() {
   };
   p.displayLeft = [this] { return controls_->displayLeft; };
   p.displayRight = [this] { return controls_->displayRight; };
+  // A quarter of the page, wider where the columns' headers need it as far
+  // as the playlists at their least and the video between them keep room
+  // for the widest part of the list choice.
+  p.playFilesWidth = [this, &store](float width) {
+    const float quarter = TPlayerPageLayout::playFilesWidth(width);
+    if (!page_) return quarter;
+    const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
+    float choice = 0;
+    for (const char* part : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+      choice = std::max(choice, store.width(part));
+    const float room = width - float(TPlayListGridRows::leastGridWidth(false, false, true)) - choice - 10;
+    return std::max(quarter, std::min(float(page_->playFilesLeastWidth() / zoom), room));
+  };
   p.rSoundParent = [this] { return soundParent_; };
   p.lastVolume = [this] { return controls_->lastVolume; };
   // The race scene covers the page: no volume buttons over the water.

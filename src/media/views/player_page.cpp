@@ -343,7 +343,9 @@ void TPlayerPage::setZoom(double zoom) {
 // then yield what the list's width lacks: the group at most a third of what
 // B, T and D leave (less 25), the name the rest (less 20 for the scroll
 // bar), and never more than the rows' visible width leaves it, so the list
-// never scrolls sideways.
+// never scrolls sideways; neither gives up its header's caption unless the
+// list is narrower than that needs (the page makes it that wide where it
+// has the room: playFilesLeastWidth).
 void TPlayerPage::fitPlayFileColumns() {
   // A scroll bar the new widths hide or show resizes the rows' area.
   if (fittingFiles) return;
@@ -356,7 +358,8 @@ void TPlayerPage::fitPlayFileColumns() {
   filesView->setGridColumnWidth(TPlayFileRow::bpm, std::max(width(TPlayFileRow::bpm), px(30)));
   const int tail = width(TPlayFileRow::bpm) + width(TPlayFileRow::type) + width(TPlayFileRow::duration);
   const int grid = filesView->width();
-  const int group = std::min(width(TPlayFileRow::group), (grid - tail - px(25)) / 3);
+  const int groupCaption = std::min(width(TPlayFileRow::group), captionWidth(TPlayFileRow::group));
+  const int group = std::max(groupCaption, std::min(width(TPlayFileRow::group), (grid - tail - px(25)) / 3));
   filesView->setGridColumnWidth(TPlayFileRow::group, std::max(1, group));
   const int others = width(TPlayFileRow::group) + tail;
   // The rows' visible width from the list's own (its frame, and the
@@ -364,8 +367,31 @@ void TPlayerPage::fitPlayFileColumns() {
   int rows = filesView->maximumViewportSize().width();
   if (const QScrollBar* bar = filesView->verticalScrollBar(); bar->isVisibleTo(filesView))
     rows -= bar->sizeHint().width();
-  const int name = std::min({width(TPlayFileRow::name), grid - others - px(20), rows - others});
+  const int nameCaption = std::min(width(TPlayFileRow::name), captionWidth(TPlayFileRow::name));
+  int name = std::max(nameCaption, std::min({width(TPlayFileRow::name), grid - others - px(20), rows - others}));
+  // A list the page could not make that wide gives up the captions' room
+  // rather than scroll sideways: the group first (down to 20), then the name.
+  if (const int excess = others + name - rows; excess > 0) {
+    const int fromGroup = std::clamp(width(TPlayFileRow::group) - px(20), 0, excess);
+    filesView->setGridColumnWidth(TPlayFileRow::group, width(TPlayFileRow::group) - fromGroup);
+    name -= std::clamp(name - px(20), 0, excess - fromGroup);
+  }
   filesView->setGridColumnWidth(TPlayFileRow::name, std::max(1, name));
+}
+
+int TPlayerPage::captionWidth(int column) const {
+  return filesView->headerCaptionWidth(filesView->model()->headerData(column, Qt::Horizontal).toString());
+}
+
+int TPlayerPage::playFilesLeastWidth() const {
+  const auto px = [this](float logical) { return TGeometryAdapter::physicalExtent(logical, zoom_); };
+  const auto* view = static_cast<const QAbstractItemView*>(filesView);
+  const auto fitted = [&](int column) {
+    return std::max(view->sizeHintForColumn(column), filesView->horizontalHeader()->sectionSizeHint(column));
+  };
+  const int tail = std::max(fitted(TPlayFileRow::bpm), px(30)) + fitted(TPlayFileRow::type) +
+                   fitted(TPlayFileRow::duration);
+  return captionWidth(TPlayFileRow::name) + captionWidth(TPlayFileRow::group) + tail + px(20);
 }
 
 // The narrow font is one of the lists' own; the wide window's is the

@@ -78,6 +78,9 @@ public:
   void selectPlayListRow(int list, int row);
   void setPlayListsEnabled(bool enabled);
   void setSaveEnabled(bool enabled);
+  // The play-files list's width in pixels at which its name and group show
+  // their headers' captions whole beside B, T and D fitted to their texts.
+  int playFilesLeastWidth() const;
   void setToolButtons(int rows);
   void setTimes(const QString& gone, const QString& rest, const QString& duration,
                 int position, int maximum);
@@ -104,6 +107,8 @@ private:
   void fillFilters(const std::vector<TPlayFileRow>& rows);
   void applyGridLook(TGridView* view, bool narrow);
   void fitPlayFileColumns();
+  // What a play-files column's header caption needs, in pixels.
+  int captionWidth(int column) const;
   int rowHeight() const;
 
   QWidget* page;

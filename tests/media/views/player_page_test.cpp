@@ -215,8 +215,9 @@ namespace {
 // A list narrower than its texts (a quarter of a small window at zoom 150)
 // keeps every column in sight: B, T and D fit their texts (B 30 at the
 // least), the group takes at most a third of what they leave less 25, the
-// name the rest less 20; the list never scrolls sideways. Wide again, the
-// columns fit their texts whole.
+// name the rest less 20, neither less than its header's caption; the list
+// never scrolls sideways at the least width the page gives it for that.
+// Wide again, the columns fit their texts whole.
 TEST(PlayerPagePlayFiles, NameAndGroupYieldTheRoomANarrowListLacks) {
   QWidget window;
   window.resize(1200, 600);
@@ -234,20 +235,37 @@ TEST(PlayerPagePlayFiles, NameAndGroupYieldTheRoomANarrowListLacks) {
   rows[0].cells[TPlayFileRow::group] = "Rock\\Classics\\Seventies";
   rows[0].cells[TPlayFileRow::bpm] = "";
   window.show();
-  grid->resize(243, 300);
+  grid->resize(420, 300);
   page.showPlayFiles(rows, false);
   const auto width = [grid](int column) { return grid->columnWidth(column); };
   // What a column's cells need (the view's own measure).
   const auto needs = [grid](int column) { return static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column); };
+  const auto caption = [grid](int column) {
+    return grid->headerCaptionWidth(grid->model()->headerData(column, Qt::Horizontal).toString());
+  };
   for (int c : {TPlayFileRow::bpm, TPlayFileRow::type, TPlayFileRow::duration})
     EXPECT_GE(width(c), needs(c)) << c;
   EXPECT_GE(width(TPlayFileRow::bpm), 45);
   const int tail = width(TPlayFileRow::bpm) + width(TPlayFileRow::type) + width(TPlayFileRow::duration);
-  EXPECT_LE(width(TPlayFileRow::group), (243 - tail - 38) / 3 + 1);
-  EXPECT_LE(width(TPlayFileRow::name), 243 - tail - width(TPlayFileRow::group) - 30 + 1);
-  EXPECT_GT(width(TPlayFileRow::name), 0);
+  EXPECT_NEAR(width(TPlayFileRow::group), (420 - tail - 38) / 3, 1);
+  EXPECT_NEAR(width(TPlayFileRow::name), 420 - tail - width(TPlayFileRow::group) - 30, 1);
+  EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+  // At the least width the page gives the list: the captions whole, every
+  // column in sight.
+  grid->resize(page.playFilesLeastWidth(), 300);
+  QApplication::processEvents();
+  for (int c : {TPlayFileRow::name, TPlayFileRow::group}) {
+    EXPECT_GE(width(c), caption(c)) << c;
+    EXPECT_LT(width(c), needs(c)) << c;
+  }
   EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
   EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  // Narrower than that (a page without the room): the name and then the
+  // group give up their captions' room, the list still shows every column.
+  grid->resize(243, 300);
+  QApplication::processEvents();
+  EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+  EXPECT_GE(width(TPlayFileRow::name), 30);
   // The list grows: the name and the group show whole again.
   grid->resize(1400, 300);
   QApplication::processEvents();
