@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -183,6 +184,29 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   // The name and group columns yield to the others below the header's
   // own least width (fitPlayFileColumns).
   filesView->horizontalHeader()->setMinimumSectionSize(1);
+  // The context menu: the file under the pointer is chosen first.
+  filesPopup = new QMenu(filesView);
+  filesPopup->setObjectName("playfilesPopup");
+  const std::pair<int, const char*> items[] = {{1411, "Play"},
+                                               {1412, "Add to Audio/Video-Playlist"},
+                                               {1413, "Add to Video/Image-Playlist"},
+                                               {1414, "Stop Play"}};
+  for (int item = 0; item < 4; ++item) {
+    QAction* action = filesPopup->addAction(translation::get(items[item].first, items[item].second));
+    connect(action, &QAction::triggered, this, [this, item] {
+      const QModelIndexList chosen = filesView->selectionModel()->selectedRows();
+      const int row = chosen.isEmpty() ? filesView->currentIndex().row() : chosen.first().row();
+      if (h.playFilesPopupClicked) h.playFilesPopupClicked(item, row);
+    });
+  }
+  filesPopup->actions().last()->setEnabled(false);
+  filesView->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The list reports the pointer in its rows' area.
+  connect(filesView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = filesView->indexAt(at);
+    if (index.isValid()) filesView->selectRow(index.row());
+    filesPopup->popup(filesView->viewport()->mapToGlobal(at));
+  });
   // A double click on the empty list reaches its owner too: it opens a media folder.
   filesView->viewport()->installEventFilter(this);
   filesView->installEventFilter(this);
@@ -436,6 +460,8 @@ void TPlayerPage::updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
   // Durations that came after the list was shown are read whole.
   if (!changed.empty()) fitPlayFileColumns();
 }
+
+void TPlayerPage::setStopPlayEnabled(bool enabled) { filesPopup->actions().last()->setEnabled(enabled); }
 
 void TPlayerPage::fillFilters(const std::vector<TPlayFileRow>& rows) {
   QStringList bpms;
