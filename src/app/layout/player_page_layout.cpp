@@ -106,7 +106,8 @@ float TPlayerPageLayout::foldedSoundHeight(float h) {
 }
 
 void TPlayerPageLayout::sizeGroupSessionGrid() {
-  store.setWidth("sgPlayFiles", playFilesWidth(ports.tabControlWidth ? ports.tabControlWidth() : 0));
+  const float page = ports.tabControlWidth ? ports.tabControlWidth() : 0;
+  store.setWidth("sgPlayFiles", ports.playFilesWidth ? ports.playFilesWidth(page) : playFilesWidth(page));
   run(ports.rearrangeGroupSessionGrid);
 }
 
@@ -137,7 +138,7 @@ void TPlayerPageLayout::myResizePlayer() {
   s.setX("cbPlayEdit", s.x("cbSync"));
   rearrangePlayerGridHeights();
   run(ports.sizePlayListGrids);
-  s.setHeight("sgPlayList2", (s.height(kPlayerPage) - s.y("sgPlayFiles") -
+  s.setHeight("sgPlayList2", (s.height(kPlayerPage) - s.y("sgPlayFiles") - soundRoom() -
                               s.height("btPlayer_DisplayVideoInfo") - 6) / 2);
   run(ports.initPlayListGrids);
   if (ports.myResizeVideoPanel) ports.myResizeVideoPanel(flag(ports.groupSession));
@@ -649,14 +650,21 @@ void TPlayerPageLayout::rearrangePlayerGridHeights() {
   s.setHeight("sgPlayFiles", playFilesColumnHeight());
   s.setY("sgPlayList", top);
   if (s.visible("sgPlayList2")) {
-    s.setHeight("sgPlayList", (H - top - info - 6) / 2);
-    s.setHeight("sgPlayList2", s.height("sgPlayList"));
+    // The sound control at the column's top is taken before the halves.
+    const float sound = soundRoom();
+    const float half = (H - top - sound - info - 6) / 2;
+    s.setHeight("sgPlayList", half + sound);
+    s.setHeight("sgPlayList2", half);
     s.setY("sgPlayList2", playerBottom(s, "sgPlayList") + 4);
   } else {
     s.setHeight("sgPlayList", s.height("sgPlayFiles") - info - 3);
   }
   dynamicVideoRoom();
   run(ports.placePlayerInfoButtons);
+}
+
+float TPlayerPageLayout::soundRoom() const {
+  return soundOverList ? store.height(kPlayerSound) + 3 : 0;
 }
 
 void TPlayerPageLayout::dynamicVideoRoom() {
@@ -729,11 +737,15 @@ void TPlayerPageLayout::updatePlayerControls() {
     // above the information buttons on the page.
     const float column =
         std::min(tabHeight() - top - s.height("btPlayListOpen"), s.height(kPlayerPage) - top);
+    // The sound control at the column's top is taken before the share, so
+    // the rest is still shared by the rows (it is taken from the first list
+    // below, with the dynamic-video button's room).
+    const float sound = soundRoom();
     if (infoShown) {
-      s.setHeight("sgPlayList", f * (column - info - 8));
+      s.setHeight("sgPlayList", f * (column - sound - info - 8) + sound);
       s.setHeight("sgPlayList2", files - s.height("sgPlayList") - info - 8);
     } else {
-      s.setHeight("sgPlayList", f * (column - 6));
+      s.setHeight("sgPlayList", f * (column - sound - 6) + sound);
       s.setHeight("sgPlayList2", files - s.height("sgPlayList") - 3);
     }
     s.setY("sgPlayList2", playerBottom(s, "sgPlayList") + 4);

@@ -43,6 +43,9 @@ struct TPlayerPageLayoutPorts {
   std::function<void()> takeExercisePanel;
   std::function<bool()> displayLeft;
   std::function<bool()> displayRight;
+  // The play-files list's width for a page of that width (a quarter of it
+  // unset: the program widens the list for its columns' headers).
+  std::function<float(float pageWidth)> playFilesWidth;
   std::function<int()> rSoundParent;  // 0 player page, 1 video-chat page
   std::function<bool()> hideAllVolumeButtons;
   std::function<double()> lastVolume;
@@ -127,6 +130,9 @@ private:
   void trackLineOverVideo();
   void choiceLinesOverVideo();
   bool soundRoomFree(const TLogicalRect& room) const;
+  // What the sound control takes of the playlist column's top (with its
+  // 3 of air); 0 while it stands elsewhere.
+  float soundRoom() const;
   TLogicalRect timeEditsInRow() const;
   void placeUnfoldedSound();
   void placeSound();

@@ -23,6 +23,7 @@
 #include "ui/event_watch.h"
 #include "ui/tab_control.h"
 
+#include "foundation/file_utils.h"
 #include "foundation/mlog.h"
 #include "foundation/translation.h"
 
@@ -32,6 +33,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+constexpr int kPreviewTries = 50;
+}  // namespace
 
 TScreenList TScreenList::ofApplication(QWidget* window) {
   TScreenList list;
@@ -388,6 +394,96 @@ void TMediaWiring::playListsOpened(bool workoutFile) {
   // clip's view.
   if (workoutFile) player_->firstRealImageLoaded = true;
   if (!player_->firstRealImageLoaded) drawHint();
+}
+
+void TMediaWiring::previewPlayFile(const QString& file) {
+  TPlaylistPlayer& player = *player_;
+  const bool audio = TFileUtils::isAudio(file);
+  const bool video = TFileUtils::isVideo(file);
+  mlog::info("Preview " + file);
+  if (audio || video) {
+    // The music and video player must be usable (a music file may play
+    // through the platform's player instead).
+    if (!audio || center_->useFFMPEGAudio()) {
+      if (center_->videoPlayerState() == 2) return;
+      if (center_->videoPlayerState() == 0 && center_->checkForPlayerVideo() != 1) {
+        d.context.questions.showInfo(
+            translation::get(2499, "Can't load Audio-/Video-Player (e.g. MacOS < 10.15 Catalina)"),
+            TInfoType::error);
+        return;
+      }
+    }
+  }
+  d.ride.state().previewUsed = true;
+  ++previewRun_;
+  player.isPause = player.displayVideo2 = player.displayImage2 = player.isPause2 = false;
+  if (center_->isImagePlaying()) center_->stopImagePlaying();
+  if (audio) {
+    player.displayVideo = player.displayImage = false;
+    player.displayAudio = true;
+    center_->invisibleMediaControl();
+    center_->setVideoFileAndPlay(file);
+    playPreview(kPreviewTries);
+    setStopPlayEnabled(true);
+  } else if (video) {
+    player.displayVideo = true;
+    player.displayAudio = player.displayImage = false;
+    imageControl_->hide();
+    center_->resetMediaControlMedia();
+    const bool onPlayer = d.pages.getActivePanel() == "tiPlayer";
+    if (onPlayer) {
+      pVideo_->show();
+      center_->showMediaControl();
+    }
+    center_->setVideoFileWithStart(file, 0);
+    playPreview(kPreviewTries);
+    center_->setMediaControlMediaVideo();
+    setStopPlayEnabled(true);
+    // The clip is the panel's content: no hint for an empty panel over it.
+    player.firstRealImageLoaded = true;
+    // The clip shows on the player tab; where the tab control does not
+    // offer it (the editor's pages), it shows with the editor's.
+    if (!onPlayer) {
+      const TTabControl* tabs = d.window.tabControl();
+      if (tabs && tabs->isVisible() && tabs->isTabVisible(tabs->indexOf(page_))) d.pages.showPanel("tiPlayer");
+      else d.pages.showTabControl("player;editor", "player", true);
+    }
+  } else {
+    player.displayImage = true;
+    player.displayVideo = player.displayAudio = false;
+    center_->invisibleMediaControl();
+    pVideo_->show();
+    showPicture(file);
+    player.firstRealImageLoaded = true;
+  }
+}
+
+// A file that never starts is given up after these tries, a tenth of a
+// second apart; a preview stopped, ended or followed by another is not
+// asked again.
+void TMediaWiring::playPreview(int triesLeft) {
+  center_->playVideo();
+  if (center_->isVideoPlaying() || triesLeft <= 1) return;
+  QTimer::singleShot(100, later_.get(), [this, triesLeft, run = previewRun_] {
+    if (run == previewRun_ && !center_->isVideoPlaying()) playPreview(triesLeft - 1);
+  });
+}
+
+void TMediaWiring::stopPreview() {
+  mlog::info("Stop Preview");
+  ++previewRun_;
+  setStopPlayEnabled(false);
+  if (center_->isVideoPlaying()) center_->stopVideoPlaying();
+}
+
+void TMediaWiring::previewEnded() {
+  ++previewRun_;
+  setStopPlayEnabled(false);
+  player_->resetMediaPlayer();
+}
+
+void TMediaWiring::setStopPlayEnabled(bool enabled) {
+  if (pageHooks.stopPlayEnabled) pageHooks.stopPlayEnabled(enabled);
 }
 
 void TMediaWiring::showWorkoutPicture(const QString& file) {

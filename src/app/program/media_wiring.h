@@ -86,6 +86,12 @@ public:
   void showWorkoutPicture(const QString& file);
   // Lays the player tab out again (the video panel and the page around it).
   void placePanel();
+  // "Play" of the play files' context menu: the file plays in the music and
+  // video player (a video in the panel on the player tab, a picture in the
+  // picture control) outside the playlists; the next ride's start ends it.
+  void previewPlayFile(const QString& file);
+  // "Stop Play": the previewed file stops.
+  void stopPreview();
 
   // The player page's part of the playback's display (filled by the page).
   struct TPageHooks {
@@ -97,6 +103,8 @@ public:
     // that logical size; unset: the whole page.
     std::function<QRectF(float width, float height)> videoArea;
     std::function<void()> listsOpened;
+    // "Stop Play" of the play files' context menu offered or not.
+    std::function<void(bool enabled)> stopPlayEnabled;
   };
   TPageHooks pageHooks;
 
@@ -107,6 +115,7 @@ public:
   void startPlayer(const TControlId& sender) override;
   void pausePlayer(const TControlId& sender) override;
   void resetMediaPlayer() override;
+  void previewEnded() override;
   void syncPlayListsToExerciseTime() override;
   void openPlayerPageIfNeeded() override;
   void legStarted(int seqNr, int legNr) override;
@@ -139,6 +148,9 @@ private:
   void fitPicture();
   void drawHint();
   void tick();
+  // The previewed file is asked to play until the player reports it plays.
+  void playPreview(int triesLeft);
+  void setStopPlayEnabled(bool enabled);
 
   TDeps d;
   std::unique_ptr<TMediaViewHost> viewHost_;
@@ -158,4 +170,7 @@ private:
   // Calls queued for a later pass of the main thread end with the wiring.
   std::unique_ptr<QObject> later_;
   int lastSeqNr_ = -1;
+  // Counts the previews and their ends: a later play request of an ended
+  // preview is dropped.
+  int previewRun_ = 0;
 };

@@ -117,6 +117,7 @@ TPlayerPageWiring::TPlayerPageWiring(TDeps deps) : d(std::move(deps)) {
   h.playFileDoubleClicked = [this](int row) {
     if (editHooks.playFileDoubleClicked) editHooks.playFileDoubleClicked(row);
   };
+  h.playFilesPopupClicked = [this](int item, int row) { playFilesPopupClick(item, row); };
   TPlayerPageDesign::seed(d.layout.store());
   page_ = std::make_unique<TPlayerPage>(d.media.playerPage(), d.layout.store(),
                                         d.layout.adapter(), std::move(h));
@@ -150,6 +151,20 @@ TPlayerPageWiring::~TPlayerPageWiring() {
 
 TPlayList* TPlayerPageWiring::list(int number) const {
   return number == 1 ? &d.playList : d.playList2.get();
+}
+
+void TPlayerPageWiring::playFilesPopupClick(int item, int row) {
+  mlog::info("playFilesPopupClick " + QString::number(item) + " " + QString::number(row + 1));
+  if (item == 3) {
+    d.media.stopPreview();
+    return;
+  }
+  const auto& rows = library_->rows;
+  if (row < 0 || row >= int(rows.size())) return;
+  const QString file = rows[size_t(row)].cells[TPlayFileRow::filename];
+  if (file.isEmpty()) return;
+  if (item == 0) d.media.previewPlayFile(file);
+  else if (editHooks.addPlayFile) editHooks.addPlayFile(file, item == 2);
 }
 
 void TPlayerPageWiring::wireControls() {
@@ -193,6 +208,7 @@ void TPlayerPageWiring::wireControls() {
 
 void TPlayerPageWiring::wirePlayback() {
   TMediaWiring::TPageHooks& hooks = d.media.pageHooks;
+  hooks.stopPlayEnabled = [this](bool enabled) { page_->setStopPlayEnabled(enabled); };
   hooks.showDuration = [this](int number, double duration, bool) {
     listDuration_[number == 2 ? 1 : 0] = duration;
     TPlaylistPlayer& player = d.media.player();
@@ -612,6 +628,19 @@ void TPlayerPageWiring::makePlayerLayout() {
   };
   p.displayLeft = [this] { return controls_->displayLeft; };
   p.displayRight = [this] { return controls_->displayRight; };
+  // A quarter of the page, wider where the columns' headers need it as far
+  // as the playlists at their least and the video between them keep room
+  // for the widest part of the list choice.
+  p.playFilesWidth = [this, &store](float width) {
+    const float quarter = TPlayerPageLayout::playFilesWidth(width);
+    if (!page_) return quarter;
+    const double zoom = d.layout.scale().zoom() > 0 ? d.layout.scale().zoom() : 1;
+    float choice = 0;
+    for (const char* part : {"rbPlayVideo", "rbPlayImage", "btPlayListAddPause"})
+      choice = std::max(choice, store.width(part));
+    const float room = width - float(TPlayListGridRows::leastGridWidth(false, false, true)) - choice - 10;
+    return std::max(quarter, std::min(float(page_->playFilesLeastWidth() / zoom), room));
+  };
   p.rSoundParent = [this] { return soundParent_; };
   p.lastVolume = [this] { return controls_->lastVolume; };
   // The race scene covers the page: no volume buttons over the water.

@@ -100,6 +100,9 @@ public:
     std::function<void(int row)> playFileDoubleClicked;
     std::function<void(int list, int row)> playListClicked;
     std::function<void(const QString& edit)> timeEdited;
+    // "Add to Audio/Video-Playlist" (list 1) or "Add to Video/Image-Playlist"
+    // (list 2) of the play files' context menu.
+    std::function<void(const QString& file, bool toList2)> addPlayFile;
   };
   TEditHooks editHooks;
   // The video catalogue's texts into a list (the playlist editing fills it in).
@@ -142,6 +145,8 @@ private:
   void wirePlayback();
   void clicked(const QString& control);
   void playListDoubleClicked(int list, int row);
+  // An entry of the play files' context menu for the play file of row.
+  void playFilesPopupClick(int item, int row);
   // The panel's OK (codes 17, 18): the chosen file replaces the missing
   // entry, the playlists are saved and the double click runs again.
   void replaceMissingFile(int list, const QString& folder, const QString& name);

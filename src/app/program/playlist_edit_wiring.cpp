@@ -79,6 +79,7 @@ TPlaylistEditWiring::TPlaylistEditWiring(TDeps deps)
   TPlayerPageWiring::TEditHooks& h = d.player.editHooks;
   h.clicked = [this](const QString& control) { return clicked(control); };
   h.playFileDoubleClicked = [this](int row) { sgPlayFilesDblClick(row); };
+  h.addPlayFile = [this](const QString& file, bool toList2) { addPlayFileFromMenu(file, toList2); };
   h.playListClicked = [this](int list, int row) { playListClicked(list, row); };
   h.timeEdited = [this](const QString&) { saveStartPosDurationChange(); };
 
@@ -190,6 +191,18 @@ void TPlaylistEditWiring::sgPlayFilesDblClick(int row) {
   }
   const int number = TPlayListEdit::playerListFor(file, shownList() == 2);
   addFileToPlayList(file, number == 2, ctrl);
+}
+
+// The play files' context menu: a music file has no place in the
+// video/picture list.
+void TPlaylistEditWiring::addPlayFileFromMenu(const QString& file, bool toList2) {
+  if (toList2 && TFileUtils::isAudio(file)) {
+    d.context.questions.showInfo(
+        translation::get(2197, "Audio/Music-files can´t be added to Video/Image-Playlist"), TInfoType::error);
+    return;
+  }
+  addFileToPlayList(file, toList2, false);
+  if (d.refreshPlayerTab) d.refreshPlayerTab();
 }
 
 // The editor has no list choice of its own: a video of the rider's own is

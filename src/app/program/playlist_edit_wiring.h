@@ -60,6 +60,9 @@ public:
 
   void addFileToPlayList(const QString& text, bool toList2, bool ctrl);
   void sgPlayFilesDblClick(int row);
+  // "Add to Audio/Video-Playlist" / "Add to Video/Image-Playlist" of the
+  // play files' context menu.
+  void addPlayFileFromMenu(const QString& file, bool toList2);
   void btPlayListAddPauseClick();
   void btPlaylistDeleteClick();
   void btPlaylistClearClick();

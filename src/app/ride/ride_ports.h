@@ -252,6 +252,9 @@ public:
   virtual void pausePlayer(const TControlId& /*sender*/) {}
   // Both playlists back to their start (a play file was previewed).
   virtual void resetMediaPlayer() {}
+  // The ride starts after a play file's preview: "Stop Play" is no longer
+  // offered and both playlists start again from their top.
+  virtual void previewEnded() {}
   // A training continued after a crash: both playlists start at the
   // workout's elapsed time.
   virtual void syncPlayListsToExerciseTime() {}
@@ -289,6 +292,7 @@ public:
   void startPlayer(const TControlId& sender) override { if (target) target->startPlayer(sender); }
   void pausePlayer(const TControlId& sender) override { if (target) target->pausePlayer(sender); }
   void resetMediaPlayer() override { if (target) target->resetMediaPlayer(); }
+  void previewEnded() override { if (target) target->previewEnded(); }
   void syncPlayListsToExerciseTime() override { if (target) target->syncPlayListsToExerciseTime(); }
   void openPlayerPageIfNeeded() override { if (target) target->openPlayerPageIfNeeded(); }
   void legStarted(int seqNr, int legNr) override { if (target) target->legStarted(seqNr, legNr); }

@@ -171,9 +171,12 @@ void TRideStart::btPlayClickInner(const TControlId& sender) {
   if (!checkRiders()) return;
   if (s.exercise && !checkSport()) return;
   if (s.previewUsed) {
-    // A play file was previewed: both playlists start again from their top.
+    // A play file was previewed: both playlists start again from their top,
+    // the video panel shows the workout's start picture again.
     s.previewUsed = false;
-    p.media.resetMediaPlayer();
+    p.media.previewEnded();
+    if (s.exercise && !s.exercise->startImage.isEmpty() && QFileInfo::exists(s.exercise->startImage))
+      p.media.showImage(s.exercise->startImage);
   }
   if (!participantTrainingPaused()) {
     s.buttons.playEnabled = false;

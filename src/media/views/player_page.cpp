@@ -17,10 +17,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -178,6 +181,32 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
   connect(filesView, &TGridView::cellDoubleClicked, this, [this](int row, int) {
     if (h.playFileDoubleClicked) h.playFileDoubleClicked(row);
   });
+  // The name and group columns yield to the others below the header's
+  // own least width (fitPlayFileColumns).
+  filesView->horizontalHeader()->setMinimumSectionSize(1);
+  // The context menu: the file under the pointer is chosen first.
+  filesPopup = new QMenu(filesView);
+  filesPopup->setObjectName("playfilesPopup");
+  const std::pair<int, const char*> items[] = {{1411, "Play"},
+                                               {1412, "Add to Audio/Video-Playlist"},
+                                               {1413, "Add to Video/Image-Playlist"},
+                                               {1414, "Stop Play"}};
+  for (int item = 0; item < 4; ++item) {
+    QAction* action = filesPopup->addAction(translation::get(items[item].first, items[item].second));
+    connect(action, &QAction::triggered, this, [this, item] {
+      const QModelIndexList chosen = filesView->selectionModel()->selectedRows();
+      const int row = chosen.isEmpty() ? filesView->currentIndex().row() : chosen.first().row();
+      if (h.playFilesPopupClicked) h.playFilesPopupClicked(item, row);
+    });
+  }
+  filesPopup->actions().last()->setEnabled(false);
+  filesView->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The list reports the pointer in its rows' area.
+  connect(filesView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = filesView->indexAt(at);
+    if (index.isValid()) filesView->selectRow(index.row());
+    filesPopup->popup(filesView->viewport()->mapToGlobal(at));
+  });
   // A double click on the empty list reaches its owner too: it opens a media folder.
   filesView->viewport()->installEventFilter(this);
   filesView->installEventFilter(this);
@@ -225,6 +254,10 @@ bool TPlayerPage::eventFilter(QObject* watched, QEvent* event) {
   // The window's zoom can set the list's font after it was filled, and its
   // header's after that: the columns are fitted to their texts again.
   if (event->type() == QEvent::FontChange && (watched == filesView || watched == filesView->horizontalHeader()))
+    fitPlayFileColumns();
+  // A new width (the page's layout, a vertical scroll bar coming or going)
+  // gives the name and group columns another room.
+  if (event->type() == QEvent::Resize && (watched == filesView || watched == filesView->viewport()))
     fitPlayFileColumns();
   if (event->type() == QEvent::MouseButtonDblClick && watched == filesView->viewport() &&
       filesModel->rowCount() == 0 && h.playFileDoubleClicked)
@@ -330,10 +363,59 @@ void TPlayerPage::setZoom(double zoom) {
   for (int l = 0; l < 2; ++l) applyGridLook(listViews[l], listsNarrow[size_t(l)]);
 }
 
+// Each column fits its texts; "B" keeps 30 at the least. Group and name
+// then yield what the list's width lacks: the group at most a third of what
+// B, T and D leave (less 25), the name the rest (less 20 for the scroll
+// bar), and never more than the rows' visible width leaves it, so the list
+// never scrolls sideways; neither gives up its header's caption unless the
+// list is narrower than that needs (the page makes it that wide where it
+// has the room: playFilesLeastWidth).
 void TPlayerPage::fitPlayFileColumns() {
+  // A scroll bar the new widths hide or show resizes the rows' area.
+  if (fittingFiles) return;
+  const QScopedValueRollback<bool> fitting(fittingFiles, true);
   filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
   filesView->resizeColumnsToContents();
   filesView->setGridColumnWidth(TPlayFileRow::filename, 0);
+  const auto px = [this](float logical) { return TGeometryAdapter::physicalExtent(logical, zoom_); };
+  const auto width = [this](int column) { return filesView->columnWidth(column); };
+  filesView->setGridColumnWidth(TPlayFileRow::bpm, std::max(width(TPlayFileRow::bpm), px(30)));
+  const int tail = width(TPlayFileRow::bpm) + width(TPlayFileRow::type) + width(TPlayFileRow::duration);
+  const int grid = filesView->width();
+  const int groupCaption = std::min(width(TPlayFileRow::group), captionWidth(TPlayFileRow::group));
+  const int group = std::max(groupCaption, std::min(width(TPlayFileRow::group), (grid - tail - px(25)) / 3));
+  filesView->setGridColumnWidth(TPlayFileRow::group, std::max(1, group));
+  const int others = width(TPlayFileRow::group) + tail;
+  // The rows' visible width from the list's own (its frame, and the
+  // vertical scroll bar where it shows), also while a resize is pending.
+  int rows = filesView->maximumViewportSize().width();
+  if (const QScrollBar* bar = filesView->verticalScrollBar(); bar->isVisibleTo(filesView))
+    rows -= bar->sizeHint().width();
+  const int nameCaption = std::min(width(TPlayFileRow::name), captionWidth(TPlayFileRow::name));
+  int name = std::max(nameCaption, std::min({width(TPlayFileRow::name), grid - others - px(20), rows - others}));
+  // A list the page could not make that wide gives up the captions' room
+  // rather than scroll sideways: the group first (down to 20), then the name.
+  if (const int excess = others + name - rows; excess > 0) {
+    const int fromGroup = std::clamp(width(TPlayFileRow::group) - px(20), 0, excess);
+    filesView->setGridColumnWidth(TPlayFileRow::group, width(TPlayFileRow::group) - fromGroup);
+    name -= std::clamp(name - px(20), 0, excess - fromGroup);
+  }
+  filesView->setGridColumnWidth(TPlayFileRow::name, std::max(1, name));
+}
+
+int TPlayerPage::captionWidth(int column) const {
+  return filesView->headerCaptionWidth(filesView->model()->headerData(column, Qt::Horizontal).toString());
+}
+
+int TPlayerPage::playFilesLeastWidth() const {
+  const auto px = [this](float logical) { return TGeometryAdapter::physicalExtent(logical, zoom_); };
+  const auto* view = static_cast<const QAbstractItemView*>(filesView);
+  const auto fitted = [&](int column) {
+    return std::max(view->sizeHintForColumn(column), filesView->horizontalHeader()->sectionSizeHint(column));
+  };
+  const int tail = std::max(fitted(TPlayFileRow::bpm), px(30)) + fitted(TPlayFileRow::type) +
+                   fitted(TPlayFileRow::duration);
+  return captionWidth(TPlayFileRow::name) + captionWidth(TPlayFileRow::group) + tail + px(20);
 }
 
 // The narrow font is one of the lists' own; the wide window's is the
@@ -376,8 +458,10 @@ void TPlayerPage::updatePlayFileDurations(const std::vector<TPlayFileRow>& rows,
     filesModel->setCell(r, TPlayFileRow::duration, rows[size_t(r)].cells[TPlayFileRow::duration]);
   }
   // Durations that came after the list was shown are read whole.
-  if (!changed.empty()) filesView->resizeColumnToContents(TPlayFileRow::duration);
+  if (!changed.empty()) fitPlayFileColumns();
 }
+
+void TPlayerPage::setStopPlayEnabled(bool enabled) { filesPopup->actions().last()->setEnabled(enabled); }
 
 void TPlayerPage::fillFilters(const std::vector<TPlayFileRow>& rows) {
   QStringList bpms;

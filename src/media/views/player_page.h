@@ -20,6 +20,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
 class QCheckBox;
@@ -45,6 +46,10 @@ struct TPlayerPageHandlers {
   std::function<void(int list, int fromRow, int toRow)> playListRowDragged;
   std::function<void(int row)> playFileDoubleClicked;  // 0-based; -1: the list is empty
   std::function<void()> playFilesFilterChanged;
+  // An entry of the play files' context menu ("playfilesPopup"): 0 "Play",
+  // 1 "Add to Audio/Video-Playlist", 2 "Add to Video/Image-Playlist",
+  // 3 "Stop Play"; row: the selected play file (0-based), -1 none.
+  std::function<void(int item, int row)> playFilesPopupClicked;
   // A time edit (teStartPos, teDuration) was left.
   std::function<void(const QString& edit)> timeEdited;
 };
@@ -78,6 +83,11 @@ public:
   void selectPlayListRow(int list, int row);
   void setPlayListsEnabled(bool enabled);
   void setSaveEnabled(bool enabled);
+  // The play-files list's width in pixels at which its name and group show
+  // their headers' captions whole beside B, T and D fitted to their texts.
+  int playFilesLeastWidth() const;
+  // "Stop Play" of the play files' context menu (usable while a preview plays).
+  void setStopPlayEnabled(bool enabled);
   void setToolButtons(int rows);
   void setTimes(const QString& gone, const QString& rest, const QString& duration,
                 int position, int maximum);
@@ -104,6 +114,8 @@ private:
   void fillFilters(const std::vector<TPlayFileRow>& rows);
   void applyGridLook(TGridView* view, bool narrow);
   void fitPlayFileColumns();
+  // What a play-files column's header caption needs, in pixels.
+  int captionWidth(int column) const;
   int rowHeight() const;
 
   QWidget* page;
@@ -112,11 +124,13 @@ private:
   TPlayerPageHandlers h;
   double zoom_ = 1;
   bool filesNarrow = false;
+  bool fittingFiles = false;
   std::array<bool, 2> listsNarrow{};
   std::map<QString, QAbstractButton*> buttons;
   TGridModel* filesModel = nullptr;
   TGridModel* listModels[2] = {nullptr, nullptr};
   TGridView* filesView = nullptr;
+  QMenu* filesPopup = nullptr;
   TGridView* listViews[2] = {nullptr, nullptr};
   QSlider* volume = nullptr;
   QSlider* track = nullptr;

@@ -605,6 +605,45 @@ TEST(PlayerPageLayout, SecondPlaylistSharesTheColumnByRows) {
   EXPECT_NEAR(full.store.height("sgPlayList"), 4.0 / 6 * (800 - 56 - 50 - 30 - 8), 0.01);
 }
 
+// A narrow page below the ride panel (a small window at zoom 150) has no
+// room in the row for the sound control: it takes the playlist column's
+// top. What the column keeps below it is still shared by the rows: two
+// entries and a header against one and a header give the first list 3/5
+// of the two lists' height, not what the sound control left of its share.
+TEST(PlayerPageLayout, SoundOverTheListsLeavesTheRestSharedByRows) {
+  for (const bool infoShown : {true, false}) {
+    SCOPED_TRACE(infoShown ? "with the information buttons" : "without them");
+    TPlayerRig rig;
+    rig.program = true;
+    rig.tabWidth = 649;
+    rig.xwidth = 683;
+    rig.tabHeight = 373;
+    rig.store.setRect("pExercise", {0, 0, 649, 155});
+    rig.count[0] = 2;
+    rig.count[1] = 1;
+    rig.rows[0] = 2;
+    rig.rows[1] = 1;
+    for (const char* info : {"btPlayer_DisplayAudioInfo", "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"})
+      rig.store.setVisible(info, infoShown);
+    rig.layout.myResizePlayer();
+    rig.layout.updatePlayerControls();
+    ASSERT_TRUE(rig.layout.soundOverList);
+    const float h1 = rig.store.height("sgPlayList"), h2 = rig.store.height("sgPlayList2");
+    EXPECT_GT(h1, 0);
+    EXPECT_GT(h2, 0);
+    // (The second list ends 3 above the column's foot, as the rule gives it.)
+    EXPECT_NEAR(h1 / (h1 + h2), 3.0 / 5, 0.04) << h1 << " and " << h2;
+    // The first list starts under the sound control; the second keeps 4 to it.
+    EXPECT_GE(rig.store.y("sgPlayList"), rig.store.y("rSound") + rig.store.height("rSound"));
+    EXPECT_FLOAT_EQ(rig.store.y("sgPlayList2"), rig.store.y("sgPlayList") + h1 + 4);
+    // A second run at the same size changes nothing.
+    rig.layout.myResizePlayer();
+    rig.layout.updatePlayerControls();
+    EXPECT_FLOAT_EQ(rig.store.height("sgPlayList"), h1);
+    EXPECT_FLOAT_EQ(rig.store.height("sgPlayList2"), h2);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -755,20 +755,31 @@ void expectPlayFilesInTheMusicPanel(const TWindowView& view, const std::string& 
   EXPECT_LT(files->geometry().bottom(), mode->y()) << where;
   EXPECT_GE(files->height(), 50) << where << ": rows of files to choose from";
   // Its columns hold their headers and texts in the list's font as it shows
-  // here; the file name's stays hidden.
+  // here; the file name's stays hidden. B, T and D always; the name and the
+  // group yield what a list narrower than their texts lacks (the group at
+  // most a third of what B, T and D leave), their headers whole where the
+  // list has the room for both, and every column stays in sight.
   const QHeaderView* header = files->horizontalHeader();
   const QFontMetricsF captions(header->font());
   const QFontMetricsF cells(files->font());
   const int last = files->model()->columnCount() - 1;
+  const auto captionOf = [&](int c) { return files->model()->headerData(c, Qt::Horizontal).toString(); };
+  int tail = 0;
+  for (int c = 2; c < last; ++c) tail += files->columnWidth(c);
+  const bool captionsRoom = files->viewport()->width() - tail >=
+                            captions.horizontalAdvance(captionOf(0)) + captions.horizontalAdvance(captionOf(1)) + 8;
   for (int c = 0; c < last; ++c) {
-    const QString caption = files->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_GE(files->columnWidth(c), captions.horizontalAdvance(caption) + 4)
-        << where << ": header \"" << caption.toStdString() << "\" cut";
+    const QString caption = captionOf(c);
+    if (c >= 2 || captionsRoom)
+      EXPECT_GE(files->columnWidth(c), captions.horizontalAdvance(caption) + 4)
+          << where << ": header \"" << caption.toStdString() << "\" cut";
+    if (c < 2) continue;
     for (int r = 0; r < files->model()->rowCount(); ++r) {
       const QString text = files->model()->index(r, c).data().toString();
       EXPECT_GE(files->columnWidth(c), cells.horizontalAdvance(text)) << where << ": \"" << text.toStdString() << "\" cut";
     }
   }
+  EXPECT_LE(header->length(), files->viewport()->width()) << where << ": the list scrolls sideways";
   EXPECT_EQ(files->columnWidth(last), 0) << where;
   const QRect filesPlace = ride_layout::inWindow(view.window, files);
   EXPECT_LE(filesPlace.right(), ride_layout::inWindow(view.window, view.find<QWidget>("sgExercise")).left())

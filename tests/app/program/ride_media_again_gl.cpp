@@ -11,6 +11,9 @@
 
 #include "media/views/av_view.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QStyle>
 
 // The window tests are one program, compiled in batches: this file's names
@@ -311,7 +314,119 @@ void rideWithAStartPicture(TSpindoraF& window) {
   screenshot(view.window, "start_picture");
 }
 
+// The play files' context menu opened on a row as a right click opens it.
+QMenu* openPlayFilesMenu(const TWindowView& view, QTableView& files, int row) {
+  const QPoint at = files.visualRect(files.model()->index(row, 0)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, files.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(files.viewport(), &event);
+  auto* menu = view.find<QMenu>("playfilesPopup");
+  if (!menu || !waitUntil([menu] { return menu->isVisible(); })) return nullptr;
+  return menu;
+}
+
+void chooseMenuEntry(QMenu& menu, const QString& text) {
+  QAction* chosen = nullptr;
+  for (QAction* action : menu.actions())
+    if (action->text() == text) chosen = action;
+  ASSERT_NE(chosen, nullptr) << text.toStdString();
+  ASSERT_TRUE(chosen->isEnabled()) << text.toStdString();
+  QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(chosen).center());
+  ASSERT_TRUE(waitUntil([&menu] { return !menu.isVisible(); }));
+}
+
+bool stopPlayOffered(const TWindowView& view) {
+  auto* menu = view.find<QMenu>("playfilesPopup");
+  return menu && menu->actions().size() == 4 && menu->actions().last()->isEnabled();
+}
+
+// Before the ride (the chosen workout's tabs through "to training") the
+// rider plays a clip of the play files from their context menu on the
+// player tab: it runs in the video panel, "Stop Play" stops it. Played
+// again and then the ride started: the start ends the preview, the panel
+// shows the workout's start picture again, "Stop Play" is no longer
+// offered. A song offered to the video list is refused with a message; to
+// the music list it is added.
+void previewThenRide(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Picture ride"));
+  // Right after the choice the menu offers no way back to the ride's
+  // pages; a page entry of the menu brings "to training".
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "Workouts"));
+  ASSERT_NO_FATAL_FAILURE(clickMenu(view, "to training"));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  auto* files = view.find<QTableView>("sgPlayFiles");
+  auto* pVideo = view.find<QWidget>("pVideo");
+  ASSERT_TRUE(files && pVideo);
+  ASSERT_TRUE(waitUntil([files] {
+    return files->isVisible() && gridRow(*files, "Hill") >= 0 && gridRow(*files, "Song") >= 0;
+  }));
+  EXPECT_FALSE(stopPlayOffered(view)) << "before a preview";
+  const auto previewClip = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QMenu* menu = openPlayFilesMenu(view, *files, gridRow(*files, "Hill"));
+    ASSERT_NE(menu, nullptr) << "the play files' context menu";
+    ASSERT_NO_FATAL_FAILURE(chooseMenuEntry(*menu, "Play"));
+    TAVView* control = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+      if (!pVideo->isVisible() || !control || !control->isVisible() || control->bitmap().isNull()) return false;
+      const QImage& bitmap = control->bitmap();
+      return (bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2) & 0xFFFFFF) != 0;
+    })) << "the previewed clip in the video panel";
+    const QImage first = control->bitmap().copy();
+    EXPECT_TRUE(waitUntil([&] { return control->bitmap() != first; }, 15000)) << "the clip runs";
+    EXPECT_TRUE(stopPlayOffered(view));
+  };
+  ASSERT_NO_FATAL_FAILURE(previewClip("the first preview"));
+  screenshot(view.window, "preview");
+  QMenu* menu = openPlayFilesMenu(view, *files, gridRow(*files, "Hill"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NO_FATAL_FAILURE(chooseMenuEntry(*menu, "Stop Play"));
+  EXPECT_TRUE(logText().contains("Stop Preview"));
+  EXPECT_FALSE(stopPlayOffered(view)) << "after Stop Play";
+  ASSERT_NO_FATAL_FAILURE(previewClip("played again"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  EXPECT_FALSE(stopPlayOffered(view)) << "once the ride started";
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  auto* control = pVideo->findChild<TAVView*>("MediaPlayerControl");
+  EXPECT_FALSE(control && control->isVisible()) << "the preview's clip still in view";
+  expectThePictureFillsThePanel(view, "after the start");
+  screenshot(view.window, "after_preview");
+  // The other entries: a song has no place in the video list.
+  const TQuestionView question{view.window};
+  menu = openPlayFilesMenu(view, *files, gridRow(*files, "Song"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NO_FATAL_FAILURE(chooseMenuEntry(*menu, "Add to Video/Image-Playlist"));
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  EXPECT_TRUE(question.text().contains("Audio/Music-files can´t be added to Video/Image-Playlist"))
+      << question.text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(answer(question, question.text().left(20), "btQuestionOK"));
+  auto* list1 = view.find<QTableView>("sgPlayList");
+  ASSERT_NE(list1, nullptr);
+  const int before = list1->model()->rowCount();
+  menu = openPlayFilesMenu(view, *files, gridRow(*files, "Song"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NO_FATAL_FAILURE(chooseMenuEntry(*menu, "Add to Audio/Video-Playlist"));
+  EXPECT_TRUE(waitUntil([&] { return list1->model()->rowCount() == before + 1; })) << "the song in the music list";
+}
+
 }  // namespace
+
+TEST(RideMediaPreview, APreviewedPlayFileEndsWhenTheRideStarts) {
+  ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
+  const QString media = dataRoot() + "downloads/media/";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_TRUE(makeMediaFile(media + "Hill.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=60",
+                                           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"}));
+  ASSERT_TRUE(makeMediaFile(media + "Song.mp3", {"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:d=20",
+                                           "-c:a", "libmp3lame"}));
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qputenv("SDL_DISKAUDIOFILE", (homeFolder + "/sound.raw").toUtf8());
+  EXPECT_EQ(runRideProgram(previewThenRide), 0);
+}
 
 TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
   const QString media = dataRoot() + "downloads/media/";

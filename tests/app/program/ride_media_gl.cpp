@@ -337,6 +337,14 @@ void checkPlayerPageSizes(TSpindoraF& window) {
     auto* list1 = view.find<QTableView>("sgPlayList");
     EXPECT_FALSE(list1->horizontalScrollBar()->isVisible());
     EXPECT_LE(list1->horizontalHeader()->length(), list1->viewport()->width());
+    // The lists share their column by their rows (two entries against
+    // one), under the sound control where that stands over them too.
+    auto* list2 = view.find<QTableView>("sgPlayList2");
+    EXPECT_GT(list1->height(), list2->height()) << "the first list " << list1->height() << " high";
+    // The play files' columns fit the list: it never scrolls sideways.
+    auto* files = view.find<QTableView>("sgPlayFiles");
+    EXPECT_FALSE(files->horizontalScrollBar()->isVisible());
+    EXPECT_LE(files->horizontalHeader()->length(), files->viewport()->width());
     EXPECT_FALSE(ride_layout::inWindow(window, list1).intersects(ride_layout::inWindow(window, video)));
     screenshot(window, QString("player_1024x600_%1").arg(percent));
   }

@@ -584,6 +584,10 @@ std::vector<TPage> pages() {
          auto* page = v.find<QWidget>("tiPlayer");
          ASSERT_TRUE(panel && page);
          EXPECT_TRUE(panel->isVisible() && page->isAncestorOf(panel)) << "the ride panel is not on the player page";
+         // The play files' columns fit their list: it never scrolls sideways.
+         auto* files = v.find<QTableView>("sgPlayFiles");
+         if (files && files->isVisible())
+           EXPECT_LE(files->horizontalHeader()->length(), files->viewport()->width()) << "the play files scroll sideways";
        }},
       {"browser", [](const TWindowView& v) { return openRideTab(v, "tiBrowser"); }, "tiBrowser"},
       // The route map's tab shows beside a route's ride and the video

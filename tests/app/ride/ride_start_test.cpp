@@ -83,6 +83,40 @@ TEST_F(RideStart, PlaylistsWithEntriesAreThePanelsContentFromPlayOn) {
   }
 }
 
+// A play file previewed before Play: the start ends the preview ("Stop
+// Play" no longer offered, both playlists from their top) and shows the
+// workout's start picture where it names one that exists; the next start
+// finds no preview to end.
+TEST_F(RideStart, PlayAfterAPreviewEndsItAndShowsTheStartPicture) {
+  const QString picture = dir.path() + "/start.png";
+  QFile file(picture);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("png");
+  file.close();
+  struct Case {
+    bool preview;
+    QString startImage;
+    int ended;
+    QStringList shown;
+  };
+  for (const Case& c : {Case{true, picture, 1, {picture}}, Case{true, "", 1, {}},
+                        Case{true, dir.path() + "/gone.png", 1, {}}, Case{false, picture, 0, {}}}) {
+    SCOPED_TRACE(c.startImage.toStdString() + (c.preview ? " after a preview" : " without one"));
+    media.previewsEnded = 0;
+    media.shownImages.clear();
+    auto workout = workoutOf({{{300, 88}}});
+    workout->startImage = c.startImage;
+    load(std::move(workout));
+    state.previewUsed = c.preview;
+    start.btPlayClick("btPlay");
+    EXPECT_FALSE(state.previewUsed);
+    EXPECT_EQ(media.previewsEnded, c.ended);
+    EXPECT_EQ(media.shownImages, c.shown);
+    EXPECT_TRUE(timer.exerciseTimerEnabled);
+    stop.btStopClick("btStop");
+  }
+}
+
 // The trainings folder as the settings store it: its placeholder names the
 // data root even before the folder exists (a first ride makes it), never a
 // folder named after the placeholder below the working folder.

@@ -157,6 +157,8 @@ public:
   int realImageMarks = 0;   // the playlists made the video panel's content
   void showImage(const QString& filename) override { shownImages << filename; }
   void markRealImageLoaded() override { ++realImageMarks; }
+  int previewsEnded = 0;     // a play file's preview ended by the start
+  void previewEnded() override { ++previewsEnded; }
 };
 
 // A workout of sequences given as lists of legs (duration, level).

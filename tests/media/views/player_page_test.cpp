@@ -9,10 +9,12 @@
 #include "ui/logical_geometry.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
 
@@ -38,6 +40,9 @@ struct PlayerPageGrids : testing::Test {
   void SetUp() override {
     page.resize(1200, 600);
     page.show();
+    // Room for every column: the name and group yield only where the
+    // list is narrower than its texts.
+    page.findChild<QTableView*>("sgPlayFiles")->resize(800, 300);
   }
   // The page's font at the zoom, as the window gives it.
   void zoomTo(double zoom) {
@@ -132,6 +137,7 @@ TEST(PlayerPagePlayFiles, ColumnsFitTheirTextsAfterTheZoomGrowsTheFont) {
   page.showPlayFiles(playFiles(), false);
   auto* grid = window.findChild<TGridView*>("sgPlayFiles");
   ASSERT_NE(grid, nullptr);
+  grid->resize(1000, 300);
   const QAbstractItemModel& model = *grid->model();
 
   // The zoom reaches the list as a new pixel size of its font.
@@ -161,6 +167,7 @@ TEST(PlayerPagePlayFiles, ColumnsFollowTheHeadersFontThatFollowsTheListsLater) {
   page.showPlayFiles({}, false);
   auto* grid = window.findChild<TGridView*>("sgPlayFiles");
   ASSERT_NE(grid, nullptr);
+  grid->resize(1000, 300);
   const QFont normal = grid->font();
   QFont larger = normal;
   larger.setPixelSize(2 * QFontMetrics(normal).height());
@@ -172,7 +179,10 @@ TEST(PlayerPagePlayFiles, ColumnsFollowTheHeadersFontThatFollowsTheListsLater) {
   const QAbstractItemModel& model = *grid->model();
   for (int c = TPlayFileRow::name; c < TPlayFileRow::filename; ++c) {
     const QString header = model.headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << header.toStdString();
+    // "B" keeps 30 at the least.
+    const int least = c == TPlayFileRow::bpm ? 30 : 0;
+    EXPECT_EQ(grid->columnWidth(c), std::max(least, grid->horizontalHeader()->sectionSizeHint(c)))
+        << header.toStdString();
   }
 }
 
@@ -189,6 +199,7 @@ TEST(PlayerPagePlayFiles, ColumnsFitTheirHeadersAfterTheZoomGrowsTheHeadersFont)
   page.showPlayFiles(playFiles(), true);
   auto* grid = window.findChild<TGridView*>("sgPlayFiles");
   ASSERT_NE(grid, nullptr);
+  grid->resize(1000, 300);
   QHeaderView* header = grid->horizontalHeader();
   QFont larger = header->font();
   larger.setPixelSize(2 * QFontMetrics(grid->font()).height());
@@ -198,3 +209,68 @@ TEST(PlayerPagePlayFiles, ColumnsFitTheirHeadersAfterTheZoomGrowsTheHeadersFont)
     EXPECT_GE(grid->columnWidth(c), grid->headerCaptionWidth(caption)) << caption.toStdString();
   }
 }
+
+namespace {
+
+// A list narrower than its texts (a quarter of a small window at zoom 150)
+// keeps every column in sight: B, T and D fit their texts (B 30 at the
+// least), the group takes at most a third of what they leave less 25, the
+// name the rest less 20, neither less than its header's caption; the list
+// never scrolls sideways at the least width the page gives it for that.
+// Wide again, the columns fit their texts whole.
+TEST(PlayerPagePlayFiles, NameAndGroupYieldTheRoomANarrowListLacks) {
+  QWidget window;
+  window.resize(1200, 600);
+  TGeometryStore store;
+  TGeometryAdapter adapter(store);
+  TPlayerPage page(&window, store, adapter, {});
+  auto* grid = window.findChild<TGridView*>("sgPlayFiles");
+  ASSERT_NE(grid, nullptr);
+  QFont font = window.font();
+  font.setPixelSize(20);
+  window.setFont(font);
+  page.setZoom(1.5);
+  std::vector<TPlayFileRow> rows = playFiles();
+  rows[0].cells[TPlayFileRow::name] = "A long song name of the morning ride";
+  rows[0].cells[TPlayFileRow::group] = "Rock\\Classics\\Seventies";
+  rows[0].cells[TPlayFileRow::bpm] = "";
+  window.show();
+  grid->resize(420, 300);
+  page.showPlayFiles(rows, false);
+  const auto width = [grid](int column) { return grid->columnWidth(column); };
+  // What a column's cells need (the view's own measure).
+  const auto needs = [grid](int column) { return static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column); };
+  const auto caption = [grid](int column) {
+    return grid->headerCaptionWidth(grid->model()->headerData(column, Qt::Horizontal).toString());
+  };
+  for (int c : {TPlayFileRow::bpm, TPlayFileRow::type, TPlayFileRow::duration})
+    EXPECT_GE(width(c), needs(c)) << c;
+  EXPECT_GE(width(TPlayFileRow::bpm), 45);
+  const int tail = width(TPlayFileRow::bpm) + width(TPlayFileRow::type) + width(TPlayFileRow::duration);
+  EXPECT_NEAR(width(TPlayFileRow::group), (420 - tail - 38) / 3, 1);
+  EXPECT_NEAR(width(TPlayFileRow::name), 420 - tail - width(TPlayFileRow::group) - 30, 1);
+  EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+  // At the least width the page gives the list: the captions whole, every
+  // column in sight.
+  grid->resize(page.playFilesLeastWidth(), 300);
+  QApplication::processEvents();
+  for (int c : {TPlayFileRow::name, TPlayFileRow::group}) {
+    EXPECT_GE(width(c), caption(c)) << c;
+    EXPECT_LT(width(c), needs(c)) << c;
+  }
+  EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  // Narrower than that (a page without the room): the name and then the
+  // group give up their captions' room, the list still shows every column.
+  grid->resize(243, 300);
+  QApplication::processEvents();
+  EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+  EXPECT_GE(width(TPlayFileRow::name), 30);
+  // The list grows: the name and the group show whole again.
+  grid->resize(1400, 300);
+  QApplication::processEvents();
+  EXPECT_GE(width(TPlayFileRow::name), needs(TPlayFileRow::name));
+  EXPECT_GE(width(TPlayFileRow::group), needs(TPlayFileRow::group));
+}
+
+}  // namespace
