@@ -365,6 +365,15 @@ bool styleChecked(const TPage& page, const TCell& cell) {
   return page.bothStyles || (cell.style == "Light") == (cell.size.width() == 1600) || named.contains(cell.name());
 }
 
+// The split view left with its menu entry, the window grown back, and the
+// compressed view's offer taken back from the Training tab: how the rider
+// leaves the split views that began on the compressed tab.
+bool leaveSplitAndCompressedView(const TWindowView& view) {
+  return openMenu(view, "Split-Mode") &&
+         waitUntil([&view] { return view.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
+         openRideTab(view, "tiTrainings") && offerCompressedView(view, false);
+}
+
 std::vector<TPage> pages() {
   const auto menuTab = [](const char* entry, const char* tab) {
     return [entry, tab](const TWindowView& v) { return openMenu(v, entry) && openTab(v, tab); };
@@ -457,11 +466,7 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
        },
        "pExercise", 0, {}, false, {},
-       [](const TWindowView& v) {
-         return openMenu(v, "Split-Mode") &&
-                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
-                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
-       },
+       leaveSplitAndCompressedView,
        [](const TCell& cell) { return cell.size.width() == 1600; },
        "the split from the compressed tab: checked in the middle size's cells", false,
        expectWindowEndsUnderTheRidePanel},
@@ -476,11 +481,7 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
        },
        "pExercise", 0, {}, false, {},
-       [](const TWindowView& v) {
-         return openMenu(v, "Split-Mode") &&
-                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
-                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
-       },
+       leaveSplitAndCompressedView,
        [](const TCell& cell) { return cell.size.width() == 1600; },
        "the split after the compressed tab: checked in the middle size's cells", false,
        expectWindowEndsUnderTheRidePanel},
