@@ -487,7 +487,8 @@ std::vector<TPage> pages() {
        expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
       // The save/open panel as the trainings tab's Open shows it in the
-      // tab control's place; Cancel closes it and shows the tab again.
+      // tab control's place; Cancel closes it and shows the tab again, with
+      // the ride panel above it as it stood before the Open.
       {"save_open",
        [](const TWindowView& v) {
          if (!openRideTab(v, "tiTrainings") || !clickButton(v, "btTrainingsOpen")) return false;
@@ -504,7 +505,12 @@ std::vector<TPage> pages() {
        },
        "pSaveOpen", 0, {}, false, {},
        [](const TWindowView& v) {
-         return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
+         if (!clickButton(v, "btSaveOpenCancel") || !hides(v, "pSaveOpen") || !shows(v, "tiTrainings")) return false;
+         auto* panel = v.find<QWidget>("pExercise");
+         EXPECT_TRUE(panel && waitUntil([&] { return panel->isVisible(); }, 5000) &&
+                     v.find<QWidget>("tiTrainings")->isAncestorOf(panel))
+             << "Cancel leaves the ride panel off the trainings page";
+         return true;
        },
        {}, {}, false,
        // Opening a training hides the ride panel: the panel starts at the top.
@@ -538,10 +544,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"player",
-       "in some cells the player page shows with the ride panel hidden (1024x600 150 Dark, "
-       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages of the "
-       "cell opened; the cell run alone, or with only the trainings and save/open pages before it, shows it"},
   };
   return faults;
 }
