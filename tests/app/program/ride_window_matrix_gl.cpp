@@ -428,6 +428,15 @@ void expectSaveOpenGridFillsItsPanel(const TWindowView& view) {
       << "the columns end " << inside - grid->horizontalHeader()->length() << " px before the grid's edge";
 }
 
+// The split view left with its menu entry, the window grown back, and the
+// compressed view's offer taken back from the Training tab: how the rider
+// leaves the split views that began on the compressed tab.
+bool leaveSplitAndCompressedView(const TWindowView& view) {
+  return openMenu(view, "Split-Mode") &&
+         waitUntil([&view] { return view.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
+         openRideTab(view, "tiTrainings") && offerCompressedView(view, false);
+}
+
 std::vector<TPage> pages() {
   const auto menuTab = [](const char* entry, const char* tab) {
     return [entry, tab](const TWindowView& v) { return openMenu(v, entry) && openTab(v, tab); };
@@ -522,11 +531,7 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
        },
        "pExercise", 0, {}, false, {},
-       [](const TWindowView& v) {
-         return openMenu(v, "Split-Mode") &&
-                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
-                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
-       },
+       leaveSplitAndCompressedView,
        [](const TCell& cell) { return cell.size.width() == 1600; },
        "the split from the compressed tab: checked in the middle size's cells", false,
        expectWindowEndsUnderTheRidePanel},
@@ -541,17 +546,14 @@ std::vector<TPage> pages() {
                 waitUntil([&v] { return v.window.height() < heightBeforeSplit * 2 / 3; }, 20000);
        },
        "pExercise", 0, {}, false, {},
-       [](const TWindowView& v) {
-         return openMenu(v, "Split-Mode") &&
-                waitUntil([&v] { return v.window.height() >= heightBeforeSplit * 2 / 3; }, 20000) &&
-                openRideTab(v, "tiTrainings") && offerCompressedView(v, false);
-       },
+       leaveSplitAndCompressedView,
        [](const TCell& cell) { return cell.size.width() == 1600; },
        "the split after the compressed tab: checked in the middle size's cells", false,
        expectWindowEndsUnderTheRidePanel},
       {"trainings", [](const TWindowView& v) { return openRideTab(v, "tiTrainings"); }, "tiTrainings"},
       // The save/open panel as the trainings tab's Open shows it in the
-      // tab control's place; Cancel closes it and shows the tab again.
+      // tab control's place; Cancel closes it and shows the tab again, with
+      // the ride panel above it as it stood before the Open.
       {"save_open",
        [](const TWindowView& v) {
          if (!openRideTab(v, "tiTrainings") || !clickButton(v, "btTrainingsOpen")) return false;
@@ -568,7 +570,12 @@ std::vector<TPage> pages() {
        },
        "pSaveOpen", 0, {}, false, {},
        [](const TWindowView& v) {
-         return clickButton(v, "btSaveOpenCancel") && hides(v, "pSaveOpen") && shows(v, "tiTrainings");
+         if (!clickButton(v, "btSaveOpenCancel") || !hides(v, "pSaveOpen") || !shows(v, "tiTrainings")) return false;
+         auto* panel = v.find<QWidget>("pExercise");
+         EXPECT_TRUE(panel && waitUntil([&] { return panel->isVisible(); }, 5000) &&
+                     v.find<QWidget>("tiTrainings")->isAncestorOf(panel))
+             << "Cancel leaves the ride panel off the trainings page";
+         return true;
        },
        {}, {}, false,
        // Opening a training hides the ride panel: the panel starts at the top.
@@ -609,10 +616,6 @@ std::vector<TPage> pages() {
 // do not fail the run. Key: page, or page/cell.
 const std::map<QString, QString>& knownFaults() {
   static const std::map<QString, QString> faults{
-      {"player",
-       "in some cells the player page shows with the ride panel hidden (1024x600 150 Dark, "
-       "1600x900 Light, 3440x1440 Dark in a whole run), after the views the earlier pages of the "
-       "cell opened; the cell run alone, or with only the trainings and save/open pages before it, shows it"},
   };
   return faults;
 }
