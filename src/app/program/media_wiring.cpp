@@ -451,6 +451,15 @@ void TMediaWiring::legStarted(int seqNr, int legNr) {
 
 void TMediaWiring::hideMediaControl() { center_->hideMediaControl(); }
 
+bool TMediaWiring::routeVideoShown() const { return player_->displayVideo2; }
+
+void TMediaWiring::clearImageFile() { center_->clearImageFile(); }
+
+void TMediaWiring::forgetPlayPositions() {
+  player_->pauseValue = player_->pauseValue2 = 0;
+  player_->mediaIndex = player_->mediaIndex2 = -1;
+}
+
 void TMediaWiring::showImage(const QString& filename) {
   if (filename.isEmpty()) return;
   showPicture(filename);

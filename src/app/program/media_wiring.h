@@ -111,6 +111,9 @@ public:
   void openPlayerPageIfNeeded() override;
   void legStarted(int seqNr, int legNr) override;
   void hideMediaControl() override;
+  bool routeVideoShown() const override;
+  void clearImageFile() override;
+  void forgetPlayPositions() override;
   void showImage(const QString& filename) override;
   void markRealImageLoaded() override;
   void playlistEndReached() override;

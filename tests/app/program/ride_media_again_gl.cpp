@@ -1,11 +1,12 @@
 // A ride with a route clip stopped, and the same workout ridden again in
-// the same start of the program: the second ride's clip, which the image
-// player still holds paused, shows in the video panel on the player tab
-// and runs on, picture after picture. And a clip the rider picks from the
-// play files during a ride of a workout without media: it stays in view
-// when the window is resized and when the player tab opens again. And a
-// workout's own start picture, in the panel from the workout's choice on,
-// filling it at every size of the window.
+// the same start of the program: the stop closes the clip in the image
+// player, and the second ride opens it again from its start; it shows in
+// the video panel on the player tab and runs on, picture after picture.
+// And a clip the rider picks from the play files during a ride of a
+// workout without media: it stays in view when the window is resized and
+// when the player tab opens again. And a workout's own start picture, in
+// the panel from the workout's choice on, filling it at every size of the
+// window, and none of it in the panel of the next workout chosen.
 
 #include "ride_layout_checks.h"
 
@@ -151,10 +152,14 @@ void rideStopAndRideAgain(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
   ASSERT_NO_FATAL_FAILURE(expectOnlyTheStartPicture(view));
-  // The same workout again: its clip is the one the image player holds.
-  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Clip ride"));
+  EXPECT_EQ(logText().count("ClearImageFile"), 1) << "the stop closes the clip";
+  // The same workout again, Play pressed as it stands after the stop: the
+  // clip opens anew from its first entry.
+  const QString opened = "PlayMedia2: entry 0 " + folder() + "route.mp4 from 0 s";
+  EXPECT_EQ(logText().count(opened), 1);
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "second"));
+  EXPECT_EQ(logText().count(opened), 2) << "the second ride opens the clip from its start";
 }
 
 // A workout without media ridden a little and stopped (the panel shows the
