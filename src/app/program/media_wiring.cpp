@@ -383,6 +383,11 @@ void TMediaWiring::playListsOpened(bool workoutFile) {
   player_->sync = true;
   player_->mapPlayListToLegs();
   if (pageHooks.listsOpened) pageHooks.listsOpened();
+  // The last workout's picture is none of this one's: the panel starts
+  // empty again, with the hint for an empty panel until this workout's own
+  // picture or playlists fill it.
+  player_->firstRealImageLoaded = false;
+  picture_ = QPixmap();
   // A workout's own playlist file is the panel's content from now on: the
   // hint for an empty panel is not drawn again, where it would lie over the
   // clip's view.

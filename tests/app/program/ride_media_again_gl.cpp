@@ -316,6 +316,49 @@ void rideWithAStartPicture(TSpindoraF& window) {
   screenshot(view.window, "start_picture");
 }
 
+// The next workout names no picture and no playlist: the panel holds
+// nothing of the last workout's picture but the hint for an empty panel
+// (its white text on the panel's colour).
+void expectTheEmptyPanelHint(const TWindowView& view) {
+  auto* pVideo = view.find<QWidget>("pVideo");
+  auto* picture = view.find<QWidget>("ImageControl");
+  ASSERT_TRUE(pVideo && picture);
+  ASSERT_TRUE(pVideo->isVisible());
+  EXPECT_TRUE(picture->isVisible()) << "the hint for an empty panel";
+  const QImage seen = pVideo->grab().toImage();
+  int pictureColour = 0, text = 0;
+  for (int y = 1; y < seen.height() - 1; y += 3)
+    for (int x = 1; x < seen.width() - 1; x += 3) {
+      const QRgb pixel = seen.pixel(x, y);
+      if (nearPictureColour(pixel)) ++pictureColour;
+      if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200) ++text;
+    }
+  EXPECT_EQ(pictureColour, 0) << "pixels of the last workout's picture";
+  EXPECT_GT(text, 0) << "the hint's text";
+}
+
+// A workout with a start picture ridden and stopped, then one without any
+// picture or playlist chosen and ridden.
+void pictureThenNone(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Picture ride"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectThePictureFillsThePanel(view, "the first workout");
+  // A ride this short is dropped without a question.
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([] { return logText().contains("Stopped Exercise"); }));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Ramp and climb"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  ASSERT_NO_FATAL_FAILURE(expectTheEmptyPanelHint(view));
+  screenshot(view.window, "no_picture_after_picture");
+}
+
 }  // namespace
 
 TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
@@ -333,6 +376,11 @@ TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
 TEST(RideMediaPicture, TheWorkoutsStartPictureFillsThePanelFromItsChoiceOn) {
   ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
   EXPECT_EQ(runRideProgram(rideWithAStartPicture), 0);
+}
+
+TEST(RideMediaNextWorkout, AWorkoutWithoutPictureShowsNoneOfTheLastWorkouts) {
+  ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
+  EXPECT_EQ(runRideProgram(pictureThenNone), 0);
 }
 
 TEST(RideMediaAgain, TheClipShowsAgainInTheNextRide) {
