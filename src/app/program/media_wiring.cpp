@@ -313,8 +313,12 @@ void TMediaWiring::placePanel() {
   pVideo_->setGeometry(physicalRect(rect, zoom));
   imageControl_->setGeometry(pVideo_->rect());
   center_->resize(pVideo_->width(), pVideo_->height(), zoom);
-  if (!player_->firstRealImageLoaded) drawHint();
+  if (hintDue()) drawHint();
   else fitPicture();
+}
+
+bool TMediaWiring::hintDue() const {
+  return !player_->firstRealImageLoaded && !player_->displayVideo && !player_->displayVideo2;
 }
 
 bool TMediaWiring::showPicture(const QString& file) {
@@ -392,7 +396,7 @@ void TMediaWiring::playListsOpened(bool workoutFile) {
   // hint for an empty panel is not drawn again, where it would lie over the
   // clip's view.
   if (workoutFile) player_->firstRealImageLoaded = true;
-  if (!player_->firstRealImageLoaded) drawHint();
+  if (hintDue()) drawHint();
 }
 
 void TMediaWiring::showWorkoutPicture(const QString& file) {

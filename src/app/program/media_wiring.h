@@ -141,6 +141,9 @@ private:
   // The shown picture scaled to the panel's size.
   void fitPicture();
   void drawHint();
+  // The hint for an empty panel is due: no real picture came, and no clip
+  // shows, whose view it would lie over.
+  bool hintDue() const;
   void tick();
 
   TDeps d;
