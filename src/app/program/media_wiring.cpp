@@ -319,8 +319,12 @@ void TMediaWiring::placePanel() {
   pVideo_->setGeometry(physicalRect(rect, zoom));
   imageControl_->setGeometry(pVideo_->rect());
   center_->resize(pVideo_->width(), pVideo_->height(), zoom);
-  if (!player_->firstRealImageLoaded) drawHint();
+  if (hintDue()) drawHint();
   else fitPicture();
+}
+
+bool TMediaWiring::hintDue() const {
+  return !player_->firstRealImageLoaded && !player_->displayVideo && !player_->displayVideo2;
 }
 
 bool TMediaWiring::showPicture(const QString& file) {
@@ -389,11 +393,16 @@ void TMediaWiring::playListsOpened(bool workoutFile) {
   player_->sync = true;
   player_->mapPlayListToLegs();
   if (pageHooks.listsOpened) pageHooks.listsOpened();
+  // The last workout's picture is none of this one's: the panel starts
+  // empty again, with the hint for an empty panel until this workout's own
+  // picture or playlists fill it.
+  player_->firstRealImageLoaded = false;
+  picture_ = QPixmap();
   // A workout's own playlist file is the panel's content from now on: the
   // hint for an empty panel is not drawn again, where it would lie over the
   // clip's view.
   if (workoutFile) player_->firstRealImageLoaded = true;
-  if (!player_->firstRealImageLoaded) drawHint();
+  if (hintDue()) drawHint();
 }
 
 void TMediaWiring::previewPlayFile(const QString& file) {
@@ -546,6 +555,15 @@ void TMediaWiring::legStarted(int seqNr, int legNr) {
 }
 
 void TMediaWiring::hideMediaControl() { center_->hideMediaControl(); }
+
+bool TMediaWiring::routeVideoShown() const { return player_->displayVideo2; }
+
+void TMediaWiring::clearImageFile() { center_->clearImageFile(); }
+
+void TMediaWiring::forgetPlayPositions() {
+  player_->pauseValue = player_->pauseValue2 = 0;
+  player_->mediaIndex = player_->mediaIndex2 = -1;
+}
 
 void TMediaWiring::showImage(const QString& filename) {
   if (filename.isEmpty()) return;

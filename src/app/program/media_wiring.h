@@ -120,6 +120,9 @@ public:
   void openPlayerPageIfNeeded() override;
   void legStarted(int seqNr, int legNr) override;
   void hideMediaControl() override;
+  bool routeVideoShown() const override;
+  void clearImageFile() override;
+  void forgetPlayPositions() override;
   void showImage(const QString& filename) override;
   void markRealImageLoaded() override;
   void playlistEndReached() override;
@@ -147,6 +150,9 @@ private:
   // The shown picture scaled to the panel's size.
   void fitPicture();
   void drawHint();
+  // The hint for an empty panel is due: no real picture came, and no clip
+  // shows, whose view it would lie over.
+  bool hintDue() const;
   void tick();
   // The previewed file is asked to play until the player reports it plays.
   void playPreview(int triesLeft);

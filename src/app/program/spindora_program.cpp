@@ -1795,9 +1795,12 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
             pages.getActivePanel() == "tiGPX" && !pagePorts.gpxMapVisible())
           pagePorts.showGPXMap();
       });
+  window.setQuestionStartPage([&pages] { pages.hideStartPageUnderQuestion(); },
+                              [&pages] { pages.showStartPageAfterQuestion(); });
   const auto noQuestionOverlays = qScopeGuard([&context, &window] {
     context.questions.setOverlays(nullptr, nullptr);
     window.setQuestionRouteMap({}, {});
+    window.setQuestionStartPage({}, {});
   });
   // The browser, video-chat and route map pages under the ride panel, and the
   // session table in the play files' place on the player page.

@@ -264,6 +264,13 @@ public:
   // A leg begins (route rides pair playlist 1 with the legs).
   virtual void legStarted(int /*seqNr*/, int /*legNr*/) {}
   virtual void hideMediaControl() {}
+  // The second list shows a route video.
+  virtual bool routeVideoShown() const { return false; }
+  // The image player closes the route video: a later ride opens it anew.
+  virtual void clearImageFile() {}
+  // Both lists forget where they paused: the next start plays each from
+  // its first entry.
+  virtual void forgetPlayPositions() {}
   // Shows a picture in the image view; from then on it counts as the video
   // panel's real picture (no hint for an empty panel is drawn over it).
   virtual void showImage(const QString& /*filename*/) {}
@@ -297,6 +304,9 @@ public:
   void openPlayerPageIfNeeded() override { if (target) target->openPlayerPageIfNeeded(); }
   void legStarted(int seqNr, int legNr) override { if (target) target->legStarted(seqNr, legNr); }
   void hideMediaControl() override { if (target) target->hideMediaControl(); }
+  bool routeVideoShown() const override { return target && target->routeVideoShown(); }
+  void clearImageFile() override { if (target) target->clearImageFile(); }
+  void forgetPlayPositions() override { if (target) target->forgetPlayPositions(); }
   void showImage(const QString& filename) override { if (target) target->showImage(filename); }
   void markRealImageLoaded() override { if (target) target->markRealImageLoaded(); }
   void playlistEndReached() override { if (target) target->playlistEndReached(); }

@@ -162,6 +162,7 @@ void TRideStop::stopRunningRide(const TControlId& sender) {
   s.storeCurSeqNr = routeSequence ? s.curSeqNr : -1;
   s.storeCurGPXZoom = routeSequence ? s.curGPXZoomIndex.load() : -1;
   const double groupDuration = p.timer.gs.isGroupSession ? s.exerciseDurationGonePlanned : -1;
+  if (p.media.routeVideoShown()) p.media.clearImageFile();
   if (s.simpleExercise) {
     mlog::info("Stopped training (0e)");
     if (p.stopFreeTraining) p.stopFreeTraining();
@@ -186,6 +187,7 @@ void TRideStop::stopRunningRide(const TControlId& sender) {
     p.view.renderButtons(b);
     mlog::info("enabledPlay (btStopClickX)");
     p.media.pausePlayer(sender);
+    p.media.forgetPlayPositions();
     p.media.hideMediaControl();
     mlog::info("Stopped Exercise");
     p.view.enableAllAndClear();

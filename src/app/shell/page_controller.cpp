@@ -330,6 +330,20 @@ QString TPageController::getActivePanel() const {
   return menu ? menu->activePanel : QString();
 }
 
+void TPageController::hideStartPageUnderQuestion() {
+  if (getActivePanel() != kPageWizard || !store.visible(kPageWizard)) return;
+  startPageUnderQuestion = true;
+  store.setVisible(kPageWizard, false);
+  notify();
+}
+
+void TPageController::showStartPageAfterQuestion() {
+  if (!startPageUnderQuestion) return;
+  startPageUnderQuestion = false;
+  if (covering || getActivePanel() != kPageWizard) return;
+  showPanel(kPageWizard);
+}
+
 void TPageController::coverActivePanel() {
   // A panel opened from the closing one's follow-up covers the same page.
   if (!covering) {

@@ -103,6 +103,11 @@ public:
   // they were visible, the route map whenever the GPX tab shows again.
   void coverActivePanel();
   void uncoverActivePanel(bool storingRideTraining);
+  // A question over the start page hides it while it shows (the start page
+  // the page shown); after the answer the page it hid comes back, unless a
+  // panel covers the pages by then or another page was chosen meanwhile.
+  void hideStartPageUnderQuestion();
+  void showStartPageAfterQuestion();
   // The page hidden by coverActivePanel, empty when none is covered.
   QString coveredPanel() const { return covering ? covered : QString(); }
   // A tab item (tiPlayer, tiGPX, ...) shown in the tab control's row.
@@ -197,6 +202,7 @@ private:
   bool tabEventsMuted = false;
   int reportedTab = -1;
   bool covering = false;
+  bool startPageUnderQuestion = false;
   TOverlayCover coveredOverlays;
   QString covered;
   bool coveredMenuFolded = true;

@@ -51,9 +51,14 @@ void TSpindoraF::TQuestionWindowPort::hideRouteMap() {
   if (window.hideRouteMapForQuestion) window.hideRouteMapForQuestion();
 }
 
-// Of the pages a question covered, the route map is the one that does not
-// come back with its page: it is shown again itself.
+void TSpindoraF::TQuestionWindowPort::hideStartPage() {
+  if (window.hideStartPageForQuestion) window.hideStartPageForQuestion();
+}
+
+// The start page the question hid comes back; the route map, which does not
+// come back with its page, is shown again itself.
 void TSpindoraF::TQuestionWindowPort::restoreActivePage() {
+  if (window.showStartPageAfterQuestion) window.showStartPageAfterQuestion();
   if (window.showRouteMapAfterQuestion) window.showRouteMapAfterQuestion();
 }
 

@@ -72,6 +72,12 @@ public:
     hideRouteMapForQuestion = std::move(hide);
     showRouteMapAfterQuestion = std::move(showAgain);
   }
+  // The start page under a question: hide hides it when it is the page
+  // shown, showAgain gives it back after the answer.
+  void setQuestionStartPage(std::function<void()> hide, std::function<void()> showAgain) {
+    hideStartPageForQuestion = std::move(hide);
+    showStartPageAfterQuestion = std::move(showAgain);
+  }
   // A released key no control took (FormKeyUp; auto-repeats are left out)
   // and the mouse wheel over the window (FormMouseWheel).
   void setKeyUpHandler(std::function<void(int key, Qt::KeyboardModifiers modifiers)> handler) {
@@ -94,6 +100,7 @@ private:
     explicit TQuestionWindowPort(TSpindoraF& window) : window(window) {}
     void enablePanels(bool enabled) override;
     void hideRouteMap() override;
+    void hideStartPage() override;
     void restoreActivePage() override;
     void clearBusyCursor() override;
     TQuestionFacts facts() override;
@@ -119,6 +126,8 @@ private:
   std::function<TQuestionFacts()> questionFacts;
   std::function<void()> hideRouteMapForQuestion;
   std::function<void()> showRouteMapAfterQuestion;
+  std::function<void()> hideStartPageForQuestion;
+  std::function<void()> showStartPageAfterQuestion;
   TQuestionPanelWidget* pQuestion = nullptr;
   TQuestionWindowPort questionWindow{*this};
   // Shown since its creation, the first activation not yet queued.

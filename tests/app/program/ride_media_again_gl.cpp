@@ -1,11 +1,12 @@
 // A ride with a route clip stopped, and the same workout ridden again in
-// the same start of the program: the second ride's clip, which the image
-// player still holds paused, shows in the video panel on the player tab
-// and runs on, picture after picture. And a clip the rider picks from the
-// play files during a ride of a workout without media: it stays in view
-// when the window is resized and when the player tab opens again. And a
-// workout's own start picture, in the panel from the workout's choice on,
-// filling it at every size of the window.
+// the same start of the program: the stop closes the clip in the image
+// player, and the second ride opens it again from its start; it shows in
+// the video panel on the player tab and runs on, picture after picture.
+// And a clip the rider picks from the play files during a ride of a
+// workout without media: it stays in view when the window is resized and
+// when the player tab opens again. And a workout's own start picture, in
+// the panel from the workout's choice on, filling it at every size of the
+// window, and none of it in the panel of the next workout chosen.
 
 #include "ride_layout_checks.h"
 
@@ -154,10 +155,14 @@ void rideStopAndRideAgain(TSpindoraF& window) {
   ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
   ASSERT_NO_FATAL_FAILURE(view.click("btSaveOpenCancel"));
   ASSERT_NO_FATAL_FAILURE(expectOnlyTheStartPicture(view));
-  // The same workout again: its clip is the one the image player holds.
-  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Clip ride"));
+  EXPECT_EQ(logText().count("ClearImageFile"), 1) << "the stop closes the clip";
+  // The same workout again, Play pressed as it stands after the stop: the
+  // clip opens anew from its first entry.
+  const QString opened = "PlayMedia2: entry 0 " + folder() + "route.mp4 from 0 s";
+  EXPECT_EQ(logText().count(opened), 1);
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   ASSERT_NO_FATAL_FAILURE(expectTheClipRuns(view, "second"));
+  EXPECT_EQ(logText().count(opened), 2) << "the second ride opens the clip from its start";
 }
 
 // A workout without media ridden a little and stopped (the panel shows the
@@ -413,6 +418,49 @@ void previewThenRide(TSpindoraF& window) {
   EXPECT_TRUE(waitUntil([&] { return list1->model()->rowCount() == before + 1; })) << "the song in the music list";
 }
 
+// The next workout names no picture and no playlist: the panel holds
+// nothing of the last workout's picture but the hint for an empty panel
+// (its white text on the panel's colour).
+void expectTheEmptyPanelHint(const TWindowView& view) {
+  auto* pVideo = view.find<QWidget>("pVideo");
+  auto* picture = view.find<QWidget>("ImageControl");
+  ASSERT_TRUE(pVideo && picture);
+  ASSERT_TRUE(pVideo->isVisible());
+  EXPECT_TRUE(picture->isVisible()) << "the hint for an empty panel";
+  const QImage seen = pVideo->grab().toImage();
+  int pictureColour = 0, text = 0;
+  for (int y = 1; y < seen.height() - 1; y += 3)
+    for (int x = 1; x < seen.width() - 1; x += 3) {
+      const QRgb pixel = seen.pixel(x, y);
+      if (nearPictureColour(pixel)) ++pictureColour;
+      if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200) ++text;
+    }
+  EXPECT_EQ(pictureColour, 0) << "pixels of the last workout's picture";
+  EXPECT_GT(text, 0) << "the hint's text";
+}
+
+// A workout with a start picture ridden and stopped, then one without any
+// picture or playlist chosen and ridden.
+void pictureThenNone(TSpindoraF& window) {
+  const TWindowView view{window};
+  ASSERT_NO_FATAL_FAILURE(firstStart(view));
+  ASSERT_NO_FATAL_FAILURE(searchDevices(view));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Picture ride"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  expectThePictureFillsThePanel(view, "the first workout");
+  // A ride this short is dropped without a question.
+  ASSERT_NO_FATAL_FAILURE(view.click("btStop"));
+  ASSERT_TRUE(waitUntil([] { return logText().contains("Stopped Exercise"); }));
+  ASSERT_NO_FATAL_FAILURE(chooseOwnWorkout(view, "Ramp and climb"));
+  ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
+  ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
+  ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
+  ASSERT_NO_FATAL_FAILURE(expectTheEmptyPanelHint(view));
+  screenshot(view.window, "no_picture_after_picture");
+}
+
 }  // namespace
 
 TEST(RideMediaPreview, APreviewedPlayFileEndsWhenTheRideStarts) {
@@ -443,6 +491,11 @@ TEST(RideMediaPicked, AClipPickedWhileRidingStaysInViewThroughResizesAndTabs) {
 TEST(RideMediaPicture, TheWorkoutsStartPictureFillsThePanelFromItsChoiceOn) {
   ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
   EXPECT_EQ(runRideProgram(rideWithAStartPicture), 0);
+}
+
+TEST(RideMediaNextWorkout, AWorkoutWithoutPictureShowsNoneOfTheLastWorkouts) {
+  ASSERT_NO_FATAL_FAILURE(writePictureWorkout());
+  EXPECT_EQ(runRideProgram(pictureThenNone), 0);
 }
 
 TEST(RideMediaAgain, TheClipShowsAgainInTheNextRide) {

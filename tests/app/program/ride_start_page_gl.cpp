@@ -127,7 +127,12 @@ void startPage(TSpindoraF& window) {
   const TWindowView view{window};
   auto* createFirst = view.find<QWidget>("iWizardCreateFirstRider");
   ASSERT_NE(createFirst, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return createFirst->isVisible(); }));
+  // The first start's question covers the start page, which hides under it
+  // with its create-first-rider picture set up.
+  const TQuestionView question{view.window};
+  ASSERT_TRUE(waitUntil([&] { return question.shown(); }));
+  EXPECT_FALSE(view.find<QWidget>("pWizard")->isVisible());
+  EXPECT_FALSE(createFirst->isHidden());
   EXPECT_EQ(view.text("lWizardHelloActiveRider"), "Create Rider:");
   screenshot(window, "no_rider");
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -321,7 +326,34 @@ void startPage(TSpindoraF& window) {
   screenshot(window, "workouts_after_zoom_150_1024x600");
 }
 
+// The first start's questions hide the start page while they show; the
+// first rider put off ("Later"), the page is back with its
+// create-first-rider picture.
+void firstRiderLater(TSpindoraF& window) {
+  const TWindowView view{window};
+  const TQuestionView question{view.window};
+  auto* page = view.find<QWidget>("pWizard");
+  auto* createFirst = view.find<QWidget>("iWizardCreateFirstRider");
+  ASSERT_TRUE(page && createFirst);
+  for (const char* asked : {"Should I store all program-data", "Would configure the first rider?"}) {
+    SCOPED_TRACE(asked);
+    ASSERT_TRUE(waitUntil([&] { return question.shown() && question.text().contains(asked); }));
+    EXPECT_FALSE(page->isVisible()) << "the start page under the question";
+    ASSERT_NO_FATAL_FAILURE(answer(question, asked, QString(asked).startsWith("Should") ? "btQuestionYes"
+                                                                                         : "btQuestionNo"));
+  }
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible() && createFirst->isVisible(); }))
+      << "the start page back after the answer";
+  EXPECT_FALSE(question.shown());
+  EXPECT_EQ(view.text("lWizardHelloActiveRider"), "Create Rider:");
+  screenshot(window, "no_rider_later");
+}
+
 }  // namespace
+
+TEST(StartPageQuestion, TheFirstQuestionsHideThePageUntilTheyAreAnswered) {
+  EXPECT_EQ(runRideProgram(firstRiderLater), 0);
+}
 
 TEST(StartPage, GreetsTheRidersMadeOnTheRiderTab) {
   EXPECT_EQ(runRideProgram(startPage), 0);

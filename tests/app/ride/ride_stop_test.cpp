@@ -159,6 +159,26 @@ TEST_F(RideStop, TheStopShowsAStartPictureOrLeavesThePanelToThePlaylists) {
   }
 }
 
+// A route video in the second list is closed by the stop, before the
+// start picture takes the panel; the lists then forget where they paused,
+// so the next ride opens its entries again from the first.
+TEST_F(RideStop, TheStopClosesTheRouteVideoAndTheListsStartOverNextTime) {
+  const QString program = dir.path() + "/app/Spindora.jpg";
+  QFile picture(program);
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  for (const bool route : {true, false}) {
+    SCOPED_TRACE(route ? "a route video shows" : "no route video");
+    ride(workoutOf({{{600, 60}}}));
+    startPicture = program;
+    media.routeVideo = route;
+    media.steps.clear();
+    tick(5000);
+    stop.btStopClick("btStop");
+    const QStringList after{"showImage", "pausePlayer", "forgetPlayPositions"};
+    EXPECT_EQ(media.steps, route ? QStringList{"clearImageFile"} + after : after);
+  }
+}
+
 TEST_F(RideStop, TheWorkoutsEndStopsTheTrainingsShowsTheEndAndHandsThemToTheStore) {
   for (const bool route : {false, true}) {
     SCOPED_TRACE(route ? "route workout" : "interval workout");

@@ -149,13 +149,22 @@ public:
   bool syncWithRide() const override { return sync; }
   void pausePlayer(const TControlId& sender) override {
     pauses << sender;
+    steps << "pausePlayer";
     if (failPause) throw std::runtime_error("player gone");
   }
+  bool routeVideo = false;   // the second list shows a route video
+  QStringList steps;         // the stop's media steps in their order
+  bool routeVideoShown() const override { return routeVideo; }
+  void clearImageFile() override { steps << "clearImageFile"; }
+  void forgetPlayPositions() override { steps << "forgetPlayPositions"; }
   QStringList playListFiles() const override { return files; }
   bool inDownloadFiles() const override { return downloading; }
   QStringList shownImages;  // pictures shown in the image view
   int realImageMarks = 0;   // the playlists made the video panel's content
-  void showImage(const QString& filename) override { shownImages << filename; }
+  void showImage(const QString& filename) override {
+    shownImages << filename;
+    steps << "showImage";
+  }
   void markRealImageLoaded() override { ++realImageMarks; }
   int previewsEnded = 0;     // a play file's preview ended by the start
   void previewEnded() override { ++previewsEnded; }

@@ -279,6 +279,46 @@ TEST_F(PagesTest, APanelOverThePagesHidesTheActivePageUntilItCloses) {
   }
 }
 
+// A question over the start page hides it until the answer; a question over
+// another page leaves that page as it is; what a panel over the pages or a
+// page chosen meanwhile hides stays hidden.
+TEST_F(PagesTest, AQuestionHidesTheStartPageUntilTheAnswer) {
+  struct TCase {
+    const char* name;
+    const char* page;  // the store's name of the page shown
+    std::function<void()> show;
+    std::function<void()> meanwhile;
+    bool hiddenUnder;
+    bool shownAfter;
+  };
+  const auto start = [&] { pages.showPanel("pWizard"); };
+  const auto trainings = [&] { pages.showTabControl("trainings;player", "trainings", false); };
+  const std::vector<TCase> cases{
+      {"start page", "pWizard", start, {}, true, true},
+      {"trainings tab", "TabControl", trainings, {}, false, true},
+      {"workouts page", "pWorkouts", [&] { pages.showPanel("pWorkouts"); }, {}, false, true},
+      {"start page, then covered", "pWizard", start, [&] { pages.coverActivePanel(); }, true, false},
+      {"start page, then the trainings", "pWizard", start, trainings, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    ASSERT_TRUE(store.visible(c.page));
+    pages.hideStartPageUnderQuestion();
+    EXPECT_EQ(store.visible(c.page), !c.hiddenUnder);
+    // A second question before the answer.
+    pages.hideStartPageUnderQuestion();
+    if (c.meanwhile) c.meanwhile();
+    pages.showStartPageAfterQuestion();
+    EXPECT_EQ(store.visible(c.page), c.shownAfter);
+    // A later answer gives back only what its own question hid.
+    if (c.meanwhile) pages.uncoverActivePanel(false);
+    pages.showPanel("pWorkouts");
+    pages.showStartPageAfterQuestion();
+    EXPECT_FALSE(store.visible("pWizard"));
+  }
+}
+
 // A web view on its tab: it shows only while its own flag is set, the tab
 // control shows and its tab is the current one, as Qt's views do.
 struct TFakeTabView : IPanelOverlay {
