@@ -1,6 +1,22 @@
 #include "app/display/disable_during_training.h"
 
+#include <QAction>
 #include <QWidget>
+
+namespace {
+
+bool isEnabled(const QObject* control) {
+  if (const auto* widget = qobject_cast<const QWidget*>(control)) return widget->isEnabled();
+  if (const auto* action = qobject_cast<const QAction*>(control)) return action->isEnabled();
+  return false;
+}
+
+void setEnabled(QObject* control, bool enabled) {
+  if (auto* widget = qobject_cast<QWidget*>(control)) widget->setEnabled(enabled);
+  else if (auto* action = qobject_cast<QAction*>(control)) action->setEnabled(enabled);
+}
+
+}  // namespace
 
 const QStringList& TDisableDuringTraining::rideControls() {
   static const QStringList controls{
@@ -12,20 +28,21 @@ const QStringList& TDisableDuringTraining::rideControls() {
       "cbConnectionsPower2", "eConnectionsPower2", "btConnectionsPower2Remove",
       "btConnectionsNewRider", "btConnectionsDeleteRider",
       "cbRSRider1", "cbRSRider2", "cbRSTrainer1", "cbRSTrainer2", "cbRSPower1", "cbRSPower2",
-      "btExerciseNew", "btLegClear", "iEditorW1", "iEditorW2", "iEditorW3", "btSEFTP2Watt"};
+      "btExerciseNew", "btLegClear", "iEditorW1", "iEditorW2", "iEditorW3", "btSEFTP2Watt",
+      "playfilesPopupPlay"};
   return controls;
 }
 
 void TDisableDuringTraining::disableAll() {
   for (int i = controls_.size() - 1; i >= 0; --i) {
-    QWidget* widget = control(controls_[i]);
-    if (widget && widget->isEnabled()) widget->setEnabled(false);
+    QObject* object = control(controls_[i]);
+    if (isEnabled(object)) setEnabled(object, false);
     else controls_.removeAt(i);
   }
 }
 
 void TDisableDuringTraining::enableAllAndClear() {
   for (int i = controls_.size() - 1; i >= 0; --i)
-    if (QWidget* widget = control(controls_[i])) widget->setEnabled(true);
+    setEnabled(control(controls_[i]), true);
   controls_.clear();
 }

@@ -6,6 +6,9 @@
 #include "app/ride/route_follower.h"
 #include "app/shell/tool_timer.h"
 
+#include <QAction>
+#include <QWidget>
+
 namespace {
 
 TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::function<qint64()> nowMs) {
@@ -35,7 +38,7 @@ TRideDisplayHooks hooksFor(TRideProgram& ride, TToolTimerState& timer, std::func
 
 TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride,
                                        TToolTimerDispatcher& dispatcher, TToolTimerState& timer,
-                                       std::function<qint64()> nowMs, TControlLookup controls)
+                                       std::function<qint64()> nowMs, TEnabledLookup controls)
     : panel(panel), ride(ride), dispatcher(dispatcher),
       link_(ride.state(), ride.devices(), panel.display(), hooksFor(ride, timer, std::move(nowMs))) {
   link_.disableDuringTraining().setLookup(std::move(controls));
@@ -60,6 +63,13 @@ TRideDisplayWiring::TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride
   dispatcher.setNextInfo({[&display] { return display.nextInfoVisible(); },
                           [&display] { display.hideNextInfo(); },
                           [&display] { display.resizeNextInfo(); }});
+}
+
+TEnabledLookup TRideDisplayWiring::windowControls(QWidget& window) {
+  return [&window](const TControlId& id) -> QObject* {
+    if (QWidget* control = window.findChild<QWidget*>(id)) return control;
+    return window.findChild<QAction*>(id);
+  };
 }
 
 TRideDisplayWiring::~TRideDisplayWiring() {

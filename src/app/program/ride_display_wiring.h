@@ -7,6 +7,7 @@
 
 #include "app/program/ride_display_link.h"
 
+class QWidget;
 class TExercisePanel;
 class TRideProgram;
 class TToolTimerDispatcher;
@@ -14,11 +15,15 @@ struct TToolTimerState;
 
 class TRideDisplayWiring {
 public:
-  // controls: the window's controls by id (the ones a ride disables).
+  // controls: the window's controls and menu entries by id (the ones a
+  // ride disables).
   TRideDisplayWiring(TExercisePanel& panel, TRideProgram& ride, TToolTimerDispatcher& dispatcher,
                      TToolTimerState& timer, std::function<qint64()> nowMs,
-                     TControlLookup controls = {});
+                     TEnabledLookup controls = {});
   ~TRideDisplayWiring();
+  // The lookup of a window's controls: its widgets and the entries of its
+  // context menus, by object name.
+  static TEnabledLookup windowControls(QWidget& window);
   TRideDisplayWiring(const TRideDisplayWiring&) = delete;
   TRideDisplayWiring& operator=(const TRideDisplayWiring&) = delete;
 

@@ -948,7 +948,7 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
   TRideDisplayWiring rideDisplay(
       exercisePanel, ride, toolTimer.dispatcher(), context.toolTimer,
       [] { return QDateTime::currentMSecsSinceEpoch(); },
-      [&window](const TControlId& id) { return window.findChild<QWidget*>(id); });
+      TRideDisplayWiring::windowControls(window));
   // The window's published checkExerciseDisplay (no control calls it).
   TExerciseDisplayCheck exerciseDisplayCheck(
       layout.store(),

@@ -200,6 +200,8 @@ TPlayerPage::TPlayerPage(QWidget* page, TGeometryStore& store, TGeometryAdapter&
     });
   }
   filesPopup->actions().last()->setEnabled(false);
+  // "Play" rests while a ride runs; the ride finds it by this name.
+  filesPopup->actions().first()->setObjectName("playfilesPopupPlay");
   filesView->setContextMenuPolicy(Qt::CustomContextMenu);
   // The list reports the pointer in its rows' area.
   connect(filesView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

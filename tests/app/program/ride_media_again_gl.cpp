@@ -344,13 +344,18 @@ bool stopPlayOffered(const TWindowView& view) {
   return menu && menu->actions().size() == 4 && menu->actions().last()->isEnabled();
 }
 
+bool playOffered(const TWindowView& view) {
+  auto* menu = view.find<QMenu>("playfilesPopup");
+  return menu && menu->actions().size() == 4 && menu->actions().first()->isEnabled();
+}
+
 // Before the ride (the chosen workout's tabs through "to training") the
 // rider plays a clip of the play files from their context menu on the
 // player tab: it runs in the video panel, "Stop Play" stops it. Played
 // again and then the ride started: the start ends the preview, the panel
 // shows the workout's start picture again, "Stop Play" is no longer
-// offered. A song offered to the video list is refused with a message; to
-// the music list it is added.
+// offered, nor "Play" while the ride runs. A song offered to the video
+// list is refused with a message; to the music list it is added.
 void previewThenRide(TSpindoraF& window) {
   const TWindowView view{window};
   ASSERT_NO_FATAL_FAILURE(firstStart(view));
@@ -392,8 +397,11 @@ void previewThenRide(TSpindoraF& window) {
   EXPECT_TRUE(logText().contains("Stop Preview"));
   EXPECT_FALSE(stopPlayOffered(view)) << "after Stop Play";
   ASSERT_NO_FATAL_FAILURE(previewClip("played again"));
+  EXPECT_TRUE(playOffered(view)) << "before the ride";
   ASSERT_NO_FATAL_FAILURE(playAndPedal(view));
   EXPECT_FALSE(stopPlayOffered(view)) << "once the ride started";
+  // No preview while riding; the files still go to the lists.
+  EXPECT_FALSE(playOffered(view)) << "once the ride started";
   ASSERT_NO_FATAL_FAILURE(clickTab(view, "tiPlayer"));
   ASSERT_NO_FATAL_FAILURE(rideFor(view, 1));
   auto* control = pVideo->findChild<TAVView*>("MediaPlayerControl");

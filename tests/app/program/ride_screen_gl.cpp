@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -160,10 +161,14 @@ protected:
         std::move(links));
     wiring = std::make_unique<TRideDisplayWiring>(
         *panel, *ride, toolTimer->dispatcher(), context.toolTimer, [this] { return clock.nowMs(); },
-        [this](const TControlId& id) { return window->findChild<QWidget*>(id); });
-    // A control that must rest while a ride runs.
+        TRideDisplayWiring::windowControls(*window));
+    // Controls that must rest while a ride runs: a button and the play
+    // files' "Play" in their context menu.
     newWorkout = new QPushButton("New", window->rootLayout());
     newWorkout->setObjectName("btExerciseNew");
+    auto* playFilesMenu = new QMenu(window->rootLayout());
+    playFile = playFilesMenu->addAction("Play");
+    playFile->setObjectName("playfilesPopupPlay");
     window->show();
     QApplication::processEvents();
     layout->store().setRect("pWorkouts", {120, 0, 1246, 768});
@@ -229,6 +234,7 @@ protected:
   std::unique_ptr<TRideProgram> ride;
   std::unique_ptr<TRideDisplayWiring> wiring;
   QPushButton* newWorkout = nullptr;
+  QAction* playFile = nullptr;
 };
 
 }  // namespace
@@ -274,6 +280,7 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   ASSERT_TRUE(context.toolTimer.exerciseTimerEnabled);
   ASSERT_EQ(state.useOfGPXData, 0);
   EXPECT_FALSE(newWorkout->isEnabled());
+  EXPECT_FALSE(playFile->isEnabled());
 
   // First moment: two minutes into the ramp.
   run(120000);
@@ -344,4 +351,5 @@ TEST_F(RideScreen, RidingARampASlopeAndARouteMovesThePanelsLinesTimesAndTexts) {
   run(120000);
   EXPECT_FALSE(context.toolTimer.exerciseTimerEnabled);
   EXPECT_TRUE(newWorkout->isEnabled());
+  EXPECT_TRUE(playFile->isEnabled());
 }
