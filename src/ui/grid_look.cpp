@@ -2,6 +2,7 @@
 
 #include "ui/grid_view.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -9,9 +10,19 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The least size a cell's text shrinks to (as small as a narrow header's
+// caption gets and still readable).
+constexpr qreal kLeastFitPixels = 8, kLeastFitPoints = 6;
+
+}  // namespace
 
 QRect TGridLook::pictureRect(const QRect& cell, const QSize& size) {
   if (size.isEmpty() || cell.isEmpty()) return {};
@@ -54,12 +65,31 @@ void TGridLook::initStyleOption(QStyleOptionViewItem* option, const QModelIndex&
     if (!index.data(Qt::ForegroundRole).isValid())
       option->palette.setColor(QPalette::Text, look.fontColor);
   }
+  if (textFont) option->font = *textFont;
   if (stretch && !index.data(Qt::DecorationRole).value<QPixmap>().isNull()) {
     // The picture is painted over the cell below, not as the item's icon.
     option->features &= ~QStyleOptionViewItem::HasDecoration;
     option->icon = QIcon();
     option->decorationSize = QSize();
   }
+}
+
+QFont TGridLook::fittedFont(const QFont& font, const QString& text, int room) {
+  if (room <= 0 || QFontMetricsF(font).horizontalAdvance(text) <= room) return font;
+  const bool pixels = font.pixelSize() > 0;
+  const qreal size = pixels ? font.pixelSize() : font.pointSizeF();
+  const qreal least = std::min(size, pixels ? kLeastFitPixels : kLeastFitPoints);
+  QFont fitted = font;
+  // A pixel (half a point) a step, from the size down to the least.
+  const qreal step = pixels ? 1 : 0.5;
+  for (qreal next = size - step; next >= least; next -= step) {
+    if (pixels) fitted.setPixelSize(int(next));
+    else fitted.setPointSizeF(next);
+    if (QFontMetricsF(fitted).horizontalAdvance(text) <= room) return fitted;
+  }
+  if (pixels) fitted.setPixelSize(int(least));
+  else fitted.setPointSizeF(least);
+  return fitted;
 }
 
 void TGridLook::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -11,9 +11,11 @@
 
 #include "ui/style_colours.h"
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <optional>
+#include <utility>
 
 class QTableView;
 
@@ -26,6 +28,14 @@ public:
   const std::optional<TStyleColours>& colours() const { return cellColours; }
   void setStretchPictures(bool on) { stretch = on; }
   bool stretchPictures() const { return stretch; }
+  // The font every cell's text is drawn in, in place of the view's (a grid
+  // whose narrow columns take a smaller one); none: the view's.
+  void setTextFont(std::optional<QFont> font) { textFont = std::move(font); }
+  const std::optional<QFont>& cellTextFont() const { return textFont; }
+  // The font a text is drawn in within room pixels: font itself where it
+  // fits, else the largest smaller size that fits, down to 8 pixels (6
+  // points), else that least size (the text is cut there).
+  static QFont fittedFont(const QFont& font, const QString& text, int room);
 
   // Where a picture of size is drawn in cell: as large as the cell allows
   // without distorting it, centred.
@@ -47,6 +57,7 @@ protected:
 private:
   std::optional<TStyleColours> cellColours;
   bool stretch = false;
+  std::optional<QFont> textFont;
 };
 
 // The look of one view, made on first use; null for a null view and for a

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
+#include <QFontMetricsF>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +146,61 @@ TEST(GridLook, PictureRectKeepsTheProportionsAndCentres) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(TGridLook::pictureRect(c.cell, c.picture), c.expected) << c.cell.width();
+}
+
+namespace {
+
+// The look's cell options, as it lays a cell out for painting.
+class TOpenLook : public TGridLook {
+public:
+  using TGridLook::initStyleOption;
+};
+
+}  // namespace
+
+// The font a text fits its room in: its own where it fits, else the
+// largest smaller size that fits, down to 8 pixels; a text too long even
+// at 8 takes 8 (and is cut).
+TEST(GridLook, FittedFontIsTheLargestSizeInWhichTheTextShowsWhole) {
+  struct TCase {
+    const char* text;
+    int room;
+    bool whole, smaller;
+  };
+  const TCase cases[] = {{"50-75", 28, true, true}, {"10:00", 28, true, true}, {"S", 28, true, false},
+                         {"50-75", 120, true, false}, {"1-1", 14, true, true},
+                         {"A very long leg comment", 28, false, true}};
+  QFont font = QApplication::font();
+  font.setPixelSize(21);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.room));
+    EXPECT_EQ(QFontMetricsF(font).horizontalAdvance(c.text) <= c.room, !c.smaller) << "the case's premise";
+    const QFont fitted = TGridLook::fittedFont(font, c.text, c.room);
+    EXPECT_EQ(QFontMetricsF(fitted).horizontalAdvance(c.text) <= c.room, c.whole);
+    EXPECT_EQ(fitted.pixelSize() < 21, c.smaller);
+    EXPECT_GE(fitted.pixelSize(), 8);
+    if (c.whole && c.smaller) {
+      QFont larger = fitted;
+      larger.setPixelSize(fitted.pixelSize() + 1);
+      EXPECT_GT(QFontMetricsF(larger).horizontalAdvance(c.text), c.room) << "a larger size fits too";
+    }
+  }
+}
+
+// A text font given to the look is the one every cell is drawn in; without
+// one the cell keeps the view's.
+TEST_F(GridLookTest, CellsTakeTheLooksTextFont) {
+  model.setCell(0, 0, "50-75");
+  TOpenLook look;
+  QFont small = view.font();
+  small.setPixelSize(9);
+  for (const bool given : {false, true}) {
+    look.setTextFont(given ? std::optional<QFont>(small) : std::nullopt);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.font = view.font();
+    look.initStyleOption(&option, model.index(0, 0));
+    EXPECT_EQ(option.font, given ? small : view.font()) << given;
+  }
 }

@@ -29,6 +29,8 @@ constexpr float kSimpleCommentMinWidth = 100;
 // and the smallest size a narrow cell gets.
 constexpr float kSimpleCaptionPerFont = 2.65f, kSimpleMinFont = 8;
 static_assert(TEditorPageDesign::simplePanelLeastWidth == 8 * (4 + kSimpleCaptionPerFont * kSimpleMinFont) + 30);
+// The simple panel's duration edit is at least this wide: its time shows whole.
+constexpr float kSimpleDurationWidth = 80;
 // The widest of the rows' labels ("Duration") per unit of font size.
 constexpr float kSimpleLabelPerFont = 3.4f;
 // The least font size a caption takes to fit its control.
@@ -1185,10 +1187,14 @@ void TEditorPageLayout::placeSimpleEdits(float w8) {
   putWidth("eSETargetMeter", s.width("btSEBPMPlus5"));
   putX("lSETargetMeter", s.x("eSETargetMeter") - s.width("lSETargetMeter") - 5);
   if (!pro()) putY("teLegDuration", s.y("lSEMin"));
-  // In the panel the duration edit takes the second and third cells of the
-  // duration line, as high as its label.
-  if (s.parent("teLegDuration") == kEdSimple)
-    putRect("teLegDuration", {s.x("btSEWattMinus10"), s.y("lSEMin"), 2 * w8 + 3, s.height("lSEMin")});
+  // In the panel the duration edit stands under the heart-rate edit on the
+  // duration line, as high as its label: one cell wide where a cell holds
+  // its time (80), else two cells and their gap, never narrower than 80.
+  if (s.parent("teLegDuration") == kEdSimple) {
+    const float cell = s.width("btSEMinMinus60");
+    const float width = cell >= kSimpleDurationWidth ? cell : std::max(kSimpleDurationWidth, 2 * cell + 5);
+    putRect("teLegDuration", {s.x("eSEBPM"), s.y("lSEMin"), width, s.height("lSEMin")});
+  }
 }
 
 void TEditorPageLayout::setSimpleFonts(float w8) {

@@ -4,6 +4,7 @@
 #include "media/play_list.h"
 #include "app/editor/editor_grid.h"
 #include "ui/geometry_adapter.h"
+#include "ui/grid_look.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
 
@@ -381,6 +383,43 @@ TEST_F(EditorPageTest, ANarrowLegsGridKeepsEveryColumnInside) {
       EXPECT_LE(sum, int(width * z)) << "the columns pass the grid's width";
     }
   }
+}
+
+// A narrow page at zoom 150 (a 1024x600 window: the grid 193 wide) leaves
+// the legs grid's columns narrower than its texts: each shows whole in the
+// smaller font the grid draws them all in, not cut to "1..." or "5...";
+// a wide grid keeps its own font.
+TEST_F(EditorPageTest, ANarrowLegsGridShowsItsTextsWholeInASmallerFont) {
+  auto* grid = find<TGridView>("sgExercise");
+  ASSERT_NE(grid, nullptr);
+  zoom = 1.5;
+  store.setWidth("sgExercise", 193);
+  grid->resize(290, 300);
+  QFont font = grid->font();
+  font.setPixelSize(TGeometryAdapter::physicalExtent(14, zoom));
+  grid->setFont(font);
+  page->exerciseToGrid(true, false);
+  auto* look = qobject_cast<TGridLook*>(grid->itemDelegate());
+  ASSERT_NE(look, nullptr);
+  ASSERT_TRUE(look->cellTextFont().has_value()) << "the cells keep the grid's font";
+  const QFont drawn = *look->cellTextFont();
+  EXPECT_LT(drawn.pixelSize(), font.pixelSize());
+  EXPECT_GE(drawn.pixelSize(), 8);
+  const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  bool narrow = false;
+  for (int row = 0; row < page->gridModel().rowCount(); ++row)
+    for (int column = 0; column < 7; ++column) {
+      const QString text = page->gridModel().cell(row, column);
+      const int room = grid->columnWidth(column) - margins;
+      narrow = narrow || QFontMetricsF(font).horizontalAdvance(text) > room;
+      EXPECT_LE(QFontMetricsF(drawn).horizontalAdvance(text), room)
+          << "row " << row << " column " << column << " \"" << text.toStdString() << "\"";
+    }
+  EXPECT_TRUE(narrow) << "no text is wider than its column at the grid's font";
+  store.setWidth("sgExercise", 600);
+  grid->resize(900, 300);
+  page->exerciseToGrid(true, false);
+  EXPECT_FALSE(look->cellTextFont().has_value());
 }
 
 // The legs grid's column widths and row heights are logical, as the page's

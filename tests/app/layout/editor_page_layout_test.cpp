@@ -581,7 +581,7 @@ TEST(EditorPageLayout, TheLegsGridKeepsItsColumnsWhereTheRoomAllows) {
 }
 
 // The leg's duration edit, which the simple editor holds on its panel's
-// duration line as wide as two of its cells, is 80 wide again on the page
+// duration line at a width of its cells, is 80 wide again on the page
 // of the professional editor, and the leg's buttons follow it there.
 TEST(EditorPageLayout, TheDurationEditLeavesTheSimplePanelsWidthThere) {
   for (const float page : {630.0f, 1016.0f, 1800.0f}) {
@@ -591,8 +591,10 @@ TEST(EditorPageLayout, TheDurationEditLeavesTheSimplePanelsWidthThere) {
     rig.store.setParent("teLegDuration", "pEditorSimple");
     rig.layout.myResizeEditor();
     const float cell = rig.store.width("btSEMinMinus60");
-    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), 2 * cell + 3);
-    ASSERT_NE(2 * cell + 3, TEditorPageDesign::legDurationWidth);
+    const float inPanel = cell >= 80 ? cell : std::max(80.0f, 2 * cell + 5);
+    EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), inPanel);
+    // On the narrowest page the panel's cells are narrow: 80 there too.
+    if (page > 630) ASSERT_NE(inPanel, TEditorPageDesign::legDurationWidth);
     rig.mode = TEditorPageLayout::proMode;
     rig.store.setParent("teLegDuration", "rEditor");
     rig.layout.myResizeEditor();
@@ -654,6 +656,64 @@ TEST(SimpleEditorPanelLayout, CellsFillThePanel) {
       EXPECT_FLOAT_EQ(rig.store.width("btSEFTP2Watt"), 2 * 53.375f + 3);
     }
     EXPECT_FLOAT_EQ(rig.store.x("eSETargetMeter"), rig.store.x("btSEBPMPlus5"));
+  }
+}
+
+// The simple panel's duration edit stands under the heart-rate edit on the
+// duration line: one cell wide where a cell is at least 80, else two cells
+// and 5, never narrower than 80. Panels from the least width (cells of 25.2)
+// to the design's 725, in both height variants; then the pages of
+// 1024x600, 1600x900 and 3440x1440 windows at zoom 100 and 150, where the
+// edit keeps clear of its label, the buttons below and the panel's edge.
+TEST(SimpleEditorPanelLayout, DurationEditUnderTheHeartRateEdit) {
+  struct TPanel {
+    float width, edit;
+  };
+  const TPanel panels[] = {{TEditorPageDesign::simplePanelLeastWidth, 80}, {311, 80}, {457, 111.75f},
+                           {600, 147.5f}, {670, 80}, {725, 86.875f}};
+  for (const TPanel& p : panels) {
+    for (const bool low : {false, true}) {
+      SCOPED_TRACE(std::to_string(p.width) + (low ? " low" : ""));
+      TEditorRig rig;
+      rig.store.setRect("rEditor", {0, 0, 1800, 600});
+      rig.store.setRect("sgPlayList2", {1000, 138, p.width, 383});
+      rig.rows2 = 3;
+      rig.list2Entries = true;
+      rig.store.setParent("teLegDuration", "pEditorSimple");
+      rig.layout.editorLowHeight = low;
+      rig.layout.rearrangeSimpleEditorPanel();
+      const float cell = (p.width - 30) / 8;
+      ASSERT_FLOAT_EQ(rig.store.width("btSEMinMinus60"), cell);
+      EXPECT_FLOAT_EQ(rig.store.x("teLegDuration"), 3 + cell + 3);
+      EXPECT_FLOAT_EQ(rig.store.x("teLegDuration"), rig.store.x("eSEBPM"));
+      EXPECT_FLOAT_EQ(rig.store.y("teLegDuration"), rig.store.y("lSEMin"));
+      EXPECT_FLOAT_EQ(rig.store.width("teLegDuration"), p.edit);
+    }
+  }
+  struct TPage {
+    int window, zoom;
+    float page, height;
+  };
+  const TPage pages[] = {{1024, 100, 974, 550}, {1024, 150, 630, 350}, {1600, 100, 1550, 850},
+                         {1600, 150, 1016, 550}, {3440, 100, 3390, 1390}, {3440, 150, 2243, 910}};
+  for (const TPage& c : pages) {
+    SCOPED_TRACE(std::to_string(c.window) + " at " + std::to_string(c.zoom));
+    TEditorRig rig;
+    rig.listsHere = false;
+    rig.width = rig.xwidth = c.page;
+    rig.height = c.height;
+    rig.zoom = c.zoom / 100.0;
+    for (const char* name : {"sgEditorPlayList", "sgEditorPlayList2"}) rig.store.setRect(name, {455, 440, 305, 170});
+    rig.store.setParent("teLegDuration", "pEditorSimple");
+    rig.layout.myResizeEditor();
+    const float cell = rig.store.width("btSEMinMinus60");
+    const float edit = rig.store.width("teLegDuration");
+    EXPECT_FLOAT_EQ(edit, cell >= 80 ? cell : std::max(80.0f, 2 * cell + 5)) << "cells of " << cell;
+    EXPECT_FLOAT_EQ(rig.store.x("teLegDuration"), rig.store.x("eSEBPM"));
+    EXPECT_FLOAT_EQ(rig.store.y("teLegDuration"), rig.store.y("lSEMin"));
+    EXPECT_GE(rig.store.x("teLegDuration"), rig.right("lSEMin"));
+    EXPECT_LE(rig.right("teLegDuration"), rig.store.width("pEditorSimple") - 3);
+    EXPECT_LE(rig.store.y("teLegDuration") + rig.store.height("teLegDuration"), rig.store.y("btSEMinMinus300"));
   }
 }
 

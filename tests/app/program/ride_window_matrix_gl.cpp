@@ -274,6 +274,13 @@ void editorShowsTheLegsAndWholeLists(const TWindowView& view) {
   const bool pro = view.find<QWidget>("eEditorAuthor") && view.find<QWidget>("eEditorAuthor")->isVisible();
   // The leg's duration edit keeps its own width on the professional page.
   if (pro) EXPECT_FLOAT_EQ(store.width("teLegDuration"), TEditorPageDesign::legDurationWidth);
+  // On the simple panel's duration line: a cell of at least 80, else two and
+  // their gap, never narrower than 80, right of its label.
+  if (!pro && store.parent("teLegDuration") == "pEditorSimple") {
+    const float cell = store.width("btSEMinMinus60");
+    EXPECT_FLOAT_EQ(store.width("teLegDuration"), cell >= 80 ? cell : std::max(80.0f, 2 * cell + 5));
+    EXPECT_GE(store.x("teLegDuration"), store.x("lSEMin") + store.width("lSEMin"));
+  }
   // The professional editor's lists leave the legs grid its columns first.
   const float share = pro ? std::max(TEditorPageDesign::narrowListWidth,
                                      std::min(room / 3, (room - TEditorPageDesign::legsGridLeastWidth) / 2))

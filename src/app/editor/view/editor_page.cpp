@@ -9,6 +9,7 @@
 #include "foundation/translation.h"
 #include "model/workout/exercise.h"
 #include "ui/geometry_adapter.h"
+#include "ui/grid_look.h"
 #include "ui/grid_view.h"
 #include "ui/logical_geometry.h"
 
@@ -344,6 +345,7 @@ void TEditorPage::exerciseToGrid(bool selectFirstRow, bool selectEditRow) {
   for (int c = 0; c < 7; ++c) shown[size_t(c)] = int(std::floor(widths[size_t(c)] * zoom));
   fitHeaderCaptions(shown);
   for (int c = 0; c < 7; ++c) sgExercise->setGridColumnWidth(c, shown[size_t(c)]);
+  fitCellTexts(shown);
   sgExercise->setGridColumnWidth(TEditorRow::kKeyColumn, 0);
   sgExercise->applyRows(TGeometryAdapter::physicalExtent(float(options.standardHeight), zoom));
   // A new workout keeps its introduction row while it has its one leg; a
@@ -401,6 +403,23 @@ void TEditorPage::fitHeaderCaptions(std::array<int, 7>& shown) const {
     --shown[size_t(giving)];
     ++shown[size_t(lacking)];
   }
+}
+
+// A narrow page at a large zoom leaves the columns narrower than their
+// texts: every cell then takes the one smaller font in which the widest
+// text of its column shows whole, rather than being cut to "...".
+void TEditorPage::fitCellTexts(const std::array<int, 7>& shown) {
+  TGridLook* look = gridLookOf(sgExercise);
+  if (!look) return;
+  const QFont font = sgExercise->font();
+  QFont fitted = font;
+  const auto size = [](const QFont& f) { return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF(); };
+  for (int r = 0; r < grid.rowCount(); ++r)
+    for (int c = 0; c < 7; ++c) {
+      const QFont need = TGridLook::fittedFont(font, grid.cell(r, c), shown[size_t(c)] - kCellTextMargins);
+      if (size(need) < size(fitted)) fitted = need;
+    }
+  look->setTextFont(size(fitted) < size(font) ? std::optional<QFont>(fitted) : std::nullopt);
 }
 
 void TEditorPage::sgExerciseCellClick(int row) {

@@ -156,6 +156,7 @@ public:
 
 private:
   void fitHeaderCaptions(std::array<int, 7>& shown) const;
+  void fitCellTexts(const std::array<int, 7>& shown);
   void placeIntroRow();
   void createControls(QWidget* page);
   void connectControls();
