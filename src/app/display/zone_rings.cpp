@@ -89,7 +89,10 @@ void TZoneRings::build(TLevelCounterList& zones, float maxRatio, TWidgetProgress
       TZoneRingAngles::segments(owner->startAngle(), owner->endAngle(), n);
   for (int i = 0; i < n; ++i) makeRing(owner, tag, i, segments[size_t(i)]);
   TZoneRingAngles::apply(zones, segments);
-  owner->raise();  // the gauge is drawn over its ring
+  // The gauge is drawn over its ring: its value covers the zones up to
+  // where it stands, and past it the ring is the gauge's track.
+  if (n > 0) owner->setUnfinishedColor(Qt::transparent);
+  owner->raise();
 }
 
 void TZoneRings::getStandardMaxBPMBitmap(float maxRatio, float, float, TWidgetProgress* owner,

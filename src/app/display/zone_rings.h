@@ -10,7 +10,9 @@
 // zone i gets the colour of leg level i. Building one kind of ring removes
 // the other kind of the same gauge. Calling again with the same ring count
 // and display mode changes nothing. The zones' startAngle and endAngle are
-// set to their segments.
+// set to their segments. The gauge, raised over its ring, leaves the rest
+// of its arc (past its value) see-through, so the zones show there instead
+// of the gauge's own track.
 //
 // The rings belong to the gauge: they are freed with it. diameter and
 // startAngle are accepted for the callers' sake and not used. A gauge

@@ -187,4 +187,29 @@ TEST_F(ZoneRingsTest, ScreenshotShowsZoneSegmentsBehindTheGauge) {
   EXPECT_EQ(image.pixelColor(g.center()), QColor(Qt::white));
 }
 
+// The rider's gauges draw the rest of their arc, past the value, in silver:
+// over a zone ring that track is the ring itself, so the zones show there.
+TEST_F(ZoneRingsTest, TheGaugesTrackGivesWayToItsZoneRing) {
+  const QColor silver(0xC0, 0xC0, 0xC0);
+  gauge->setValueIndicator(false);
+  gauge->setCircleFillColor(Qt::black);
+  gauge->setUnfinishedColor(silver);
+  gauge->setValue(20);
+  const QRect g = gauge->geometry();
+  // Without zones the track is silver.
+  auto training = startedTraining();
+  TZoneRings::getMaxBPMBitmap(*training, 160, 200, -220, gauge, false);
+  EXPECT_EQ(colourAt(parent.grab().toImage(), g, -90, 20), silver);
+
+  TZoneRings::getStandardMaxBPMBitmap(160, 200, -220, gauge, false);
+  const QImage image = parent.grab().toImage();
+  EXPECT_EQ(colourAt(image, g, -200, 20), QColor(Qt::black));
+  const double middles[] = {-142, -90, -38, 14};
+  for (int i = 1; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(colourAt(image, g, middles[i - 1], 20),
+              QColor::fromRgba(TLeg::getLegLevelColorX(i)));
+  }
+}
+
 }  // namespace

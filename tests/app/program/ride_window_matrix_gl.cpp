@@ -1220,6 +1220,11 @@ void everyPageInEveryCell(TSpindoraF& window) {
   // A workout chosen: the ride screen and the pages beside it show.
   window.resize(1600, 900);
   ASSERT_NO_FATAL_FAILURE(chooseRampWorkout(view));
+  // The player page's layout shows the menu's Alarm entry for a structured
+  // workout; the start laid that page out before the workout was chosen.
+  // Opened once here, as the first cell of a whole run opens it, a run of a
+  // few pages or cells shows the menu as the whole run does.
+  ASSERT_TRUE(openRideTab(view, "tiPlayer"));
   std::vector<TPage> all = pages();
   for (const TCell& cell : matrix()) {
     SCOPED_TRACE(cell.name().toStdString());
