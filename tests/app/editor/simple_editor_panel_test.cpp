@@ -391,6 +391,79 @@ TEST_F(SimplePanelTest, ASetSkipBoxShowsItsTickOnTheDarkPanelInEveryStyle) {
   }
 }
 
+// The panel's buttons keep their own colours while they take clicks;
+// disabled (the leg buttons without a leg to act on, the unit switch
+// during a ride) they show the style's disabled face, greyed text and
+// all, in either style, at the same size and with the same room for
+// their caption.
+TEST_F(SimplePanelTest, DisabledButtonsShowTheStylesDisabledFace) {
+  struct TResetStyle {
+    ~TResetStyle() { qApp->setStyleSheet({}); }
+  } resetStyle;
+  struct TFace {
+    QColor fill, text;
+  };
+  const std::map<QString, TFace> faces{{"Dark", {QColor("#2A2B2C"), QColor("#6E6E6E")}},
+                                       {"Light", {QColor("#F0F0F0"), QColor("#A0A0A0")}}};
+  struct TLook {
+    const char* name;
+    QColor fill, text;  // enabled
+  };
+  const TLook looks[] = {{"btSEFTP2Watt", QColor("#000000"), QColor("#FFFFFF")},
+                         {"btSEDelete", QColor("#D0D0D0"), QColor("#000000")},
+                         {"btSEUp", QColor("#D0D0D0"), QColor("#000000")},
+                         {"btSEDown", QColor("#D0D0D0"), QColor("#000000")},
+                         {"btSEMinPlus60", QColor("#D0D0D0"), QColor("#000000")},
+                         {"btSEXL", QColor("#F4B6B6"), QColor("#000000")},
+                         {"iEditorW1", QColor("#D0D0D0"), QColor("#000000")}};
+  const auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const auto contents = [](QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  };
+  adapter.apply(1.0);
+  tab.resize(1600, 900);
+  tab.show();
+  for (const char* style : {"Dark", "Light"}) {
+    SCOPED_TRACE(style);
+    QFile file(sourceDir() + "/styles/" + style + ".style");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    const TFace& face = faces.at(style);
+    for (const TLook& look : looks) {
+      SCOPED_TRACE(look.name);
+      auto* button = qobject_cast<QPushButton*>(panel->control(look.name));
+      ASSERT_NE(button, nullptr);
+      button->show();
+      ASSERT_FALSE(button->text().isEmpty());
+      const QPoint inside(button->width() / 2, 2);  // inside the frame, above the caption
+      button->setEnabled(true);
+      QApplication::processEvents();
+      const QImage enabled = button->grab().toImage();
+      const QSize size = button->size();
+      const QRect room = contents(button);
+      button->setEnabled(false);
+      QApplication::processEvents();
+      const QImage disabled = button->grab().toImage();
+      EXPECT_EQ(enabled.pixelColor(inside).name().toStdString(), look.fill.name().toStdString());
+      EXPECT_TRUE(holds(enabled, look.text)) << "the enabled text is not " << look.text.name().toStdString();
+      EXPECT_EQ(disabled.pixelColor(inside).name().toStdString(), face.fill.name().toStdString());
+      EXPECT_TRUE(holds(disabled, face.text)) << "no greyed text";
+      EXPECT_FALSE(holds(disabled, look.text)) << "the text keeps its enabled colour";
+      EXPECT_EQ(button->size(), size);
+      EXPECT_EQ(contents(button), room);
+      button->setEnabled(true);
+    }
+  }
+}
+
 TEST(EditorSelectorTest, ChoicesFollowTheSportAndExitsKeepTheWorkout) {
   QWidget background;
   background.setObjectName("rBackground");

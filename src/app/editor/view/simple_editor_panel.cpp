@@ -34,6 +34,14 @@ constexpr float kSimpleStep = 40;
 // follows the cell's width): no padding of the window's style.
 constexpr const char* kSimpleCellPadding = "padding: 0px 1px;";
 
+// A cell button's own colours while it takes clicks; disabled, the
+// style's disabled face shows (greyed fill and text), as on every other
+// button. The padding holds in both states: the size stays.
+QString simpleCellSheet(const QString& fill, const QString& text) {
+  return QString("QPushButton:enabled { background-color: %1; color: %2; } QPushButton { %3 }")
+      .arg(fill, text, kSimpleCellPadding);
+}
+
 const char* const kSimpleLevelButtons[] = {"btSEXS", "btSES", "btSEM", "btSEL", "btSEXL", "btSEXXL", "btSEXXXL"};
 const char* const kSimpleLevelText[] = {"XS", "S", "M", "L", "XL", "XXL", "XXXL"};
 const char* const kSimpleLevelColours[] = {"#9C6ADE", "#C7A8F0", "#E85AA8", "#F08080",
@@ -282,13 +290,12 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setStyleSheet(darkPanelSheet("pEditorSimple"));
   const QString p = "pEditorSimple";
-  const QString grey = QString("QPushButton { background-color: #D0D0D0; color: black; %1 }").arg(kSimpleCellPadding);
+  const QString grey = simpleCellSheet("#D0D0D0", "black");
   const auto row = [](int nr) { return 5 + nr * kSimpleStep; };
   add<QLabel>(panel, p, "lSELevel", 5, row(0), 80, kSimpleRowH)->setText(translation::get(1324, "Level"));
   for (int i = 0; i < 7; ++i)
     button(panel, p, kSimpleLevelButtons[i], kSimpleLevelText[i], 90 + i * 70, row(0), 65, kSimpleRowH)
-        ->setStyleSheet(QString("QPushButton { background-color: %1; color: black; %2 }")
-                            .arg(kSimpleLevelColours[i], kSimpleCellPadding));
+        ->setStyleSheet(simpleCellSheet(kSimpleLevelColours[i], "black"));
   add<QLabel>(panel, p, "lSEFTPWatt", 5, row(1), 80, kSimpleRowH)->setText("%-FTP");
   for (int i = 0; i < 8; ++i) {
     button(panel, p, TSimpleEditor::targetButtonNames()[size_t(i)], {}, 90 + i * 70, row(1), 65, kSimpleRowH)
@@ -297,7 +304,7 @@ void TSimpleEditorPanel::createControls(QWidget* tab) {
         ->setStyleSheet(grey);
   }
   button(panel, p, "btSEFTP2Watt", "%FTP -> Watt", 5, row(2), 80, kSimpleRowH)
-      ->setStyleSheet(QString("QPushButton { background-color: black; color: white; %1 }").arg(kSimpleCellPadding));
+      ->setStyleSheet(simpleCellSheet("black", "white"));
   add<QLineEdit>(panel, p, "eSEFTPWatt", 650, row(1), 70, kSimpleRowH);
   add<QLabel>(panel, p, "lSERPM", 5, row(3), 80, kSimpleRowH)->setText(translation::get(1325, "RPM"));
   add<QLabel>(panel, p, "lSEBPM", 5, row(4), 80, kSimpleRowH)->setText("%-BPM");
