@@ -43,6 +43,9 @@ PACKAGES=(
   python3-pyftpdlib
   # the dummy video driver of the multi-monitor Xorg server (scripts/xdummy-run.sh)
   xserver-xorg-video-dummy
+  # the window test's move of a window onto another monitor, as a window
+  # manager's configure request (tests/app/program/ride_split_monitor_gl.cpp)
+  libxcb1-dev
   # the sanitizer runtimes of clang, which builds the test preset
   # and libFuzzer (scripts/fuzz.sh)
   libclang-rt-14-dev

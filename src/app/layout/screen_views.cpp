@@ -171,21 +171,37 @@ void TScreenViews::btSwitchClick(int displayCount) {
   call(ports.storeScreenDisplay, currentDisplay);
   mlog::info("Switch display from " + QString::number(old) + " to " + QString::number(currentDisplay));
   call(ports.moveToDisplay, currentDisplay);
+  takeDisplay();
+  // Full screen again on the new display, by the worker.
+  if (leftFullScreen) flags.doShowFullScreen = true;
+}
+
+void TScreenViews::windowMovedToDisplay(int display) {
+  // The display switch moves the window itself (the display is already the
+  // current one); full screen follows its display on the next resize.
+  if (display < 0 || display == currentDisplay || flags.inFullscreenMode) return;
+  mlog::info("Window moved from display " + QString::number(currentDisplay) + " to " + QString::number(display));
+  currentDisplay = display;
+  flags.skipFormResize = true;
+  takeDisplay();
+}
+
+// The window, on the current display now, sized for it (monitors differ in
+// size and scale); skipFormResize is set and cleared here.
+void TScreenViews::takeDisplay() {
   call(ports.sizeWindow);
   flags.skipFormResize = false;
   if (flags.maximized) {
     call(ports.relayout);
-  } else {
-    // The split view on the new display: the window, sized for it, is the
-    // one the pages come back in; the ride panel is laid out for it at once
-    // (its scale may differ from the old display's) and the window shrinks
-    // to it again.
-    heightBeforeSplit_ = call(ports.windowHeight);
-    call(ports.relayoutAtOnce);
-    shrinkToRidePanel();
+    return;
   }
-  // Full screen again on the new display, by the worker.
-  if (leftFullScreen) flags.doShowFullScreen = true;
+  // The split view on the new display: the window, sized for it, is the
+  // one the pages come back in; the ride panel is laid out for it at once
+  // (its scale may differ from the old display's) and the window shrinks
+  // to it again.
+  heightBeforeSplit_ = call(ports.windowHeight);
+  call(ports.relayoutAtOnce);
+  shrinkToRidePanel();
 }
 
 // ------------------------------------------------------------------ compressed view

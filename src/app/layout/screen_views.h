@@ -104,6 +104,10 @@ public:
   void btDisplayViewClick();
   // The next monitor (only with more than one).
   void btSwitchClick(int displayCount);
+  // The system moved the window onto another display (the rider dragged
+  // it there): the window takes that display as the switch does, without
+  // moving it or storing the display; nothing in full screen.
+  void windowMovedToDisplay(int display);
   // The compressed view: the ride panel's controls onto tiCompressedView
   // and back (nothing when it is off).
   void tiCompressedViewClick();
@@ -146,6 +150,7 @@ public:
 
 private:
   int shrinkToRidePanel();
+  void takeDisplay();
 
   QString ownParent = QStringLiteral("LAYOUT");
   QString playerCaption_ = kPlayerCaption;

@@ -14,6 +14,7 @@
 #include "app/shell/shell_tool_timer.h"
 #include "app/shell/spindora_f.h"
 #include "media/play_list.h"
+#include "ui/event_watch.h"
 #include "model/workout/exercise.h"
 
 #include <QGuiApplication>
@@ -120,6 +121,16 @@ void wireRideViews(TAppContext& context, TSpindoraF& window, TMainLayout& layout
     window.windowHandle()->setScreen(screens[display]);
     window.move(screens[display]->availableGeometry().topLeft());
   };
+  // The rider dragged the window onto another monitor: the views take it,
+  // once the start is done and until the close. Queued: the screen changes
+  // inside the server's configure event, and taking the display resizes
+  // the window.
+  window.installEventFilter(new TEventWatch(&window, QEvent::ScreenChangeInternal, [&context, &window, &views] {
+    QMetaObject::invokeMethod(&window, [&context, &window, &views] {
+      if (!context.shell.finishedFormActivated || context.shell.startClose) return;
+      views.windowMovedToDisplay(int(QGuiApplication::screens().indexOf(window.screen())));
+    }, Qt::QueuedConnection);
+  }));
   p.windowHeight = [&window] { return window.height(); };
   p.setWindowHeight = [&window](int height) { window.resize(window.width(), height); };
   p.maximizeWindow = [&window] { window.showMaximized(); };

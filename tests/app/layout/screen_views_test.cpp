@@ -1,8 +1,9 @@
 // The ride's views of the window on the geometry store with recording
 // ports: full screen on the browser page, the video overlay's 16:9 rule,
 // the ride area's colours after an overlay, the monitor cycle, the split
-// view's sizes (also moved to another display), the compressed view's
-// parents, the ride pages offered and the hide button under a question.
+// view's sizes (also moved to another display, by the switch or by the
+// system), the compressed view's parents, the ride pages offered and the
+// hide button under a question.
 
 #include "app/layout/screen_views.h"
 #include "ui/logical_geometry.h"
@@ -201,6 +202,52 @@ TEST(ScreenViews, TheSplitViewMovedToAnotherDisplayTakesThatDisplaysHeights) {
   rig.views.btDisplayViewClick();
   EXPECT_TRUE(rig.flags.maximized);
   EXPECT_EQ(rig.height, 1440);
+}
+
+TEST(ScreenViews, AWindowTheSystemMovedToAnotherDisplayTakesItWhereItStands) {
+  // In the split view: sized for the new display (lower and scaled less
+  // here), the panel laid out for it at once and the window as low as the
+  // panel; the window is not moved again and the display is not stored.
+  TViewsRig rig;
+  rig.store.setRect("pExercise", {60, 0, 1300, 298});
+  rig.views.btDisplayViewClick();
+  ASSERT_EQ(rig.height, 450);  // 1.5 x (298 + 2)
+  double zoom = 1.5;
+  rig.views.ports.zoom = [&] { return zoom; };
+  rig.views.ports.sizeWindow = [&] {
+    rig.calls << "sizeWindow";
+    rig.height = 600;
+    zoom = 1.0;
+  };
+  rig.views.ports.relayoutAtOnce = [&] {
+    EXPECT_EQ(rig.views.heightBeforeSplit(), 600);
+    rig.store.setHeight("pExercise", 118);
+  };
+  rig.calls.clear();
+  rig.views.windowMovedToDisplay(1);
+  EXPECT_EQ(rig.views.currentDisplay, 1);
+  EXPECT_EQ(rig.calls, QStringList{"sizeWindow"});
+  EXPECT_FALSE(rig.flags.skipFormResize);
+  EXPECT_FALSE(rig.flags.maximized);
+  EXPECT_EQ(rig.height, 120);  // 1 x (118 + 2)
+  EXPECT_EQ(rig.views.splitHeight, 120);
+  // The pages come back as high as the new display lets them.
+  rig.views.btDisplayViewClick();
+  EXPECT_EQ(rig.height, 600);
+  // With the pages shown: sized for the display and laid out again.
+  const int relayouts = rig.relayouts;
+  rig.views.windowMovedToDisplay(0);
+  EXPECT_EQ(rig.views.currentDisplay, 0);
+  EXPECT_EQ(rig.relayouts, relayouts + 1);
+  // The display it already stands on (the switch moved it there), and full
+  // screen (it follows its display by itself): nothing.
+  rig.calls.clear();
+  rig.views.windowMovedToDisplay(0);
+  rig.views.displayFullScreen(true);
+  rig.calls.clear();
+  rig.views.windowMovedToDisplay(1);
+  EXPECT_EQ(rig.views.currentDisplay, 0);
+  EXPECT_TRUE(rig.calls.isEmpty()) << rig.calls.join(", ").toStdString();
 }
 
 TEST(ScreenViews, TheSplitLaysThePanelOutAtOnceForTheWindowBeforeTheSplit) {
