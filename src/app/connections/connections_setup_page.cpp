@@ -9,16 +9,20 @@
 #include "ui/logical_geometry.h"
 #include "app/connections/connections_common.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +35,36 @@ T* named(QWidget* parent, const QString& name, std::vector<QWidget*>& controls, 
   T* w = makeNamedControl<T>(parent, name, controls);
   if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_same_v<T, QLabel>) w->setText(text);
   return w;
+}
+
+// The colour a rider sees under the page on its host: the host and the
+// panels it lies on are often see-through (the Rider tab's scroll panel and
+// viewport), so the fill comes from the nearest of them that paints itself,
+// taken at a point of the host the rider can see; the window's colour when
+// none does.
+QColor fillUnder(QWidget* host) {
+  const QRect seen = host->visibleRegion().boundingRect();
+  const QRect area = seen.width() > 2 && seen.height() > 2 ? seen : host->rect();
+  const QPoint corner = area.bottomRight() - QPoint(1, 1);
+  for (QWidget* w = host; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    QPoint at = host->mapTo(w, corner);
+    at.setX(std::clamp(at.x(), 0, std::max(0, w->width() - 1)));
+    at.setY(std::clamp(at.y(), 0, std::max(0, w->height() - 1)));
+    // Only the widget's own painting (its children are what the page
+    // covers). Its background counts when it fills one: a window, a filled
+    // or styled widget, a scroll area's viewport (filled in its palette's
+    // colour, see-through when a style sheet makes that transparent).
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    const bool fills = w->isWindow() || w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground) ||
+                       (area && area->viewport() == w);
+    QPixmap pixel(1, 1);
+    pixel.fill(Qt::transparent);
+    w->render(&pixel, QPoint(), QRegion(at.x(), at.y(), 1, 1),
+              fills ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    const QColor colour = pixel.toImage().pixelColor(0, 0);
+    if (colour.alpha() == 255) return colour;
+  }
+  return host->palette().color(QPalette::Window);
 }
 
 }  // namespace
@@ -199,11 +233,9 @@ void TConnectionsSetupPage::btConnections1DevicesSetupClick(int rider) {
   mlog::info("btConnections" + QString::number(rider) + "DevicesSetupClick");
   choices_ = TSetupPage::open(*shown, rider, devices_);
   open_ = true;
-  // The page covers the Rider tab in the tab's own background (the style's).
-  if (QWidget* host = panel_->parentWidget(); host && host->width() > 2 && host->height() > 2) {
-    const QColor back = host->grab(QRect(host->width() - 2, host->height() - 2, 1, 1)).toImage().pixelColor(0, 0);
-    panel_->setStyleSheet(QString("QWidget#%1 { background-color: %2; }").arg(kPage, back.name()));
-  }
+  // The page covers the Rider tab in the colour under it (the style's).
+  if (QWidget* host = panel_->parentWidget(); host && host->width() > 2 && host->height() > 2)
+    panel_->setStyleSheet(QString("QWidget#%1 { background-color: %2; }").arg(kPage, fillUnder(host).name()));
   store_.setVisible("pConnections", false);
   store_.setVisible(kPage, true);
   store_.bringToFront(kPage);
