@@ -21,10 +21,16 @@
 
 namespace {
 
+// Main thread: the downloads are still there and not closed.
+bool stillOpen(const std::weak_ptr<bool>& alive) {
+  const std::shared_ptr<bool> open = alive.lock();
+  return open && *open;
+}
+
 // Runs fn on the main thread later, unless the downloads have gone.
 void queuePlanned(const std::weak_ptr<bool>& alive, std::function<void()> fn) {
   TMainThread::queue([alive, fn = std::move(fn)] {
-    if (alive.lock()) fn();
+    if (stillOpen(alive)) fn();
   });
 }
 
@@ -73,7 +79,9 @@ TPlannedDownloads::TPlannedDownloads(TPlannedDownloadsPorts ports, TPlatformWork
   if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
 }
 
-TPlannedDownloads::~TPlannedDownloads() { *alive = false; }
+TPlannedDownloads::~TPlannedDownloads() { close(); }
+
+void TPlannedDownloads::close() { *alive = false; }
 
 TRider* TPlannedDownloads::riderById(const QString& id) const {
   TRiderList* list = p.riders ? p.riders() : nullptr;
@@ -295,7 +303,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
   };
   ports.zones = [this, weak](const QString& body, TRider* rider) {
     TMainThread::synchronize([&] {
-      if (!weak.lock() || !rider) return;
+      if (!stillOpen(weak) || !rider) return;
       rider->readZonesFromTrainingPeaksJSON(body);
       askPlatformZonesImport(*rider, "TrainingPeaks");
     });
@@ -313,7 +321,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
   };
   ports.platformZones = [this, weak](qint64 platform, const QString& body, const QString& second, TRider* rider) {
     TMainThread::synchronize([&] {
-      if (weak.lock() && rider) readPlatformZones(platform, body, second, *rider);
+      if (stillOpen(weak) && rider) readPlatformZones(platform, body, second, *rider);
     });
   };
   ports.showPlatformList = [this, weak](std::shared_ptr<const TTrainingPeaksExerciseList> list,
@@ -332,7 +340,7 @@ TPlannedDownloadPorts TPlannedDownloads::mainThreadPorts() {
     int result = kImportFailed;
     // The import is the main thread's; the routine waits for its result.
     TMainThread::synchronize([&] {
-      if (!weak.lock()) return;
+      if (!stillOpen(weak)) return;
       if (job.mode >= 2) {
         std::shared_ptr<TDisplayExerciseBase> found;
         platformWorkoutOfTheDay(request, job, &found);
@@ -648,7 +656,7 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
   QString proxy;
   const std::weak_ptr<bool> weak = alive;
   TMainThread::synchronize([&] {
-    if (!weak.lock()) return;
+    if (!stillOpen(weak)) return;
     TRider* rider = riderById(request.riderID);
     riders = p.riders ? p.riders() : nullptr;
     if (!rider || !riders) return;
@@ -664,7 +672,7 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
                                                      const QString& description) {
     // The import runs on the main thread; this worker waits for it.
     TMainThread::synchronize([&] {
-      TRider* rider = weak.lock() ? riderById(day.riderID) : nullptr;
+      TRider* rider = stillOpen(weak) ? riderById(day.riderID) : nullptr;
       if (rider) found = importWorkoutOfTheDay(body, *rider, day.workoutDay, description);
     });
   };
@@ -674,7 +682,7 @@ std::shared_ptr<TDisplayExerciseBase> TPlannedDownloads::fetchWorkoutOfTheDay(co
     if (tokens && tokens->fixedState) job.state = QString::fromLatin1(tokens->fixedState);
     ports.importPlanned = [this, weak, &found](const TPlannedImportRequest& planned, const TPlannedDownloadJob& day) {
       TMainThread::synchronize([&] {
-        if (weak.lock()) platformWorkoutOfTheDay(planned, day, &found);
+        if (stillOpen(weak)) platformWorkoutOfTheDay(planned, day, &found);
       });
       return found ? kImported : kImportFailed;
     };

@@ -145,6 +145,10 @@ public:
   bool pageRunning() const { return pageRuns > 0; }
   // Hooks the program fills once the pages they reach exist.
   TPlannedDownloadsPorts& ports() { return p; }
+  // Main thread, when the program closes: runs still under way (a workout
+  // of the day fetched for the start page holds the downloads on its
+  // worker) hand nothing over anymore; their ports reach nothing after.
+  void close();
   const TPlatformEndpoints& endpoints() const { return p.endpoints; }
 
 private:

@@ -66,10 +66,14 @@ QString plannedHint(const TPlannedPlatformRow& row) {
 }  // namespace
 
 TPlannedDownloadsBar::TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& downloads, TPlannedDownloadsBarPorts ports)
-    : QObject(bar), downloads(downloads), p(std::move(ports)) {
+    : downloads(downloads), p(std::move(ports)) {
   if (!p.now) p.now = [] { return QDateTime::currentDateTime(); };
   build(bar);
   downloads.pageRunsChanged = [this](bool running) { runsChanged(running); };
+  // The page's date window is the bar's while it lives; the downloads
+  // outlive it (a workout of the day may still be fetched after it went).
+  downloads.ports().firstDay = [this] { return eDownloadsTPDate->date(); };
+  downloads.ports().rangeItem = [this] { return cbDownloadsTPRange->currentIndex(); };
   if (p.workouts) p.workouts->installEventFilter(this);
 }
 
@@ -111,7 +115,11 @@ bool TPlannedDownloadsBar::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-TPlannedDownloadsBar::~TPlannedDownloadsBar() { downloads.pageRunsChanged = {}; }
+TPlannedDownloadsBar::~TPlannedDownloadsBar() {
+  downloads.pageRunsChanged = {};
+  downloads.ports().firstDay = {};
+  downloads.ports().rangeItem = {};
+}
 
 void TPlannedDownloadsBar::runsChanged(bool running) {
   btDownloadsTP->setEnabled(!running);

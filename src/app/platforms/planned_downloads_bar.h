@@ -45,7 +45,9 @@ struct TPlannedDownloadsBarPorts {
 
 class TPlannedDownloadsBar : public QObject {
 public:
-  // bar: the page's pDownload4, which the bar fills.
+  // bar: the page's pDownload4, which the bar fills. The bar is owned by
+  // its maker alone (no Qt parent); while it lives it is the downloads'
+  // date window (their firstDay and rangeItem ports).
   TPlannedDownloadsBar(QWidget* bar, TPlannedDownloads& downloads, TPlannedDownloadsBarPorts ports);
   ~TPlannedDownloadsBar() override;
 

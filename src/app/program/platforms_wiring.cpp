@@ -187,6 +187,9 @@ void TPlatformsWiring::closeChooser() {
 }
 
 TPlatformsWiring::~TPlatformsWiring() {
+  // A fetch of the start page's may still hold the downloads: it hands
+  // nothing over from now on (the waits below serve hand-overs).
+  if (planned_) planned_->close();
   chooser_.reset();
   // The worker goes first: no routine of the downloads runs after.
   controller_.reset();

@@ -1673,11 +1673,26 @@ int runProgram(TSpindoraApplication& app, const TStartArguments& arguments,
     };
     plannedBar = std::make_unique<TPlannedDownloadsBar>(page.platformBar(), platforms.planned(), std::move(barPorts));
     TPlannedDownloadsBar& bar = *plannedBar;
-    planned.firstDay = [&bar] { return bar.dateEdit()->date(); };
-    planned.rangeItem = [&bar] { return bar.rangeBox()->currentIndex(); };
     workoutPreviews.onFetch = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
     listPlannedWorkouts = [&bar](int nr) { bar.btWizardDownloadRiderTPClick(nr); };
   }
+  // The planned downloads and the start page outlive the bar and the
+  // downloads page: what reaches these two is taken out before they go
+  // (a fetch still under way hands its work over while the rest closes).
+  struct TForgetPlannedBar {
+    TPlannedDownloadsPorts& planned;
+    TWorkoutOfTheDayPreviews& previews;
+    std::function<void(int nr)>& listPlanned;
+    ~TForgetPlannedBar() {
+      previews.onFetch = {};
+      listPlanned = {};
+      planned.openDownloads = {};
+      planned.label = {};
+      planned.overallBar = {};
+      planned.stepBar = {};
+      planned.showGrid = {};
+    }
+  } forgetPlannedBar{platforms.planned().ports(), workoutPreviews, listPlannedWorkouts};
   if (TEditorPage* editorPage = editor.page())
     editorPage->uploadToCloud = [&downloadsPage] { downloadsPage.open(TDownloadsMode::cloudUpload); };
   // A finished workout download: its library row, then the worker's offer

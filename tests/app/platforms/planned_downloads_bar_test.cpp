@@ -194,3 +194,35 @@ TEST_F(PlannedDownloadsBarTest, ThePageWaitsUnderTheHourglassUntilItsRunsAreOver
   ASSERT_TRUE(rig.settle());
   EXPECT_TRUE(busy.isEmpty());
 }
+
+// The bar is the downloads' date window while it lives; once it has gone a
+// run (a workout of the day still fetched at the close) asks it nothing.
+TEST_F(PlannedDownloadsBarTest, TheDateWindowIsTheBarsUntilItGoes) {
+  const QDate first(2026, 3, 2);
+  bar->dateEdit()->setDate(first);
+  bar->rangeBox()->setCurrentIndex(2);
+  TPlannedDownloadsPorts& ports = planned->ports();
+  ASSERT_TRUE(ports.firstDay);
+  ASSERT_TRUE(ports.rangeItem);
+  EXPECT_EQ(ports.firstDay(), first);
+  EXPECT_EQ(ports.rangeItem(), 2);
+  bar.reset();
+  EXPECT_FALSE(ports.firstDay);
+  EXPECT_FALSE(ports.rangeItem);
+}
+
+// The bar has one owner: the page's widget going first leaves it to its
+// maker, who deletes it once.
+TEST_F(PlannedDownloadsBarTest, ThePageGoingFirstLeavesTheBarToItsMaker) {
+  bar.reset();
+  auto* panel = new QWidget;
+  TPlannedDownloadsBarPorts barPorts;
+  barPorts.rider = [this](int nr) { return nr == 1 ? rig.rider : nullptr; };
+  barPorts.urls = &rig.urls;
+  barPorts.endpoints = &endpoints;
+  auto own = std::make_unique<TPlannedDownloadsBar>(panel, *planned, std::move(barPorts));
+  EXPECT_EQ(own->parent(), nullptr);
+  delete panel;
+  own.reset();
+  EXPECT_FALSE(planned->ports().firstDay);
+}

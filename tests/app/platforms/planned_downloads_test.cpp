@@ -7,6 +7,7 @@
 
 #include "app/library/workout_of_the_day.h"
 #include "app/platforms/planned_downloads.h"
+#include "foundation/main_thread.h"
 #include "model/rider/platform_zones.h"
 #include "model/workout/exercise.h"
 #include "model/workout/leg.h"
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
+
+#include <thread>
 
 namespace {
 
@@ -162,6 +165,29 @@ TEST_F(PlannedDownloadsTest, WorkoutOfTheDayOnTheStartPageWorker) {
   EXPECT_TRUE(drawn.value(0).startsWith("1:TP " + QDate::currentDate().toString("yyyy-MM-dd")))
       << drawn.value(0).toStdString();
   EXPECT_EQ(rig.rider->workoutOfTheDay->description, "Two blocks at sweet spot");
+  EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
+}
+
+// The program closes while a start-page fetch waits for its first hand-over:
+// the fetch ends without asking the pages (already gone) anything.
+TEST_F(PlannedDownloadsTest, AFetchUnderWayWhenTheProgramClosesHandsNothingOver) {
+  signedIn();
+  int asked = 0;
+  planned->ports().firstDay = [&asked] {
+    ++asked;
+    return QDate::currentDate();
+  };
+  QStringList drawn;
+  TWorkoutOfTheDay day(dayHooks(drawn));
+  day.readWorkoutOfTheDay(1);
+  // The worker waits on the main thread, which has not served it yet.
+  while (TMainThread::pendingCount() == 0) std::this_thread::yield();
+  planned->close();
+  day.waitForFetches();
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(drawn.isEmpty());
+  EXPECT_FALSE(rig.rider->workoutOfTheDay);
   EXPECT_FALSE(rig.rider->inRequestingWorkoutOfTheDay);
 }
 
