@@ -119,6 +119,12 @@ inline const std::set<std::pair<QString, QString>>& declaredWindowOverlays() {
       {"rGPXZoom", "rExercise"},
       {"rGPXZoomBT", "rExercise"},
       {"rExerciseDescription", "rExercise"},
+      // The next-info box, centred over the chart for its seconds and up
+      // to four fifths of it: on a low chart (the split view's strip) it
+      // reaches the workout's times at the chart's top.
+      {"mNextInfo", "rExercise"},
+      {"mNextInfo", "lGoneTimeExercise"},
+      {"mNextInfo", "lResTimeExercise"},
       {"lGoneTimeLeg", "pOut"},
       {"lGoneTimeLeg", "pPlay"},
       {"lResTimeLeg", "pOut"},
