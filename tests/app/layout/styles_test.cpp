@@ -221,11 +221,20 @@ double listContrast(const QImage& image) {
   return best;
 }
 
+// The styles the program ships, from the source tree.
+std::vector<TStyleFile> shippedStyles() { return TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/"); }
+
+// A style file's sheet as the application's, as choosing the style sets it.
+bool applyToTheApplication(const TStyleFile& style) {
+  QFile file(style.file);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  return true;
+}
+
 TEST(ShippedStyles, ADropDownListIsReadableInBothLooks) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  for (const TStyleFile& style : shippedStyles()) {
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     QComboBox combo;
     combo.addItems({"Heart Rate", "Power", "Speed/Cadence", "Trainer"});
     combo.resize(200, 30);
@@ -245,11 +254,9 @@ TEST(ShippedStyles, ADropDownListIsReadableInBothLooks) {
 // Which list the player's controls act on shows in its radio button: the
 // checked one's middle stands out from an unchecked one's in both looks.
 TEST(ShippedStyles, ACheckedRadioButtonStandsOutInBothLooks) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     QRadioButton checked("Video/Audio"), unchecked("Video(m)/Images");
     checked.setChecked(true);
     QImage shots[2];
@@ -274,11 +281,9 @@ TEST(ShippedStyles, ACheckedRadioButtonStandsOutInBothLooks) {
 // A set check box shows its tick on its box in both looks: the box as
 // drawn holds a colour that stands out from the box's own.
 TEST(ShippedStyles, ACheckBoxsTickStandsOutOnItsBoxInBothLooks) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     QCheckBox box("Sync");
     box.setChecked(true);
     box.resize(160, 30);
@@ -300,11 +305,9 @@ TEST(ShippedStyles, ACheckBoxsTickStandsOutOnItsBoxInBothLooks) {
 // the page's fill as an enabled one does (3:1), and its caption stays in
 // the texts' colour (4.5:1).
 TEST(ShippedStyles, ACheckBoxThatTakesNoClickReadsOnThePageInBothLooks) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     // The pages' fill as the style's mode sets it.
     const QColor fill = TStringUtils::isDarkmodeOn(style.name) ? QColor(0x27, 0x27, 0x27) : QColor(0xE0, 0xE0, 0xE0);
     QWidget page;
@@ -366,11 +369,9 @@ std::pair<int, int> itemColumns(QComboBox& combo) {
 // whole as a roomy one does (the layout sizes the editor's level and type
 // choices by it).
 TEST(ShippedStyles, AChoiceDrawsItsItemInTheRoomItsStyleReports) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     for (const char* item : {"Beginner", "Endurance", "Moderate"}) {
       QComboBox combo;
       combo.addItem(item);
@@ -399,11 +400,9 @@ TEST(ShippedStyles, AChoiceDrawsItsItemInTheRoomItsStyleReports) {
 // the item in is the one the style reports, so the choice draws the item's
 // text as it does in a wider choice.
 TEST(ShippedStyles, AChoiceDrawsItsItemInTheFieldItsStyleReports) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     QComboBox combo;
     QFont font = combo.font();
     font.setPixelSize(14);
@@ -452,11 +451,9 @@ QRgb mostFrequentColour(const QImage& image) {
 // until a file is chosen. Each takes its look's dark or light face, and the
 // information buttons' texts stay readable on it.
 TEST(ShippedStyles, ScrollBarsTimeEditsAndInfoButtonsTakeTheirLooksFace) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     const bool dark = TStringUtils::isDarkmodeOn(style.name);
     // A grid too narrow for its columns, with the grids' own sheet over the look.
     QStandardItemModel model(3, 12);
@@ -493,11 +490,9 @@ TEST(ShippedStyles, ScrollBarsTimeEditsAndInfoButtonsTakeTheirLooksFace) {
 // workout info panel's description (a text browser) is no white box on a
 // dark page, nor light text on white.
 TEST(ShippedStyles, ATextBoxTakesItsLooksFieldFaceAndStaysReadable) {
-  for (const TStyleFile& style : TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/")) {
+  for (const TStyleFile& style : shippedStyles()) {
     SCOPED_TRACE(style.name.toStdString());
-    QFile file(style.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(applyToTheApplication(style)) << style.file.toStdString();
     const bool dark = TStringUtils::isDarkmodeOn(style.name);
     QTextBrowser memo;
     memo.setObjectName("sgExercisesMemo");
@@ -515,7 +510,7 @@ TEST(ShippedStyles, ATextBoxTakesItsLooksFieldFaceAndStaysReadable) {
 }
 
 TEST(ShippedStyles, DarkAndLightParseAndSetNoFontSize) {
-  const std::vector<TStyleFile> list = TStyles::listStyleFiles(sourceDir() + "/", sourceDir() + "/");
+  const std::vector<TStyleFile> list = shippedStyles();
   QStringList names;
   for (const TStyleFile& style : list) {
     names << style.name;
